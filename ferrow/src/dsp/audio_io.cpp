@@ -1,0 +1,112 @@
+#include "dsp/audio_io.hpp"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ferrow::dsp
+{
+namespace
+{
+struct SndfileCloser
+{
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+std::runtime_error audio_error(const std::filesystem::path& path, const std::string& what)
+{
+    return std::runtime_error("Cannot read audio file " + path.string() + ": " + what);
+}
+} // namespace
+
+MonoAudio decode_mono(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file)
+    {
+        throw audio_error(path, sf_strerror(nullptr));
+    }
+    if (info.channels < 1 || info.samplerate < 1)
+    {
+        throw audio_error(path, "no channels or no sample rate");
+    }
+    const auto channels = static_cast<std::size_t>(info.channels);
+    MonoAudio audio{{}, info.samplerate};
+    // Streams and some headers report no or absurd lengths; those grow the buffer as they go.
+    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
+    if (info.frames > 0 && info.frames < trusted_frames)
+    {
+        audio.samples.reserve(static_cast<std::size_t>(info.frames));
+    }
+
+    // Decoding in blocks keeps the interleaved buffer small however many channels the file has.
+    constexpr std::size_t block_frames = 16384;
+    std::vector<float> block(block_frames * channels);
+    for (;;)
+    {
+        const sf_count_t read =
+            sf_readf_float(file.get(), block.data(), static_cast<sf_count_t>(block_frames));
+        if (read <= 0)
+        {
+            break;
+        }
+        for (std::size_t frame = 0; frame < static_cast<std::size_t>(read); ++frame)
+        {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                sum += static_cast<double>(block[frame * channels + c]);
+            }
+            const auto mean = static_cast<float>(sum / static_cast<double>(channels));
+            audio.samples.push_back(std::isfinite(mean) ? mean : 0.0f);
+        }
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
+    {
+        throw audio_error(path, sf_strerror(file.get()));
+    }
+    return audio;
+}
+
+std::vector<float> resample(std::span<const float> samples, double from_rate, double to_rate)
+{
+    if (!(from_rate > 0.0) || !(to_rate > 0.0))
+    {
+        throw std::invalid_argument("resampling needs positive sample rates");
+    }
+    if (from_rate == to_rate || samples.empty())
+    {
+        return {samples.begin(), samples.end()};
+    }
+    const auto length =
+        static_cast<std::size_t>(std::ceil(static_cast<double>(samples.size()) * to_rate / from_rate));
+    std::vector<float> out(length, 0.0f);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    std::size_t written = 0;
+    const soxr_error_t error = soxr_oneshot(from_rate, to_rate, 1, samples.data(), samples.size(), nullptr,
+                                            out.data(), out.size(), &written, &io, &quality, nullptr);
+    if (error != nullptr)
+    {
+        throw std::runtime_error(std::string("resampling failed: ") + error);
+    }
+    return out;
+}
+
+MonoAudio decode_mono_at(const std::filesystem::path& path, int sample_rate)
+{
+    auto audio = decode_mono(path);
+    if (audio.sample_rate != sample_rate)
+    {
+        audio.samples = resample(audio.samples, audio.sample_rate, sample_rate);
+        audio.sample_rate = sample_rate;
+    }
+    return audio;
+}
+
+} // namespace ferrow::dsp

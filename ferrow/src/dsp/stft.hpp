@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/frame_matrix.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace ferrow::dsp
+{
+
+// Short-time Fourier transform conventions shared by every spectral operation here:
+// - frame i is centred on sample i × hop: it covers samples [i × hop − n_fft / 2, i × hop + n_fft / 2);
+// - samples outside the signal are reflected about its ends without repeating the edge sample
+//   (x[−1] = x[1], x[N] = x[N − 2]); a one-sample signal repeats itself;
+// - a signal of N > 0 samples has 1 + N / hop frames (integer division); an empty signal has none;
+// - each frame is multiplied by a periodic Hann window of length n_fft before an unscaled FFT;
+// - bin k of n_fft / 2 + 1 has the frequency k × sample rate / n_fft.
+struct StftConfig
+{
+    std::size_t n_fft = 2048;
+    std::size_t hop = 512;
+};
+
+std::size_t stft_frame_count(std::size_t sample_count, std::size_t hop);
+
+// Periodic Hann window: w[n] = 0.5 − 0.5 cos(2πn / length).
+std::vector<float> hann_window(std::size_t length);
+
+std::vector<double> fft_frequencies(double sample_rate, std::size_t n_fft);
+
+// Calls visit(frame index, power spectrum |X|²) for every frame in order; the span is only valid
+// during the call. Spectral operations build on this so that no full spectrogram is kept.
+void for_each_power_spectrum(std::span<const float> samples, const StftConfig& config,
+                             const std::function<void(std::size_t, std::span<const float>)>& visit);
+
+// |X| and |X|² per frame: frames × (n_fft / 2 + 1).
+FrameMatrix stft_magnitude(std::span<const float> samples, const StftConfig& config);
+FrameMatrix stft_power(std::span<const float> samples, const StftConfig& config);
+
+} // namespace ferrow::dsp

@@ -1,0 +1,215 @@
+#include "dsp/tempo.hpp"
+
+#include "dsp/fft.hpp"
+#include "dsp/stft.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ferrow::dsp
+{
+namespace
+{
+// Smallest size >= minimum made of the factors 2, 3 and 5, where FFTW is fastest.
+std::size_t fast_fft_size(std::size_t minimum)
+{
+    for (std::size_t size = std::max<std::size_t>(minimum, 2);; ++size)
+    {
+        std::size_t rest = size;
+        for (const std::size_t factor : {std::size_t{2}, std::size_t{3}, std::size_t{5}})
+        {
+            while (rest % factor == 0)
+            {
+                rest /= factor;
+            }
+        }
+        if (rest == 1)
+        {
+            return size;
+        }
+    }
+}
+
+// The envelope with win_length / 2 frames on each side that ramp linearly from 0 to its edge values.
+std::vector<float> ramp_padded(std::span<const float> envelope, std::size_t pad)
+{
+    std::vector<float> padded(envelope.size() + 2 * pad);
+    const double first = envelope.front();
+    const double last = envelope.back();
+    for (std::size_t j = 0; j < pad; ++j)
+    {
+        const double step = static_cast<double>(j) / static_cast<double>(pad);
+        padded[j] = static_cast<float>(first * step);
+        padded[pad + envelope.size() + j] =
+            static_cast<float>(last * (1.0 - step - 1.0 / static_cast<double>(pad)));
+    }
+    std::copy(envelope.begin(), envelope.end(), padded.begin() + static_cast<std::ptrdiff_t>(pad));
+    return padded;
+}
+
+// Offset of the vertex of the parabola through (−1, before), (0, peak), (1, after).
+double parabola_vertex(double before, double peak, double after)
+{
+    const double curvature = before - 2.0 * peak + after;
+    if (!(peak >= before && peak >= after) || curvature >= 0.0)
+    {
+        return 0.0;
+    }
+    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+struct Line
+{
+    double intercept;
+    double slope;
+};
+
+Line least_squares(std::span<const double> x, std::span<const double> y)
+{
+    const auto count = static_cast<double>(x.size());
+    double mean_x = 0.0;
+    double mean_y = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        mean_x += x[i] / count;
+        mean_y += y[i] / count;
+    }
+    double covariance = 0.0;
+    double variance = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        covariance += (x[i] - mean_x) * (y[i] - mean_y);
+        variance += (x[i] - mean_x) * (x[i] - mean_x);
+    }
+    const double slope = variance > 0.0 ? covariance / variance : 0.0;
+    return {mean_y - slope * mean_x, slope};
+}
+} // namespace
+
+std::vector<float> average_tempogram(std::span<const float> envelope, std::size_t win_length)
+{
+    std::vector<double> sum(win_length, 0.0);
+    if (envelope.empty() || win_length < 2)
+    {
+        return std::vector<float>(win_length, 0.0f);
+    }
+    const auto padded = ramp_padded(envelope, win_length / 2);
+    const auto window = hann_window(win_length);
+    RealFft fft(fast_fft_size(2 * win_length - 1));
+    auto time = fft.time();
+    for (std::size_t t = 0; t < envelope.size(); ++t)
+    {
+        std::fill(time.begin(), time.end(), 0.0f);
+        for (std::size_t i = 0; i < win_length; ++i)
+        {
+            time[i] = padded[t + i] * window[i];
+        }
+        fft.forward();
+        for (auto& bin : fft.spectrum())
+        {
+            bin = std::norm(bin);
+        }
+        fft.inverse();
+        const float peak =
+            *std::max_element(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(win_length),
+                              [](float a, float b) { return std::abs(a) < std::abs(b); });
+        const double magnitude = std::abs(static_cast<double>(peak));
+        const double scale =
+            magnitude > static_cast<double>(std::numeric_limits<float>::min()) ? 1.0 / magnitude : 1.0;
+        for (std::size_t lag = 0; lag < win_length; ++lag)
+        {
+            sum[lag] += static_cast<double>(time[lag]) * scale;
+        }
+    }
+    std::vector<float> average(win_length);
+    for (std::size_t lag = 0; lag < win_length; ++lag)
+    {
+        average[lag] = static_cast<float>(sum[lag] / static_cast<double>(envelope.size()));
+    }
+    return average;
+}
+
+double lag_to_bpm(double lag, double frame_rate)
+{
+    return lag > 0.0 ? 60.0 * frame_rate / lag : std::numeric_limits<double>::infinity();
+}
+
+TempoEstimate estimate_tempo(std::span<const float> envelope, double frame_rate, const TempoPrior& prior)
+{
+    const auto win_length = static_cast<std::size_t>(std::floor(prior.window_seconds * frame_rate));
+    const auto tempogram = average_tempogram(envelope, win_length);
+    if (std::none_of(tempogram.begin(), tempogram.end(), [](float v) { return v > 0.0f; }))
+    {
+        return {};
+    }
+    std::size_t best = 0;
+    double best_score = -std::numeric_limits<double>::infinity();
+    for (std::size_t lag = 1; lag < win_length; ++lag)
+    {
+        const double bpm = lag_to_bpm(static_cast<double>(lag), frame_rate);
+        if (bpm >= prior.max_bpm)
+        {
+            continue;
+        }
+        const double octaves = (std::log2(bpm) - std::log2(prior.start_bpm)) / prior.std_octaves;
+        const double strength = std::log1p(1e6 * std::max(0.0, static_cast<double>(tempogram[lag])));
+        const double score = strength - 0.5 * octaves * octaves;
+        if (score > best_score)
+        {
+            best_score = score;
+            best = lag;
+        }
+    }
+    if (best == 0)
+    {
+        return {};
+    }
+    double offset = 0.0;
+    if (best + 1 < win_length)
+    {
+        offset = parabola_vertex(tempogram[best - 1], tempogram[best], tempogram[best + 1]);
+    }
+    const double period = static_cast<double>(best) + offset;
+    return {lag_to_bpm(static_cast<double>(best), frame_rate), period, lag_to_bpm(period, frame_rate)};
+}
+
+std::optional<double> fit_beat_period(std::span<const std::size_t> beats, double period_guess)
+{
+    constexpr std::size_t minimum_beats = 8;
+    if (beats.size() < minimum_beats || period_guess <= 0.0)
+    {
+        return std::nullopt;
+    }
+    std::vector<double> numbers{0.0};
+    std::vector<double> frames{static_cast<double>(beats.front())};
+    for (std::size_t i = 1; i < beats.size(); ++i)
+    {
+        const double gap = static_cast<double>(beats[i] - beats[i - 1]) / period_guess;
+        numbers.push_back(numbers.back() + std::max(1.0, std::round(gap)));
+        frames.push_back(static_cast<double>(beats[i]));
+    }
+    Line line = least_squares(numbers, frames);
+    std::vector<double> kept_numbers;
+    std::vector<double> kept_frames;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+    {
+        if (std::abs(frames[i] - (line.intercept + line.slope * numbers[i])) <= period_guess / 4.0)
+        {
+            kept_numbers.push_back(numbers[i]);
+            kept_frames.push_back(frames[i]);
+        }
+    }
+    if (kept_numbers.size() < minimum_beats)
+    {
+        return std::nullopt;
+    }
+    line = least_squares(kept_numbers, kept_frames);
+    if (std::abs(line.slope - period_guess) > 1.0)
+    {
+        return std::nullopt;
+    }
+    return line.slope;
+}
+
+} // namespace ferrow::dsp

@@ -1,0 +1,109 @@
+#include "dsp/audio_io.hpp"
+#include "test_signals.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace ferrow::dsp
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+class AudioIo : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("ferrow_dsp_audio_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::vector<float>& interleaved, int channels, int rate,
+                   int format)
+    {
+        const auto path = dir_ / name;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
+        sf_close(file);
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AudioIo, AveragesChannelsAtTheNativeRate)
+{
+    const std::vector<float> stereo{0.5f, -0.5f, 1.0f, 0.0f, 0.25f, 0.25f};
+    const auto audio = decode_mono(write("stereo.wav", stereo, 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    EXPECT_EQ(audio.sample_rate, 44100);
+    EXPECT_EQ(audio.samples, (std::vector<float>{0.0f, 0.5f, 0.25f}));
+
+    const std::vector<float> quad{0.1f, 0.2f, 0.3f, 0.4f};
+    const auto flac = decode_mono(write("quad.flac", quad, 4, 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_EQ(flac.samples.size(), 1u);
+    EXPECT_NEAR(flac.samples[0], 0.25f, 1e-4f);
+}
+
+TEST_F(AudioIo, DamagedFloatSamplesBecomeSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> samples{0.5f, std::nanf(""), inf, -inf, 0.25f};
+    const auto audio = decode_mono(write("damaged.wav", samples, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    EXPECT_EQ(audio.samples, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.0f, 0.25f}));
+}
+
+TEST_F(AudioIo, UnreadableFilesNameThemselves)
+{
+    const auto missing = dir_ / "missing.wav";
+    EXPECT_THROW(
+        {
+            try
+            {
+                decode_mono(missing);
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_NE(std::string(error.what()).find("missing.wav"), std::string::npos);
+                throw;
+            }
+        },
+        std::runtime_error);
+    std::ofstream(dir_ / "text.wav") << "not audio";
+    EXPECT_THROW(decode_mono(dir_ / "text.wav"), std::runtime_error);
+}
+
+TEST_F(AudioIo, ResamplesToTheAnalysisRate)
+{
+    const auto tone = test::sine(1000.0, 44100.0, 44100);
+    const auto down = resample(tone, 44100.0, 22050.0);
+    ASSERT_EQ(down.size(), 22050u);
+    // The resampled tone still crosses zero 2000 times a second.
+    int crossings = 0;
+    for (std::size_t n = 1000; n < 21000; ++n)
+    {
+        crossings += (down[n - 1] < 0.0f) != (down[n] < 0.0f) ? 1 : 0;
+    }
+    EXPECT_NEAR(crossings, 2000 * 20000 / 22050, 2);
+    EXPECT_EQ(resample(std::vector<float>(10, 0.0f), 48000.0, 22050.0).size(), 5u);
+    EXPECT_THROW(resample(tone, 0.0, 22050.0), std::invalid_argument);
+
+    const auto path = write("tone.wav", tone, 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const auto analysed = decode_mono_at(path, 22050);
+    EXPECT_EQ(analysed.sample_rate, 22050);
+    EXPECT_EQ(analysed.samples.size(), 22050u);
+}
+
+} // namespace
+} // namespace ferrow::dsp
