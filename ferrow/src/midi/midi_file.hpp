@@ -96,7 +96,7 @@ struct MidiFile
     std::vector<TempoChange> tempo_changes; // by tick; 120 BPM applies before the first
     std::vector<TimeSignature> time_signatures;
     std::vector<KeySignature> key_signatures;
-    std::vector<TextEvent> text_events; // track names here belong to tracks without instruments
+    std::vector<TextEvent> text_events; // a track name here names the song
     std::vector<Instrument> instruments;
 };
 

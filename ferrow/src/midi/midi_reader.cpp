@@ -158,8 +158,9 @@ bool is_text_meta(std::uint8_t meta_type)
 class TrackDecoder
 {
 public:
-    TrackDecoder(MidiFile& file, const TempoMap& tempo)
-        : file_(file), tempo_(tempo), first_(file.instruments.size())
+    // Names of the first track count as the song's when that track holds no instrument.
+    TrackDecoder(MidiFile& file, const TempoMap& tempo, bool first_track)
+        : file_(file), tempo_(tempo), first_(file.instruments.size()), first_track_(first_track)
     {
     }
 
@@ -179,7 +180,8 @@ public:
             std::erase_if(file_.instruments[i].notes, [](const Note& note) { return std::isnan(note.end); });
         if (first_ == file_.instruments.size())
         {
-            file_.text_events.insert(file_.text_events.end(), track_names_.begin(), track_names_.end());
+            if (first_track_)
+                file_.text_events.insert(file_.text_events.end(), track_names_.begin(), track_names_.end());
             return;
         }
         for (std::size_t i = first_; i < file_.instruments.size() && !track_names_.empty(); ++i)
@@ -283,6 +285,7 @@ private:
     MidiFile& file_;
     const TempoMap& tempo_;
     std::size_t first_;
+    bool first_track_;
     std::array<int, 16> programs_{};
     std::map<int, std::size_t> instruments_;
     std::map<int, OpenQueue> open_;
@@ -306,7 +309,7 @@ MidiFile read_midi(ByteView bytes)
     const TempoMap tempo(file.resolution, file.tempo_changes);
     for (std::size_t i = 0; i < layout.tracks.size(); ++i)
     {
-        TrackDecoder decoder(file, tempo);
+        TrackDecoder decoder(file, tempo, i == 0);
         walk_track(layout.tracks[i], i + 1,
                    [&](std::int64_t tick, const TrackEvent& event) { decoder.on_event(tick, event); });
         decoder.finish();

@@ -96,7 +96,7 @@ TEST(MidiReader, PairsNoteOffsWithTheEarliestOpenNoteAndDropsUnclosedNotes)
     EXPECT_DOUBLE_EQ(notes[1].end, 144 * tick96);
 }
 
-TEST(MidiReader, KeepsSignaturesTextsAndTrackNames)
+TEST(MidiReader, KeepsSignaturesTextsAndTheNamesOfTheSongAndItsInstruments)
 {
     const Bytes conductor = concat({{0x00, 0xFF, 0x03, 0x04, 'S',  'o',  'n',  'g',       // track name
                                      0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,      // 6/8
@@ -107,7 +107,8 @@ TEST(MidiReader, KeepsSignaturesTextsAndTrackNames)
     const Bytes melody = concat({{0x00, 0xFF, 0x03, 0x04, 'B',  'a', 's', 's',  0x00, 0x90, 0x30,
                                   0x64, 0x30, 0xFF, 0x05, 0x02, 'l', 'a', 0x30, 0x80, 0x30, 0x00},
                                  end_of_track});
-    const MidiFile file = read_midi(smf(1, 96, {conductor, melody}));
+    const Bytes unnamed_part = concat({{0x00, 0xFF, 0x03, 0x04, 'N', 'o', 'n', 'e'}, end_of_track});
+    const MidiFile file = read_midi(smf(1, 96, {conductor, melody, unnamed_part}));
     ASSERT_EQ(file.time_signatures.size(), 1u);
     EXPECT_EQ(file.time_signatures[0].numerator, 6);
     EXPECT_EQ(file.time_signatures[0].denominator, 8);
