@@ -1,12 +1,12 @@
 #include "discovery.hpp"
+#include "fixtures/arrangement.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "midi/midi_reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace ferrow::fixtures
 {
@@ -143,24 +143,39 @@ TEST(SongFixtures, FullMixIsTheSumOfTheStems)
     EXPECT_LE(peak, 0.95F);
 }
 
-TEST(SongFixtures, MidiFilesCarryTheSongTempo)
+TEST(SongFixtures, MidiFilesTellTheSameTimingAsTheAudio)
 {
     const TempDir temp;
     SongSpec spec;
     spec.bpm = 97.0;
-    spec.bars = 1;
+    spec.bars = 2;
+    spec.leading_silence = 0.3;
+    spec.pickup = true;
     const SongFiles song = write_song(temp.path() / "s", spec);
-    std::ifstream in(song.midi_files.at(0), std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
 
-    ASSERT_GE(bytes.size(), 40U);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
-    EXPECT_EQ(bytes[9], 1);  // format 1
-    EXPECT_EQ(bytes[11], 2); // a tempo track and the part
-    EXPECT_EQ((bytes[12] << 8) | bytes[13], 480);
-    const std::vector<unsigned char> tempo{0xFF, 0x51, 0x03, 0x09, 0x70, 0x3D}; // 618,557 us per beat
-    EXPECT_NE(std::search(bytes.begin(), bytes.end(), tempo.begin(), tempo.end()), bytes.end());
+    const midi::MidiFile drums = midi::read_midi_file(song.midi_files.at(0));
+    ASSERT_EQ(drums.tempo_changes.size(), 1U);
+    EXPECT_NEAR(drums.tempo_changes[0].bpm(), 97.0, 0.001);
+    ASSERT_EQ(drums.instruments.size(), 1U);
+    EXPECT_TRUE(drums.instruments[0].is_drum);
+    std::vector<double> kicks;
+    for (const auto& note : drums.instruments[0].notes)
+    {
+        if (note.pitch == kick_note)
+        {
+            kicks.push_back(note.start);
+        }
+    }
+    ASSERT_EQ(kicks.size(), song.truth.bar_downbeat_times.size());
+    for (std::size_t bar = 0; bar < kicks.size(); ++bar)
+    {
+        EXPECT_NEAR(kicks[bar], song.truth.bar_downbeat_times[bar], 0.002) << bar;
+    }
+
+    const midi::MidiFile bass = midi::read_midi_file(song.midi_files.at(1));
+    ASSERT_EQ(bass.instruments.size(), 1U);
+    ASSERT_EQ(bass.instruments[0].notes.size(), song.truth.beat_times.size());
+    EXPECT_NEAR(bass.instruments[0].notes.front().start, song.truth.first_sound_time, 0.002);
 }
 
 TEST(SongFixtures, RejectsTitlesThatAreNoFileNames)
