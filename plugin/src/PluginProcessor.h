@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ControllerProfiles.h"
+#include "SamplerPackage.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+
+// One sounding clip. Voices refer to clips and pads by index only, so replacing the package never
+// leaves a dangling reference.
+struct ActiveVoice
+{
+    int clipIndex = -1;
+    int padIndex = -1;
+    int note = -1;
+    double position = 0.0;
+    double increment = 1.0;
+    bool looping = false;
+    bool active = true;
+    bool gated = false;
+    juce::String groupKey;
+};
+
+// A start or a loop-group stop scheduled for an exact sample.
+struct PendingTrigger
+{
+    int padIndex = -1;
+    int note = -1;
+    juce::int64 startSample = 0;
+    bool looping = false;
+    bool gated = false;
+    bool stop = false;
+    juce::String groupKey;
+};
+
+// A pad that is held down.
+struct PressState
+{
+    int padIndex = -1;
+    int note = -1;
+    juce::int64 pressSample = 0;
+    bool longPressHandled = false;
+    bool stutterAtPress = false;
+};
+
+// At most one loop plays per group; a second loop pad waits for the playing loop's end.
+struct LoopGroupState
+{
+    int activePad = -1;
+    int queuedPad = -1;
+};
+
+class TavrinSamplerAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr float voiceGain = 0.85f;
+
+    TavrinSamplerAudioProcessor();
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Tavrin Sampler"; }
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Pads, for the editor and the MIDI input.
+    void triggerPad(int padIndex);
+    void triggerPadLocked(int padIndex, int note, juce::int64 pressSample);
+    void releasePadLocked(int padIndex, int note);
+    void queuePadFeedbackLocked(int padIndex);
+    void queueBankFeedbackLocked();
+
+    // Copying getters for the editor; each takes the lock.
+    juce::String getSongTitle() const;
+    juce::String getLaunchQuantizationName() const;
+    juce::String getTriggerModeName() const;
+    PadAssignment getPad(int padIndex) const;
+    PadClip getClipForPad(int padIndex) const;
+
+    // Installs a package as the current one and resets playback; used by package loading and tests.
+    void installPackage(SamplerPackage&& newPackage);
+
+    mutable juce::CriticalSection processorLock;
+    SamplerPackageLoader packageLoader;
+    SamplerPackage package;
+    std::vector<ActiveVoice> activeVoices;
+    std::vector<PendingTrigger> pendingTriggers;
+    std::map<juce::String, LoopGroupState> loopGroups;
+    std::map<int, PressState> pressStates;
+    juce::MidiBuffer feedbackQueue;
+    std::array<bool, PadBank::numPads> padActive{};
+    int currentBank = 0;
+    int lastTriggeredPad = 0;
+    juce::int64 sampleCounter = 0;
+    double currentSampleRate = 48000.0;
+    double launchQuantizationBeats = 0.25;
+    bool stutterMode = false;
+    ControllerProfile controllerProfile = ControllerProfile::generic8x8;
+    juce::String statusMessage{"Load a Tavrin Sampler package"};
+
+private:
+    // Pads and clips of the current bank; null when the index or the package cannot play.
+    const PadBank* currentBankLocked() const;
+    const PadAssignment* padLocked(int padIndex) const;
+    const PadAssignment* playablePadLocked(int padIndex) const;
+    const PadClip* clipForPadLocked(const PadAssignment& pad) const;
+    bool anyActiveVoiceForPadLocked(int padIndex) const;
+    void resetPlaybackLocked();
+
+    // MIDI input, long presses and trigger firing.
+    void handleMidiEventLocked(const juce::MidiMessage& message, juce::int64 eventSample);
+    void pressPadForNoteLocked(int note, juce::int64 pressSample);
+    void scanLongPressesLocked(juce::int64 blockStart, int numSamples);
+    void applyLongPressLocked(const PressState& press, juce::int64 fireSample);
+    void firePendingTriggersLocked(juce::int64 sample);
+    void fireStartLocked(const PendingTrigger& trigger);
+    void fireStopLocked(const PendingTrigger& trigger);
+
+    // Voices.
+    void renderSpanLocked(juce::AudioBuffer<float>& buffer, int from, int to);
+    int renderVoiceUntilClipEndLocked(ActiveVoice& voice, juce::AudioBuffer<float>& buffer, int from, int to);
+    bool handleClipEndLocked(ActiveVoice& voice);
+    void applyLoopEndLocked(ActiveVoice& voice, int clipLength);
+    void endOneShotLocked(ActiveVoice& voice);
+    void stopGatedSoundLocked(int padIndex);
+
+    // Launch grid and loop groups.
+    juce::int64 launchQuantumLocked() const;
+    LoopGroupState& loopGroupForLocked(const PadAssignment& pad);
+    void decidePressLocked(const PadAssignment& pad, int note, juce::int64 pressSample);
+    void schedulePadStartLocked(const PadAssignment& pad, int note, bool looping, bool gated,
+                                juce::int64 referenceSample);
+    void cancelPendingStartsForPadLocked(int padIndex, bool gatedOnly);
+    void queueLoopPadLocked(const PadAssignment& pad, LoopGroupState& group);
+
+    std::vector<int> voiceStops; // scratch for renderSpanLocked
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrinSamplerAudioProcessor)
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+// One playable clip of a package, with its audio decoded fully at load time so that playback never
+// touches the disk.
+struct PadClip
+{
+    juce::String clipId;
+    juce::String name;
+    juce::String role;
+    juce::String kind;
+    juce::String stemType;
+    juce::String sectionLabel;
+    juce::File sourceFile;
+    juce::File clipFile;
+    double startTime = 0.0;
+    double endTime = 0.0;
+    double startBeat = 0.0;
+    double lengthBeats = 0.0;
+    double bpm = 120.0;
+    float confidence = 0.0f;
+    bool isLoop = false;
+    juce::Array<float> waveform;
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 48000.0;
+};
+
+// One pad of a bank. Pads refer to their clip only by index so that a package can be moved whole.
+struct PadAssignment
+{
+    static constexpr juce::uint32 defaultColour = 0xff2b2f35;
+
+    int padIndex = 0;
+    int row = 0;
+    int column = 0;
+    int note = 36;
+    int midiChannel = 1;
+    int clipIndex = -1;
+    juce::String clipId;
+    juce::String name;
+    juce::String stemType;
+    juce::String kind;
+    juce::Colour colour{defaultColour};
+    bool empty = true;
+    juce::String playbackMode{"trigger"};
+};
+
+// An 8 x 8 page of pads; pad i sits at row i / 8, column i mod 8.
+struct PadBank
+{
+    static constexpr int numPads = 64;
+    static constexpr int numColumns = 8;
+
+    PadBank();
+
+    int index = 0;
+    juce::String name;
+    juce::String sectionLabel;
+    std::array<PadAssignment, numPads> pads;
+};
+
+struct SamplerPackage
+{
+    juce::String songTitle;
+    double bpm = 120.0;
+    juce::String timeSignature{"4/4"};
+    int targetSampleRate = 48000;
+    juce::File manifestFile;
+    juce::File rootDirectory;
+    std::vector<PadClip> clips;
+    std::vector<PadBank> banks;
+    juce::StringArray warnings;
+};
+
+// Reads package manifests and decodes their clips.
+struct SamplerPackageLoader
+{
+    // WAV first so that it is the default format, then AIFF, FLAC, Ogg Vorbis and, on macOS, the
+    // platform decoder.
+    void registerBasicFormats();
+
+    juce::AudioFormatManager formatManager;
+};

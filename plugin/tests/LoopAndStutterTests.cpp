@@ -1,0 +1,221 @@
+#include "TestPackages.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestPackages;
+
+namespace
+{
+const juce::Colour blue{0xff1e88e5};
+const juce::Colour orange{0xffff8000};
+constexpr float gain = TavrinSamplerAudioProcessor::voiceGain;
+
+// Pad 0 and pad 1 are loops of one colour (values 0.1 and 0.2), pad 2 a loop of another colour
+// (0.4); loops last 1000 samples.
+SamplerPackage makeLoopPackage()
+{
+    auto package = makePackage();
+    for (const auto value : {0.1f, 0.2f, 0.4f})
+    {
+        package.clips.push_back(makeConstantClip(1000, value));
+        package.clips.back().isLoop = true;
+    }
+    addPad(package, 0, 0, blue, "Loop A");
+    addPad(package, 1, 1, blue, "Loop B");
+    addPad(package, 2, 2, orange, "Loop C");
+    return package;
+}
+
+int firstSampleAtOrAfter(const juce::AudioBuffer<float>& audio, int from, float value)
+{
+    for (int i = from; i < audio.getNumSamples(); ++i)
+        if (std::abs(audio.getSample(0, i) - value) < 1e-6f)
+            return i;
+    return -1;
+}
+
+// Holds pad 0 from sample 0 so that its loop is armed at 48000 and starts at 54000; renders up to
+// 55100, just past the loop's first wrap at 55000.
+TestPackages::Rendered startLoopA(Driver& driver)
+{
+    return driver.render(55100, 512, {{0, noteOn(36)}, {50000, noteOff(36)}});
+}
+} // namespace
+
+TEST(Stutter, ReleaseBeforeTheGridPointPreventsTheStart)
+{
+    Driver driver;
+    auto package = makePackage();
+    package.clips.push_back(makeConstantClip(20000, 0.5f));
+    addPad(package, 0, 0, blue);
+    driver.install(std::move(package));
+    driver.processor.stutterMode = true;
+
+    const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {3000, noteOff(36)}});
+    EXPECT_EQ(out.audio.getMagnitude(0, 0, 12000), 0.0f);
+}
+
+TEST(Stutter, ReleaseSilencesFromTheFirstSampleOfItsBlock)
+{
+    Driver driver;
+    auto package = makePackage();
+    package.clips.push_back(makeConstantClip(20000, 0.5f));
+    addPad(package, 0, 0, blue);
+    driver.install(std::move(package));
+    driver.processor.stutterMode = true;
+
+    const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});
+    EXPECT_EQ(out.audio.getSample(0, 5999), 0.0f);
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 6000), 0.5f * gain);
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 8703), 0.5f * gain);
+    EXPECT_EQ(out.audio.getMagnitude(0, 8704, 12000 - 8704), 0.0f);
+}
+
+TEST(Stutter, ModeNameAndTriggerModeReleaseChangesNothing)
+{
+    Driver driver;
+    auto package = makePackage();
+    package.clips.push_back(makeConstantClip(20000, 0.5f));
+    addPad(package, 0, 0, blue);
+    driver.install(std::move(package));
+    EXPECT_EQ(driver.processor.getTriggerModeName(), "Trigger");
+
+    const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 11999), 0.5f * gain);
+    driver.processor.stutterMode = true;
+    EXPECT_EQ(driver.processor.getTriggerModeName(), "Stutter");
+}
+
+TEST(LongPress, ArmsTheLoopOnTheGridAndCutsTheOneShot)
+{
+    Driver driver;
+    auto package = makePackage();
+    std::vector<float> ramp(100000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i + 1) / 100000.0f;
+    package.clips.push_back(makeClip(std::vector<std::vector<float>>{ramp}));
+    package.clips.back().isLoop = true;
+    addPad(package, 0, 0, blue, "Groove");
+    driver.install(std::move(package));
+
+    const auto out = driver.render(48512, 512, {{0, noteOn(36)}});
+    EXPECT_EQ(driver.processor.statusMessage, "Loop armed: Groove");
+    ASSERT_EQ(driver.processor.pendingTriggers.size(), 1u);
+    EXPECT_EQ(driver.processor.pendingTriggers.front().startSample, 54000);
+    EXPECT_TRUE(driver.processor.pendingTriggers.front().looping);
+
+    const auto more = driver.render(6000, 512);
+    // Sample 54000 is index 5488 of the second render.
+    EXPECT_NEAR(more.audio.getSample(0, 5487), ramp[47999] * gain, 1e-6) << "the one-shot plays up to 54000";
+    EXPECT_NEAR(more.audio.getSample(0, 5488), ramp[0] * gain, 1e-6) << "the loop restarts the clip";
+    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
+    EXPECT_TRUE(driver.processor.activeVoices.front().looping);
+    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+}
+
+TEST(LoopGroups, QueuedLoopTakesOverAtTheLoopEndInTheSameSample)
+{
+    Driver driver;
+    driver.install(makeLoopPackage());
+    startLoopA(driver);
+    ASSERT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+
+    driver.render(100, 100, {{55110, noteOn(37)}, {55120, noteOff(37)}});
+    EXPECT_EQ(driver.processor.statusMessage, "Queued loop: Loop B");
+    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].queuedPad, 1);
+
+    // Loop A started at 54000 and lasts 1000 samples: it wraps at 55000, 56000, ...; B takes over
+    // at the first end after the press, 56000.
+    const auto out = driver.render(2000, 512);
+    const auto takeover = 56000 - 55200;
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, takeover - 1), 0.1f * gain);
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, takeover), 0.2f * gain);
+    EXPECT_EQ(driver.processor.statusMessage, "Playing: Loop B");
+    const auto& group = driver.processor.loopGroups[blue.toString()];
+    EXPECT_EQ(group.activePad, 1);
+    EXPECT_EQ(group.queuedPad, -1);
+    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
+    EXPECT_EQ(driver.processor.activeVoices.front().padIndex, 1);
+}
+
+TEST(LoopGroups, PressingTheQueuedPadAgainClearsTheQueue)
+{
+    Driver driver;
+    driver.install(makeLoopPackage());
+    startLoopA(driver);
+
+    driver.render(100, 100,
+                  {{55110, noteOn(37)}, {55120, noteOff(37)}, {55130, noteOn(37)}, {55140, noteOff(37)}});
+    EXPECT_EQ(driver.processor.statusMessage, "Loop queue cleared");
+    const auto out = driver.render(3000, 512);
+    EXPECT_EQ(firstSampleAtOrAfter(out.audio, 0, 0.2f * gain), -1) << "A keeps looping";
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 2999), 0.1f * gain);
+}
+
+TEST(LoopGroups, PressingThePlayingLoopPadHoldsIt)
+{
+    for (const bool stutter : {false, true})
+    {
+        Driver driver;
+        driver.install(makeLoopPackage());
+        startLoopA(driver);
+        driver.processor.stutterMode = stutter;
+        driver.render(100, 100, {{55110, noteOn(36)}});
+        EXPECT_EQ(driver.processor.statusMessage,
+                  stutter ? "Loop held: Loop A" : "Hold to stop loop: Loop A");
+        EXPECT_TRUE(driver.processor.pendingTriggers.empty());
+    }
+}
+
+TEST(LoopGroups, LoopsOfTwoColoursPlayTogether)
+{
+    Driver driver;
+    driver.install(makeLoopPackage());
+    const auto out = driver.render(
+        56000, 512, {{0, noteOn(36)}, {0, noteOn(38)}, {50000, noteOff(36)}, {50000, noteOff(38)}});
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 55500), (0.1f + 0.4f) * gain);
+    EXPECT_EQ(driver.processor.activeVoices.size(), 2u);
+}
+
+TEST(LoopGroups, LongPressOnThePlayingLoopStopsItInTriggerModeOnly)
+{
+    for (const bool stutter : {false, true})
+    {
+        Driver driver;
+        driver.install(makeLoopPackage());
+        startLoopA(driver);
+        driver.processor.stutterMode = stutter;
+
+        // Held from 55100: the long press falls at 103100, the stop on the grid point after it.
+        const auto out = driver.render(55000, 512, {{55100, noteOn(36)}});
+        const auto stopAt = 108000 - 55100;
+        if (stutter)
+        {
+            EXPECT_FLOAT_EQ(out.audio.getSample(0, 54999), 0.1f * gain);
+            EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(out.audio.getSample(0, stopAt - 1), 0.1f * gain);
+            EXPECT_EQ(out.audio.getMagnitude(0, stopAt, 55000 - stopAt), 0.0f);
+            EXPECT_EQ(driver.processor.statusMessage, "Loop stopped");
+            EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, -1);
+        }
+    }
+}
+
+TEST(LoopGroups, QueuedPadThatCannotPlayIsForgottenAtTheLoopEnd)
+{
+    Driver driver;
+    driver.install(makeLoopPackage());
+    startLoopA(driver);
+    driver.render(100, 100, {{55110, noteOn(37)}, {55120, noteOff(37)}});
+    {
+        const juce::ScopedLock lock(driver.processor.processorLock);
+        driver.processor.package.banks.front().pads[1].empty = true;
+    }
+    const auto out = driver.render(2000, 512);
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 1500), 0.1f * gain);
+    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].queuedPad, -1);
+    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+}
