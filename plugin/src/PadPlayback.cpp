@@ -56,37 +56,6 @@ void TavrinSamplerAudioProcessor::stopGatedSoundLocked(int padIndex)
             voice.active = false;
 }
 
-void TavrinSamplerAudioProcessor::handleMidiEventLocked(const juce::MidiMessage& message,
-                                                        juce::int64 eventSample)
-{
-    if (message.getRawDataSize() < 3)
-        return;
-    const auto* bytes = message.getRawData();
-    const auto status = bytes[0] & 0xf0;
-    const int number = bytes[1];
-    const int velocity = bytes[2];
-
-    if (status == 0x90 && velocity > 0)
-        pressPadForNoteLocked(number, eventSample);
-    else if (status == 0x80 || status == 0x90)
-        releasePadLocked(-1, number);
-}
-
-void TavrinSamplerAudioProcessor::pressPadForNoteLocked(int note, juce::int64 pressSample)
-{
-    const auto* bank = currentBankLocked();
-    if (bank == nullptr)
-        return;
-    for (const auto& pad : bank->pads)
-    {
-        if (!pad.empty && pad.note == note)
-        {
-            triggerPadLocked(static_cast<int>(&pad - bank->pads.data()), note, pressSample);
-            return;
-        }
-    }
-}
-
 void TavrinSamplerAudioProcessor::firePendingTriggersLocked(juce::int64 sample)
 {
     while (!pendingTriggers.empty() && pendingTriggers.front().startSample <= sample)

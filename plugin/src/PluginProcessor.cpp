@@ -4,6 +4,7 @@ TavrinSamplerAudioProcessor::TavrinSamplerAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     packageLoader.registerBasicFormats();
+    initialiseHardwareControls();
 }
 
 void TavrinSamplerAudioProcessor::prepareToPlay(double sampleRate, int)
@@ -78,12 +79,38 @@ void TavrinSamplerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     sampleCounter += numSamples;
 }
 
+bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, juce::String& error)
+{
+    SamplerPackage loaded;
+    const auto loadedOk = packageLoader.loadPackageManifest(manifestFile, loaded, error);
+
+    const juce::ScopedLock lock(processorLock);
+    if (!loadedOk)
+    {
+        statusMessage = error;
+        return false;
+    }
+    installPackageLocked(std::move(loaded));
+    statusMessage = "Analysis package loaded";
+    return true;
+}
+
 void TavrinSamplerAudioProcessor::installPackage(SamplerPackage&& newPackage)
 {
     const juce::ScopedLock lock(processorLock);
+    installPackageLocked(std::move(newPackage));
+}
+
+void TavrinSamplerAudioProcessor::installPackageLocked(SamplerPackage&& newPackage)
+{
     package = std::move(newPackage);
+    selectBankAfterLoadLocked(0);
+}
+
+void TavrinSamplerAudioProcessor::selectBankAfterLoadLocked(int bank)
+{
+    currentBank = juce::jlimit(0, std::max(0, static_cast<int>(package.banks.size()) - 1), bank);
     resetPlaybackLocked();
-    currentBank = 0;
     queueBankFeedbackLocked();
 }
 
@@ -165,10 +192,6 @@ PadClip TavrinSamplerAudioProcessor::getClipForPad(int padIndex) const
     const auto* clip = pad != nullptr ? clipForPadLocked(*pad) : nullptr;
     return clip != nullptr ? *clip : PadClip{};
 }
-
-void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void TavrinSamplerAudioProcessor::setStateInformation(const void*, int) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

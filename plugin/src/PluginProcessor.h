@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerProfiles.h"
+#include "HardwareControls.h"
 #include "SamplerPackage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,10 +52,22 @@ struct LoopGroupState
     int queuedPad = -1;
 };
 
+// A snapshot of the performance settings behind one of the editor's five preset buttons.
+struct PresetSlot
+{
+    bool saved = false;
+    juce::String manifest;
+    int bank = 0;
+    double quantizationBeats = 0.25;
+    bool stutter = false;
+    std::vector<HardwareControl> controls;
+};
+
 class TavrinSamplerAudioProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr float voiceGain = 0.85f;
+    static constexpr int numPresetSlots = 5;
 
     TavrinSamplerAudioProcessor();
 
@@ -93,8 +106,27 @@ public:
     PadAssignment getPad(int padIndex) const;
     PadClip getClipForPad(int padIndex) const;
 
-    // Installs a package as the current one and resets playback; used by package loading and tests.
+    // Decodes the package without the lock, then swaps it in and resets playback. On failure the
+    // current package keeps playing and the status shows the error.
+    bool loadPackage(const juce::File& manifestFile, juce::String& error);
+    // Swaps a decoded package in, resets playback and shows bank 0 on the controller.
     void installPackage(SamplerPackage&& newPackage);
+
+    // Hardware controls and transport.
+    void initialiseHardwareControls();
+    void touchHardwareControl(const juce::String& controlId);
+    void setHardwareControlValue(const juce::String& controlId, float value);
+    void setMomentaryControl(const juce::String& controlId, bool down);
+    void sendHardwareControlLocked(const HardwareControl& control);
+    void triggerTransportCommand(int index);
+
+    // State and presets.
+    juce::var presetToJsonLocked(const PresetSlot& slot) const;
+    PresetSlot presetFromJsonLocked(const juce::var& value) const;
+    static void addMidiAssignmentJson(juce::DynamicObject& object, const MidiAssignment& assignment);
+    static MidiAssignment midiAssignmentFromJson(const juce::var& value);
+    void savePresetSlot(int slotNumber);
+    void recallPresetSlot(int slotNumber);
 
     mutable juce::CriticalSection processorLock;
     SamplerPackageLoader packageLoader;
@@ -103,6 +135,8 @@ public:
     std::vector<PendingTrigger> pendingTriggers;
     std::map<juce::String, LoopGroupState> loopGroups;
     std::map<int, PressState> pressStates;
+    std::vector<HardwareControl> hardwareControls;
+    std::array<PresetSlot, numPresetSlots> presetSlots;
     juce::MidiBuffer feedbackQueue;
     std::array<bool, PadBank::numPads> padActive{};
     int currentBank = 0;
@@ -111,6 +145,8 @@ public:
     double currentSampleRate = 48000.0;
     double launchQuantizationBeats = 0.25;
     bool stutterMode = false;
+    bool midiLearnActive = false;
+    juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;
     juce::String statusMessage{"Load a Tavrin Sampler package"};
 
@@ -122,9 +158,18 @@ private:
     const PadClip* clipForPadLocked(const PadAssignment& pad) const;
     bool anyActiveVoiceForPadLocked(int padIndex) const;
     void resetPlaybackLocked();
+    void installPackageLocked(SamplerPackage&& newPackage);
+    void selectBankAfterLoadLocked(int bank);
+    HardwareControl* findControlLocked(const juce::String& controlId);
+    void applyControlJsonLocked(std::vector<HardwareControl>& controls,
+                                const juce::var& controlObjects) const;
+    juce::var controlsToJson(const std::vector<HardwareControl>& controls) const;
 
     // MIDI input, long presses and trigger firing.
     void handleMidiEventLocked(const juce::MidiMessage& message, juce::int64 eventSample);
+    bool isPadNoteLocked(int note) const;
+    bool learnFromMidiLocked(int status, int number);
+    void moveControlFromMidiLocked(int status, int number, int value);
     void pressPadForNoteLocked(int note, juce::int64 pressSample);
     void scanLongPressesLocked(juce::int64 blockStart, int numSamples);
     void applyLongPressLocked(const PressState& press, juce::int64 fireSample);

@@ -83,5 +83,16 @@ struct SamplerPackageLoader
     // platform decoder.
     void registerBasicFormats();
 
+    // Text starting with "/" or "~" is absolute ("~" being the home folder); anything else, the
+    // empty text included, is relative to the manifest's folder.
+    static juce::File resolvePath(const juce::File& rootDirectory, const juce::var& value);
+
+    // Reads the manifest and decodes every clip. On failure `package` is untouched and `error`
+    // says why; nothing of a partly read package is kept.
+    bool loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package, juce::String& error);
+
     juce::AudioFormatManager formatManager;
+
+private:
+    bool readClipAudio(PadClip& clip, juce::String& error);
 };

@@ -1,0 +1,120 @@
+// Incoming MIDI: offered first to MIDI learn, then to the hardware controls, then to the pads.
+#include "PluginProcessor.h"
+
+namespace
+{
+bool isControlChange(int status)
+{
+    return (status & 0xf0) == 0xb0;
+}
+
+bool isNoteMessage(int status)
+{
+    return (status & 0xf0) == 0x80 || (status & 0xf0) == 0x90;
+}
+
+bool isNoteOn(int status, int velocity)
+{
+    return (status & 0xf0) == 0x90 && velocity > 0;
+}
+
+int channelOf(int status)
+{
+    return (status & 0x0f) + 1;
+}
+} // namespace
+
+void TavrinSamplerAudioProcessor::handleMidiEventLocked(const juce::MidiMessage& message,
+                                                        juce::int64 eventSample)
+{
+    const auto* bytes = message.getRawData();
+    const auto size = message.getRawDataSize();
+    const int status = size > 0 ? bytes[0] : 0;
+    const int number = size > 1 ? bytes[1] : 0;
+    const int value = size > 2 ? bytes[2] : 0;
+
+    if (learnFromMidiLocked(status, number))
+        return;
+
+    moveControlFromMidiLocked(status, number, value);
+
+    if (isNoteOn(status, value))
+        pressPadForNoteLocked(number, eventSample);
+    else if (isNoteMessage(status))
+        releasePadLocked(-1, number);
+}
+
+bool TavrinSamplerAudioProcessor::isPadNoteLocked(int note) const
+{
+    const auto* bank = currentBankLocked();
+    if (bank == nullptr)
+        return false;
+    return std::any_of(bank->pads.begin(), bank->pads.end(),
+                       [note](const PadAssignment& pad)
+                       { return !pad.empty && pad.clipIndex >= 0 && pad.note == note; });
+}
+
+bool TavrinSamplerAudioProcessor::learnFromMidiLocked(int status, int number)
+{
+    if (!midiLearnActive || learnTargetId.isEmpty())
+        return false;
+
+    MidiAssignment::Kind kind;
+    if (isControlChange(status))
+        kind = MidiAssignment::Kind::cc;
+    else if (isNoteMessage(status) && !isPadNoteLocked(number))
+        kind = MidiAssignment::Kind::note;
+    else
+        return false;
+
+    auto* control = findControlLocked(learnTargetId);
+    midiLearnActive = false;
+    learnTargetId.clear();
+    if (control == nullptr)
+        return false;
+
+    control->assignment = {kind, channelOf(status), number};
+    statusMessage =
+        control->label + " learned " + (kind == MidiAssignment::Kind::cc ? "CC" : "N") + juce::String(number);
+    return true;
+}
+
+void TavrinSamplerAudioProcessor::moveControlFromMidiLocked(int status, int number, int value)
+{
+    const auto channel = channelOf(status);
+    const auto controlChange = isControlChange(status);
+    // Pad notes always play pads, so a control bound to one is passed over.
+    const auto freeNote = isNoteMessage(status) && !isPadNoteLocked(number);
+
+    for (auto& control : hardwareControls)
+    {
+        const auto& assignment = control.assignment;
+        if (assignment.channel != channel || assignment.number != number)
+            continue;
+        if (assignment.kind == MidiAssignment::Kind::cc && controlChange)
+        {
+            control.value = static_cast<float>(value) / 127.0f;
+            return;
+        }
+        if (assignment.kind == MidiAssignment::Kind::note && freeNote)
+        {
+            control.value = isNoteOn(status, value) ? static_cast<float>(value) / 127.0f : 0.0f;
+            return;
+        }
+    }
+}
+
+void TavrinSamplerAudioProcessor::pressPadForNoteLocked(int note, juce::int64 pressSample)
+{
+    const auto* bank = currentBankLocked();
+    if (bank == nullptr)
+        return;
+    for (size_t i = 0; i < bank->pads.size(); ++i)
+    {
+        if (!bank->pads[i].empty && bank->pads[i].note == note)
+        {
+            triggerPadLocked(static_cast<int>(i), note, pressSample);
+            return;
+        }
+    }
+}

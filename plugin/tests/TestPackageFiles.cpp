@@ -1,0 +1,71 @@
+#include "TestPackageFiles.h"
+
+namespace TestPackageFiles
+{
+TempFolder::TempFolder()
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("tavrin-test", ""))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+                int bitsPerSample, bool floatingPoint)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
+    if (format == nullptr)
+        throw std::runtime_error("no format for " + file.getFullPathName().toStdString());
+
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    const auto quality = format->getQualityOptions().isEmpty() ? 0 : format->getQualityOptions().size() - 1;
+    juce::StringPairArray metadata;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format->createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(channels.size()),
+                                bitsPerSample, metadata, quality));
+    if (writer == nullptr)
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+    stream.release();
+    if (floatingPoint != writer->isFloatingPoint())
+        throw std::runtime_error("unexpected sample format for " + file.getFullPathName().toStdString());
+
+    const auto length = static_cast<int>(channels.front().size());
+    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()), length);
+    for (size_t c = 0; c < channels.size(); ++c)
+        buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), length);
+    writer->writeFromAudioSampleBuffer(buffer, 0, length);
+}
+
+std::vector<std::vector<float>> ramp(int length, float peak, int channelCount)
+{
+    std::vector<float> samples(static_cast<size_t>(length));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = peak * static_cast<float>(i) / static_cast<float>(length);
+    return std::vector<std::vector<float>>(static_cast<size_t>(channelCount), samples);
+}
+
+juce::String singleClipManifest(const juce::String& clipPath, const juce::String& extraPadKeys)
+{
+    return R"({"song_title": "Disk Song", "bpm": 120.0, "time_signature": "4/4", "target_sr": 48000,
+  "clips": [{"clip_id": "clip_a", "name": "Kick", "kind": "one_shot", "clip_path": ")" +
+           clipPath + R"("}],
+  "banks": [{"index": 0, "name": "Bank A", "pads": [{"pad_index": 0, "note": 36, "midi_channel": 1,
+     "clip_id": "clip_a", "name": "Kick", "color": "#ff735d", "empty": false)" +
+           extraPadKeys + R"(}]}]})";
+}
+
+void writeText(const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    if (!file.replaceWithText(text))
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+}
+} // namespace TestPackageFiles
