@@ -21,16 +21,15 @@ std::size_t mirrored(std::ptrdiff_t index, std::size_t length)
 }
 } // namespace
 
-std::vector<float> pre_emphasis(std::span<const float> samples, float coefficient)
+void pre_emphasis(std::span<float> samples, float coefficient)
 {
-    std::vector<float> out(samples.size());
     float previous = samples.empty() ? 0.0f : samples.front();
-    for (std::size_t n = 0; n < samples.size(); ++n)
+    for (float& sample : samples)
     {
-        out[n] = samples[n] - coefficient * previous;
-        previous = samples[n];
+        const float input = sample;
+        sample = input - coefficient * previous;
+        previous = input;
     }
-    return out;
 }
 
 std::vector<float> median_filter(std::span<const float> x, std::size_t width)

@@ -95,7 +95,7 @@ std::vector<MelBand> mel_filter_bank(double sample_rate, const MelConfig& config
 FrameMatrix mel_spectrogram(std::span<const float> samples, double sample_rate, const MelConfig& config)
 {
     const auto bands = mel_filter_bank(sample_rate, config);
-    FrameMatrix mel(stft_frame_count(samples.size(), config.stft.hop), bands.size());
+    FrameMatrix mel(stft_frame_count(samples.size(), config.stft), bands.size());
     for_each_power_spectrum(samples, config.stft,
                             [&](std::size_t frame, std::span<const float> power)
                             {

@@ -29,15 +29,21 @@ std::vector<float> positive_flux(const FrameMatrix& frames)
 
 std::vector<float> onset_strength(std::span<const float> samples, double sample_rate, const MelConfig& config)
 {
-    auto mel = mel_spectrogram(samples, sample_rate, config);
+    return onset_strength_of_mel(mel_spectrogram(samples, sample_rate, config), config.stft);
+}
+
+std::vector<float> onset_strength_of_mel(FrameMatrix mel, const StftConfig& stft)
+{
     power_to_db(mel.values);
     const auto flux = positive_flux(mel);
     std::vector<float> envelope(mel.frames, 0.0f);
-    const std::size_t shift = 1 + config.stft.n_fft / (2 * config.stft.hop);
+    const std::size_t shift = 1 + stft.n_fft / (2 * stft.hop);
     for (std::size_t t = shift; t < envelope.size(); ++t)
     {
         envelope[t] = flux[t - shift];
     }
+    const auto lead_in = static_cast<std::ptrdiff_t>(std::min(stft.lead_in, envelope.size()));
+    envelope.erase(envelope.begin(), envelope.begin() + lead_in);
     return envelope;
 }
 

@@ -19,10 +19,14 @@ std::vector<float> positive_flux(const FrameMatrix& frames);
 // per STFT frame. Value t holds the rise from frame t − 1 − s to frame t − s, where
 // s = n_fft / (2 × hop) (2 at the defaults): centred frames reach into the future by half a window,
 // so an onset is seen that much early, and the shift puts the peak back on the onset. The first
-// 1 + s values are 0; a signal with fewer than two frames gives all zeros. Every band counts in the
-// mean, including bands that catch no FFT bin.
+// 1 + s values are 0 (without lead-in); a signal with fewer than two frames gives all zeros. Every
+// band counts in the mean, including bands that catch no FFT bin. The frames of a lead-in are
+// dropped from the result, so value t always belongs to the frame centred on sample t × hop.
 std::vector<float> onset_strength(std::span<const float> samples, double sample_rate,
                                   const MelConfig& config = {});
+
+// The same from a power mel spectrogram already at hand (taken by value: it becomes the dB copy).
+std::vector<float> onset_strength_of_mel(FrameMatrix mel_power, const StftConfig& stft);
 
 // Peak-picking rules for onsets at a given rate and hop: maxima over the last 30 ms, above the mean of
 // ±100 ms by 0.07 (of the envelope scaled to 0..1), at least 30 ms apart (window lengths in frames,

@@ -9,7 +9,7 @@ std::vector<float> spectral_centroid(std::span<const float> samples, double samp
                                      const StftConfig& config)
 {
     const auto frequencies = fft_frequencies(sample_rate, config.n_fft);
-    std::vector<float> centroids(stft_frame_count(samples.size(), config.hop), 0.0f);
+    std::vector<float> centroids(stft_frame_count(samples.size(), config), 0.0f);
     for_each_power_spectrum(samples, config,
                             [&](std::size_t frame, std::span<const float> power)
                             {

@@ -38,14 +38,23 @@ std::size_t reflected(std::ptrdiff_t index, std::size_t length)
 void load_frame(std::span<const float> samples, std::size_t frame, const StftConfig& config,
                 std::span<const float> window, std::span<float> out)
 {
-    const auto start =
-        static_cast<std::ptrdiff_t>(frame * config.hop) - static_cast<std::ptrdiff_t>(config.n_fft / 2);
+    const auto centre = static_cast<std::ptrdiff_t>(frame * config.hop) -
+                        static_cast<std::ptrdiff_t>(config.lead_in * config.hop);
+    const auto start = centre - static_cast<std::ptrdiff_t>(config.n_fft / 2);
     const bool inside = start >= 0 && static_cast<std::size_t>(start) + config.n_fft <= samples.size();
+    const bool silence_before = config.lead_in > 0;
     for (std::size_t n = 0; n < config.n_fft; ++n)
     {
         const auto position = start + static_cast<std::ptrdiff_t>(n);
-        const float sample = inside ? samples[static_cast<std::size_t>(position)]
-                                    : samples[reflected(position, samples.size())];
+        float sample = 0.0f;
+        if (inside)
+        {
+            sample = samples[static_cast<std::size_t>(position)];
+        }
+        else if (position >= 0 || !silence_before)
+        {
+            sample = samples[reflected(position, samples.size())];
+        }
         out[n] = sample * window[n];
     }
 }
@@ -53,7 +62,7 @@ void load_frame(std::span<const float> samples, std::size_t frame, const StftCon
 template <typename Transform>
 FrameMatrix spectrogram(std::span<const float> samples, const StftConfig& config, Transform transform)
 {
-    FrameMatrix result(stft_frame_count(samples.size(), config.hop), config.n_fft / 2 + 1);
+    FrameMatrix result(stft_frame_count(samples.size(), config), config.n_fft / 2 + 1);
     for_each_power_spectrum(samples, config,
                             [&](std::size_t frame, std::span<const float> power)
                             {
@@ -70,6 +79,11 @@ FrameMatrix spectrogram(std::span<const float> samples, const StftConfig& config
 std::size_t stft_frame_count(std::size_t sample_count, std::size_t hop)
 {
     return sample_count == 0 ? 0 : 1 + sample_count / hop;
+}
+
+std::size_t stft_frame_count(std::size_t sample_count, const StftConfig& config)
+{
+    return sample_count == 0 ? 0 : config.lead_in + stft_frame_count(sample_count, config.hop);
 }
 
 std::vector<float> hann_window(std::size_t length)
@@ -97,7 +111,7 @@ void for_each_power_spectrum(std::span<const float> samples, const StftConfig& c
                              const std::function<void(std::size_t, std::span<const float>)>& visit)
 {
     check(config);
-    const std::size_t frames = stft_frame_count(samples.size(), config.hop);
+    const std::size_t frames = stft_frame_count(samples.size(), config);
     if (frames == 0)
     {
         return;

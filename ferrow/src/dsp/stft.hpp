@@ -15,15 +15,23 @@ namespace ferrow::dsp
 // - samples outside the signal are reflected about its ends without repeating the edge sample
 //   (x[−1] = x[1], x[N] = x[N − 2]); a one-sample signal repeats itself;
 // - a signal of N > 0 samples has 1 + N / hop frames (integer division); an empty signal has none;
+// - with a lead-in of L frames, the signal reads as preceded by silence instead of mirrored at its
+//   start, and L more frames come first, centred before it: frame i is centred on (i − L) × hop.
+//   A hit at sample 0 then rises out of silence, as it does when the file plays;
 // - each frame is multiplied by a periodic Hann window of length n_fft before an unscaled FFT;
 // - bin k of n_fft / 2 + 1 has the frequency k × sample rate / n_fft.
 struct StftConfig
 {
     std::size_t n_fft = 2048;
     std::size_t hop = 512;
+    std::size_t lead_in = 0;
 };
 
+// Centred frames of a signal at a hop, without lead-in.
 std::size_t stft_frame_count(std::size_t sample_count, std::size_t hop);
+
+// Frames of the STFT, lead-in included.
+std::size_t stft_frame_count(std::size_t sample_count, const StftConfig& config);
 
 // Periodic Hann window: w[n] = 0.5 − 0.5 cos(2πn / length).
 std::vector<float> hann_window(std::size_t length);

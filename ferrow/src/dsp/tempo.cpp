@@ -139,10 +139,10 @@ TempoEstimate estimate_tempo(std::span<const float> envelope, double frame_rate,
 {
     const auto win_length = static_cast<std::size_t>(std::floor(prior.window_seconds * frame_rate));
     const auto tempogram = average_tempogram(envelope, win_length);
-    if (std::none_of(tempogram.begin(), tempogram.end(), [](float v) { return v > 0.0f; }))
-    {
-        return {};
-    }
+    // Below this share of the lag-0 value a lag holds only rounding noise of the FFT.
+    constexpr double periodicity_floor = 1e-3;
+    const double floor = periodicity_floor * static_cast<double>(tempogram.empty() ? 0.0f : tempogram[0]);
+    bool periodic = false;
     std::size_t best = 0;
     double best_score = -std::numeric_limits<double>::infinity();
     for (std::size_t lag = 1; lag < win_length; ++lag)
@@ -152,6 +152,7 @@ TempoEstimate estimate_tempo(std::span<const float> envelope, double frame_rate,
         {
             continue;
         }
+        periodic = periodic || static_cast<double>(tempogram[lag]) > floor;
         const double octaves = (std::log2(bpm) - std::log2(prior.start_bpm)) / prior.std_octaves;
         const double strength = std::log1p(1e6 * std::max(0.0, static_cast<double>(tempogram[lag])));
         const double score = strength - 0.5 * octaves * octaves;
@@ -161,7 +162,7 @@ TempoEstimate estimate_tempo(std::span<const float> envelope, double frame_rate,
             best = lag;
         }
     }
-    if (best == 0)
+    if (!periodic || best == 0)
     {
         return {};
     }

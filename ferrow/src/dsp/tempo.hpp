@@ -37,8 +37,9 @@ struct TempoEstimate
 // prior: the best lag k maximises log(1 + 10⁶ × tempogram[k]) − ½ ((log2 bpm(k) − log2 start_bpm) /
 // std_octaves)², among lags whose tempo lies below max_bpm. When that lag is a local maximum of the
 // tempogram, a parabola through it and its neighbours places the peak between frames (at most
-// half a frame away). An envelope without any periodic energy (all zeros, or too short for a lag
-// window) has tempo 0.
+// half a frame away). An envelope without periodic energy has tempo 0: one whose tempogram stays
+// below 0.1 % of its lag-0 value at every lag of the tempo range (silence, a single hit) or that is
+// too short for a lag window.
 TempoEstimate estimate_tempo(std::span<const float> envelope, double frame_rate,
                              const TempoPrior& prior = {});
 

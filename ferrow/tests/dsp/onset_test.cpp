@@ -44,6 +44,24 @@ TEST(OnsetStrength, PeaksOnHitsAndKeepsOneValuePerFrame)
     }
 }
 
+TEST(OnsetStrength, LeadInLetsAHitAtTheStartRiseOutOfSilence)
+{
+    const std::vector<double> times{0.0, 1.0};
+    const auto samples = test::hits_at(times, rate, 2.0);
+    MelConfig with_lead_in;
+    with_lead_in.stft.lead_in = 4;
+    const auto plain = onset_strength(samples, rate);
+    const auto led_in = onset_strength(samples, rate, with_lead_in);
+    ASSERT_EQ(led_in.size(), plain.size());
+    const auto start_peak = [](const std::vector<float>& e)
+    { return *std::max_element(e.begin(), e.begin() + 4); };
+    const float later_hit = *std::max_element(plain.begin() + 40, plain.begin() + 50);
+    EXPECT_LT(start_peak(plain), 0.1f * later_hit); // the mirrored start hides the hit
+    EXPECT_GT(start_peak(led_in), 0.5f * later_hit);
+    // Away from the start both read the same frames.
+    EXPECT_FLOAT_EQ(led_in[45], plain[45]);
+}
+
 TEST(OnsetStrength, DegenerateInputsGiveZeros)
 {
     EXPECT_TRUE(onset_strength({}, rate).empty());

@@ -24,10 +24,15 @@ TEST(FrameRms, CentredFramesCountPaddingAsSilence)
 
 TEST(PreEmphasis, DifferenceWithSteadyStart)
 {
-    const std::vector<float> x{1.0f, 2.0f, 0.0f};
-    EXPECT_EQ(pre_emphasis(x, 0.5f), (std::vector<float>{0.5f, 1.5f, -1.0f}));
-    EXPECT_EQ(pre_emphasis(x, -0.97f), (std::vector<float>{1.97f, 2.97f, 1.94f}));
-    EXPECT_TRUE(pre_emphasis({}, 0.97f).empty());
+    std::vector<float> x{1.0f, 2.0f, 0.0f};
+    pre_emphasis(x, 0.5f);
+    EXPECT_EQ(x, (std::vector<float>{0.5f, 1.5f, -1.0f}));
+    std::vector<float> y{1.0f, 2.0f, 0.0f};
+    pre_emphasis(y, -0.97f);
+    EXPECT_EQ(y, (std::vector<float>{1.97f, 2.97f, 1.94f}));
+    std::vector<float> none;
+    pre_emphasis(none, 0.97f);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(MedianFilter, MirroredEdgesAndOddWidths)
