@@ -1,0 +1,152 @@
+// Runs the real tavrin-render program on packages and performances written by the test.
+#include "TestPackageFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestPackageFiles;
+
+namespace
+{
+constexpr float gain = TavrinSamplerAudioProcessor::voiceGain;
+constexpr double ticksPerSecond = 1920.0; // 960 ticks per beat at 120 BPM
+constexpr double rate = 48000.0;
+
+struct Note
+{
+    int note;
+    juce::int64 onSample;
+    juce::int64 offSample;
+};
+
+void writePerformance(const juce::File& file, const std::vector<Note>& notes)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+    auto ticks = [](juce::int64 sample) { return static_cast<double>(sample) / rate * ticksPerSecond; };
+    for (const auto& n : notes)
+    {
+        track.addEvent(juce::MidiMessage::noteOn(1, n.note, static_cast<juce::uint8>(100)),
+                       ticks(n.onSample));
+        track.addEvent(juce::MidiMessage::noteOff(1, n.note), ticks(n.offSample));
+    }
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(960);
+    midi.addTrack(track);
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(midi.writeTo(stream));
+}
+
+// Two loops of one colour (0.1 and 0.2, half a second each) on pads 0 and 1.
+juce::File writeLoopPackage(const TempFolder& folder)
+{
+    writeAudio(folder.file("clips/a.wav"),
+               std::vector<std::vector<float>>(2, std::vector<float>(24000, 0.1f)), rate, 32, true);
+    writeAudio(folder.file("clips/b.wav"),
+               std::vector<std::vector<float>>(2, std::vector<float>(24000, 0.2f)), rate, 32, true);
+    const auto manifest = folder.file("tavrin_sampler_manifest.json");
+    writeText(manifest, R"({"song_title": "Render", "bpm": 120.0,
+      "clips": [{"clip_id": "a", "clip_path": "clips/a.wav", "is_loop": true},
+                {"clip_id": "b", "clip_path": "clips/b.wav", "is_loop": true}],
+      "banks": [{"pads": [
+        {"pad_index": 0, "note": 36, "clip_id": "a", "name": "Loop A", "color": "#1e88e5", "empty": false},
+        {"pad_index": 1, "note": 37, "clip_id": "b", "name": "Loop B", "color": "#1e88e5", "empty": false}]}]})");
+    return manifest;
+}
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runRender(const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command{TAVRIN_RENDER_PATH};
+    command.addArray(args);
+    if (!process.start(command))
+        return {};
+    RunResult result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = static_cast<int>(process.getExitCode());
+    return result;
+}
+
+juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels),
+                                   static_cast<int>(reader->lengthInSamples));
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+} // namespace
+
+TEST(OfflineRender, GridStartLongPressAndLoopHandOver)
+{
+    TempFolder folder;
+    const auto manifest = writeLoopPackage(folder);
+    // Pad 0 held from 500 to 57600: one-shot at 6000, long press at 48500, loop from 54000 to 78000.
+    // Pad 1 pressed at 62400 queues behind it and takes over at 78000.
+    writePerformance(folder.file("perf.mid"), {{36, 500, 57600}, {37, 62400, 63600}});
+
+    const auto run = runRender({manifest.getFullPathName(), folder.file("perf.mid").getFullPathName(),
+                                folder.file("out.wav").getFullPathName(), "--tail", "1.0", "--midi-out",
+                                folder.file("out.mid").getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.trim(), "Playing: Loop B");
+
+    const auto audio = readWav(folder.file("out.wav"));
+    ASSERT_EQ(audio.getNumChannels(), 2);
+    EXPECT_EQ(audio.getNumSamples(), 63600 + 48000 + 1);
+    EXPECT_EQ(audio.getSample(0, 5999), 0.0f);
+    EXPECT_FLOAT_EQ(audio.getSample(0, 6000), 0.1f * gain);
+    EXPECT_EQ(audio.getSample(0, 30000), 0.0f) << "the one-shot ended after half a second";
+    EXPECT_FLOAT_EQ(audio.getSample(0, 54000), 0.1f * gain);
+    EXPECT_FLOAT_EQ(audio.getSample(1, 77999), 0.1f * gain);
+    EXPECT_FLOAT_EQ(audio.getSample(1, 78000), 0.2f * gain);
+    EXPECT_FLOAT_EQ(audio.getSample(0, 111000), 0.2f * gain);
+
+    juce::FileInputStream stream(folder.file("out.mid"));
+    juce::MidiFile echoed;
+    ASSERT_TRUE(echoed.readFrom(stream));
+    int noteOns = 0;
+    for (const auto* holder : *echoed.getTrack(0))
+        noteOns += holder->message.isNoteOn() ? 1 : 0;
+    EXPECT_GT(noteOns, 64) << "the 64 LED states of the load, the echoed presses and the pad LEDs";
+}
+
+TEST(OfflineRender, StutterGatesTheVoiceToTheHeldPad)
+{
+    TempFolder folder;
+    const auto manifest = writeLoopPackage(folder);
+    writePerformance(folder.file("perf.mid"), {{36, 0, 9000}});
+
+    const auto run = runRender({manifest.getFullPathName(), folder.file("perf.mid").getFullPathName(),
+                                folder.file("out.wav").getFullPathName(), "--stutter", "--tail", "0.5"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto audio = readWav(folder.file("out.wav"));
+    EXPECT_EQ(audio.getSample(0, 5999), 0.0f);
+    EXPECT_FLOAT_EQ(audio.getSample(0, 8703), 0.1f * gain);
+    EXPECT_EQ(audio.getMagnitude(0, 8704, audio.getNumSamples() - 8704), 0.0f);
+}
+
+TEST(OfflineRender, FailedLoadPrintsTheErrorAndExitsWithOne)
+{
+    TempFolder folder;
+    writePerformance(folder.file("perf.mid"), {{36, 0, 100}});
+    const auto missing = folder.file("none.json");
+    const auto run = runRender({missing.getFullPathName(), folder.file("perf.mid").getFullPathName(),
+                                folder.file("out.wav").getFullPathName()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.trim(), "Sampler manifest does not exist: " + missing.getFullPathName());
+    EXPECT_FALSE(folder.file("out.wav").exists());
+
+    EXPECT_EQ(runRender({"only-one-argument"}).exitCode, 2);
+}

@@ -1,0 +1,90 @@
+#include "OfflineRender.h"
+
+namespace OfflineRender
+{
+std::vector<TimedMessage> readPerformance(const juce::File& midiFile, double sampleRate)
+{
+    juce::FileInputStream stream(midiFile);
+    juce::MidiFile file;
+    if (!stream.openedOk() || !file.readFrom(stream))
+        throw std::runtime_error("Could not read MIDI file: " + midiFile.getFullPathName().toStdString());
+    file.convertTimestampTicksToSeconds();
+
+    std::vector<TimedMessage> events;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack(t))
+            if (!holder->message.isMetaEvent())
+                events.push_back(
+                    {static_cast<juce::int64>(std::llround(holder->message.getTimeStamp() * sampleRate)),
+                     holder->message});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedMessage& a, const TimedMessage& b) { return a.sample < b.sample; });
+    return events;
+}
+
+Result render(TavrinSamplerAudioProcessor& processor, const std::vector<TimedMessage>& events,
+              double sampleRate, int blockSize, juce::int64 totalSamples)
+{
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    Result result;
+    result.audio.setSize(2, static_cast<int>(totalSamples));
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    auto next = events.begin();
+
+    for (juce::int64 start = 0; start < totalSamples; start += blockSize)
+    {
+        const auto length = static_cast<int>(std::min<juce::int64>(blockSize, totalSamples - start));
+        block.setSize(2, length, false, false, true);
+        midi.clear();
+        for (; next != events.end() && next->sample < start + length; ++next)
+            midi.addEvent(next->message, static_cast<int>(std::max<juce::int64>(0, next->sample - start)));
+
+        processor.processBlock(block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            result.audio.copyFrom(c, static_cast<int>(start), block, c, 0, length);
+        for (const auto metadata : midi)
+            result.midiOut.push_back({start + metadata.samplePosition, metadata.getMessage()});
+    }
+    processor.releaseResources();
+    return result;
+}
+
+bool writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+
+bool writeMidiFile(const juce::File& file, const std::vector<TimedMessage>& messages, double sampleRate)
+{
+    // 120 BPM at 960 ticks per beat: 1920 ticks per second.
+    constexpr int ticksPerBeat = 960;
+    constexpr double ticksPerSecond = ticksPerBeat * 2.0;
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+    for (const auto& timed : messages)
+        track.addEvent(timed.message,
+                       std::round(static_cast<double>(timed.sample) / sampleRate * ticksPerSecond));
+    track.updateMatchedPairs();
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote(ticksPerBeat);
+    midiFile.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    return stream.openedOk() && midiFile.writeTo(stream);
+}
+} // namespace OfflineRender

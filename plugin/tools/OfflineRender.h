@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+// Bounces a MIDI performance through the processor without a host, block by block, with every
+// event delivered at its exact sample.
+namespace OfflineRender
+{
+struct TimedMessage
+{
+    juce::int64 sample = 0;
+    juce::MidiMessage message;
+};
+
+struct Result
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<TimedMessage> midiOut;
+};
+
+// Channel events of every track, in time order, at sample positions of the given rate. Meta events
+// (tempo, names) are not sent.
+std::vector<TimedMessage> readPerformance(const juce::File& midiFile, double sampleRate);
+
+// Renders `totalSamples` stereo samples; events at or beyond the end are not delivered.
+Result render(TavrinSamplerAudioProcessor& processor, const std::vector<TimedMessage>& events,
+              double sampleRate, int blockSize, juce::int64 totalSamples);
+
+bool writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+bool writeMidiFile(const juce::File& file, const std::vector<TimedMessage>& messages, double sampleRate);
+} // namespace OfflineRender
