@@ -234,6 +234,7 @@ TEST_F(AnalyzeFiles, DamagedAndMissingFiles)
     std::vector<float> damaged(44100, 0.0f);
     damaged[100] = std::nanf("");
     damaged[2000] = std::numeric_limits<float>::infinity();
+    damaged[30000] = 1e30f; // finite, but its power overflows single precision
     const auto result = analyze_bpm(write("damaged.wav", 2, 44100, damaged));
     EXPECT_EQ(result.bpm, min_bpm);
     EXPECT_TRUE(result.beat_times.empty());
