@@ -82,27 +82,27 @@ void TavrinSamplerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
 bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, juce::String& error)
 {
     SamplerPackage loaded;
-    const auto loadedOk = packageLoader.loadPackageManifest(manifestFile, loaded, error);
-
-    const juce::ScopedLock lock(processorLock);
-    if (!loadedOk)
+    if (!packageLoader.loadPackageManifest(manifestFile, loaded, error))
     {
+        const juce::ScopedLock lock(processorLock);
         statusMessage = error;
         return false;
     }
-    installPackageLocked(std::move(loaded));
-    statusMessage = "Analysis package loaded";
+
+    {
+        const juce::ScopedLock lock(processorLock);
+        std::swap(package, loaded);
+        selectBankAfterLoadLocked(0);
+        statusMessage = "Analysis package loaded";
+    }
+    // `loaded` now holds the old package: freeing its audio here, after the lock is released, keeps
+    // the audio thread from waiting for the memory to be returned.
     return true;
 }
 
 void TavrinSamplerAudioProcessor::installPackage(SamplerPackage&& newPackage)
 {
     const juce::ScopedLock lock(processorLock);
-    installPackageLocked(std::move(newPackage));
-}
-
-void TavrinSamplerAudioProcessor::installPackageLocked(SamplerPackage&& newPackage)
-{
     package = std::move(newPackage);
     selectBankAfterLoadLocked(0);
 }

@@ -158,7 +158,6 @@ private:
     const PadClip* clipForPadLocked(const PadAssignment& pad) const;
     bool anyActiveVoiceForPadLocked(int padIndex) const;
     void resetPlaybackLocked();
-    void installPackageLocked(SamplerPackage&& newPackage);
     void selectBankAfterLoadLocked(int bank);
     HardwareControl* findControlLocked(const juce::String& controlId);
     void applyControlJsonLocked(std::vector<HardwareControl>& controls,
