@@ -6,8 +6,10 @@
 #include "dsp/beat_grid.hpp"
 #include "dsp/beat_track.hpp"
 #include "dsp/filters.hpp"
+#include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
 #include "dsp/rms.hpp"
+#include "dsp/stft.hpp"
 #include "dsp/tempo.hpp"
 
 #include <algorithm>
@@ -48,33 +50,52 @@ double frame_rate(int sample_rate)
 // FFT window.
 constexpr dsp::StftConfig analysis_frames{.n_fft = 2048, .hop = hop_length, .lead_in = 4};
 
-std::vector<float> onset_envelope(std::span<const float> samples, int sample_rate)
+// What the tempo analysis reads from the signal, one value per analysis frame: the onset envelope
+// of the full spectrum (128 mel bands), and where the kick drum hits: the onset envelope and the
+// summed power of 32 mel bands below 200 Hz after the filter out[n] = in[n] + 0.97 in[n − 1],
+// which favours low frequencies.
+struct Envelopes
 {
-    return dsp::onset_strength(samples, sample_rate,
-                               {.n_mels = 128, .fmin = 0.0, .fmax = {}, .stft = analysis_frames});
-}
-
-// Where the kick drum hits, from 32 mel bands below 200 Hz of the signal after a filter that
-// favours low frequencies: the onset envelope of those bands, and their summed power per frame.
-struct Kicks
-{
-    std::vector<float> envelope;
-    std::vector<float> energy;
+    std::vector<float> onsets;
+    std::vector<float> kicks;
+    std::vector<float> kick_energy;
 };
 
-// Filters `samples` in place.
-Kicks kick_analysis(std::span<float> samples, int sample_rate)
+// One STFT serves both spectra: the kick bands apply the filter as its gain on each frame's power.
+Envelopes analysis_envelopes(std::span<const float> samples, int sample_rate)
 {
-    dsp::pre_emphasis(samples, -0.97f);
-    const dsp::MelConfig kick_bands{.n_mels = 32, .fmin = 0.0, .fmax = 200.0, .stft = analysis_frames};
-    const auto mel = dsp::mel_spectrogram(samples, sample_rate, kick_bands);
-    Kicks kicks{dsp::onset_strength_of_mel(mel, analysis_frames), {}};
-    for (std::size_t t = analysis_frames.lead_in; t < mel.frames; ++t)
+    const dsp::MelConfig full{.n_mels = 128, .fmin = 0.0, .fmax = {}, .stft = analysis_frames};
+    const dsp::MelConfig low{.n_mels = 32, .fmin = 0.0, .fmax = 200.0, .stft = analysis_frames};
+    const auto full_bands = dsp::mel_filter_bank(sample_rate, full);
+    auto kick_bands = dsp::mel_filter_bank(sample_rate, low);
+    const auto gain = dsp::pre_emphasis_gain(-0.97f, analysis_frames.n_fft);
+    for (auto& band : kick_bands)
     {
-        const auto bands = mel.frame(t);
-        kicks.energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
+        for (std::size_t j = 0; j < band.weights.size(); ++j)
+        {
+            band.weights[j] *= gain[band.first_bin + j];
+        }
     }
-    return kicks;
+
+    const std::size_t frames = dsp::stft_frame_count(samples.size(), analysis_frames);
+    dsp::FrameMatrix full_mel(frames, full_bands.size());
+    dsp::FrameMatrix kick_mel(frames, kick_bands.size());
+    dsp::for_each_power_spectrum(samples, analysis_frames,
+                                 [&](std::size_t t, std::span<const float> power)
+                                 {
+                                     dsp::apply_filter_bank(full_bands, power, full_mel.frame(t));
+                                     dsp::apply_filter_bank(kick_bands, power, kick_mel.frame(t));
+                                 });
+
+    Envelopes envelopes;
+    for (std::size_t t = analysis_frames.lead_in; t < frames; ++t)
+    {
+        const auto bands = kick_mel.frame(t);
+        envelopes.kick_energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
+    }
+    envelopes.onsets = dsp::onset_strength_of_mel(std::move(full_mel), analysis_frames);
+    envelopes.kicks = dsp::onset_strength_of_mel(std::move(kick_mel), analysis_frames);
+    return envelopes;
 }
 
 std::size_t kick_phase(std::span<const float> kick, std::span<const std::size_t> beat_frames)
@@ -100,17 +121,16 @@ const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inve
 
 // The tracked grid, read again at double tempo when the tracker locked onto the backbeat, and
 // extended back to the first sound.
-dsp::BeatGrid beat_grid(std::span<const float> envelope, const Kicks& kicks, int sample_rate,
-                        std::optional<double> sound_start)
+dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start)
 {
     constexpr double backbeat_lock_ratio = 2.0;
     const double rate = frame_rate(sample_rate);
-    auto grid = dsp::track_tempo_and_beats(envelope, rate);
+    auto grid = dsp::track_tempo_and_beats(envelopes.onsets, rate);
     if (grid.beats.size() >= 2 * beats_per_bar &&
-        offbeat_kick_ratio(kicks.energy, grid.beats) > backbeat_lock_ratio)
+        offbeat_kick_ratio(envelopes.kick_energy, grid.beats) > backbeat_lock_ratio)
     {
         grid.bpm *= 2.0;
-        grid.beats = dsp::track_beats(envelope, grid.bpm, rate);
+        grid.beats = dsp::track_beats(envelopes.onsets, grid.bpm, rate);
     }
     if (sound_start && grid.bpm > 0.0)
     {
@@ -120,27 +140,26 @@ dsp::BeatGrid beat_grid(std::span<const float> envelope, const Kicks& kicks, int
 }
 
 // The analysis with the sound start kept apart from the leading silence it becomes, so that a
-// silent file stays distinguishable from one that starts at once. Consumes `samples`: the kick
-// analysis filters them in place.
-RhythmAnalysis analyze_decoded(std::vector<float> samples, int sample_rate, bool detect_downbeat)
+// silent file stays distinguishable from one that starts at once.
+RhythmAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
     RhythmAnalysis analysis;
     analysis.sound_start = detect_sound_start(samples, sample_rate);
-    const auto envelope = onset_envelope(samples, sample_rate);
-    const auto kicks = kick_analysis(samples, sample_rate);
-    const auto grid = beat_grid(envelope, kicks, sample_rate, analysis.sound_start);
+    const auto envelopes = analysis_envelopes(samples, sample_rate);
+    const auto grid = beat_grid(envelopes, sample_rate, analysis.sound_start);
     const auto onsets =
-        dsp::detect_onsets(envelope, dsp::default_onset_picking(sample_rate, hop_length), /*backtrack=*/true);
+        dsp::detect_onsets(envelopes.onsets, dsp::default_onset_picking(sample_rate, hop_length),
+                           /*backtrack=*/true);
 
     auto& result = analysis.result;
     result.beat_times = frames_to_times(grid.beats, sample_rate);
     result.onset_times = frames_to_times(onsets, sample_rate);
     result.leading_silence = analysis.sound_start.value_or(0.0);
-    result.confidence = compute_confidence(envelope, sample_rate, grid.bpm);
+    result.confidence = compute_confidence(envelopes.onsets, sample_rate, grid.bpm);
     if (!result.beat_times.empty())
     {
         const bool vote = detect_downbeat && grid.beats.size() >= beats_per_bar;
-        result.downbeat_time = result.beat_times[vote ? kick_phase(kicks.envelope, grid.beats) : 0];
+        result.downbeat_time = result.beat_times[vote ? kick_phase(envelopes.kicks, grid.beats) : 0];
     }
     result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
     return analysis;
@@ -215,19 +234,18 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
     {
         return 0;
     }
-    std::vector<float> filtered(samples.begin(), samples.end());
-    return kick_phase(kick_analysis(filtered, sample_rate).envelope, beat_frames);
+    return kick_phase(analysis_envelopes(samples, sample_rate).kicks, beat_frames);
 }
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    return analyze_decoded({samples.begin(), samples.end()}, sample_rate, detect_downbeat).result;
+    return analyze_decoded(samples, sample_rate, detect_downbeat).result;
 }
 
 models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
 {
-    auto decoded = dsp::decode_mono(audio);
-    return analyze_decoded(std::move(decoded.samples), decoded.sample_rate, detect_downbeat).result;
+    const auto decoded = dsp::decode_mono(audio);
+    return analyze_samples(decoded.samples, decoded.sample_rate, detect_downbeat);
 }
 
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat)
@@ -237,8 +255,8 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
     {
         throw std::runtime_error("No audio files available for BPM analysis");
     }
-    auto decoded = dsp::decode_mono(source->path);
-    auto analysis = analyze_decoded(std::move(decoded.samples), decoded.sample_rate, detect_downbeat);
+    const auto decoded = dsp::decode_mono(source->path);
+    auto analysis = analyze_decoded(decoded.samples, decoded.sample_rate, detect_downbeat);
     analysis.source = source->path;
     return analysis;
 }

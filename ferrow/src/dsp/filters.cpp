@@ -1,6 +1,8 @@
 #include "dsp/filters.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace ferrow::dsp
@@ -30,6 +32,18 @@ void pre_emphasis(std::span<float> samples, float coefficient)
         sample = input - coefficient * previous;
         previous = input;
     }
+}
+
+std::vector<float> pre_emphasis_gain(float coefficient, std::size_t n_fft)
+{
+    const double c = coefficient;
+    std::vector<float> gain(n_fft / 2 + 1);
+    for (std::size_t k = 0; k < gain.size(); ++k)
+    {
+        const double omega = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n_fft);
+        gain[k] = static_cast<float>(1.0 + c * c - 2.0 * c * std::cos(omega));
+    }
+    return gain;
 }
 
 std::vector<float> median_filter(std::span<const float> x, std::size_t width)

@@ -98,20 +98,22 @@ FrameMatrix mel_spectrogram(std::span<const float> samples, double sample_rate, 
     FrameMatrix mel(stft_frame_count(samples.size(), config.stft), bands.size());
     for_each_power_spectrum(samples, config.stft,
                             [&](std::size_t frame, std::span<const float> power)
-                            {
-                                auto row = mel.frame(frame);
-                                for (std::size_t b = 0; b < bands.size(); ++b)
-                                {
-                                    const auto& band = bands[b];
-                                    float sum = 0.0f;
-                                    for (std::size_t j = 0; j < band.weights.size(); ++j)
-                                    {
-                                        sum += band.weights[j] * power[band.first_bin + j];
-                                    }
-                                    row[b] = sum;
-                                }
-                            });
+                            { apply_filter_bank(bands, power, mel.frame(frame)); });
     return mel;
+}
+
+void apply_filter_bank(std::span<const MelBand> bands, std::span<const float> power, std::span<float> out)
+{
+    for (std::size_t b = 0; b < bands.size(); ++b)
+    {
+        const auto& band = bands[b];
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < band.weights.size(); ++j)
+        {
+            sum += band.weights[j] * power[band.first_bin + j];
+        }
+        out[b] = sum;
+    }
 }
 
 void power_to_db(std::span<float> values, float top_db)

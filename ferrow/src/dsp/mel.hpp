@@ -39,6 +39,9 @@ std::vector<MelBand> mel_filter_bank(double sample_rate, const MelConfig& config
 // Power mel spectrogram: frames × n_mels, each band the weighted sum of the STFT power |X|².
 FrameMatrix mel_spectrogram(std::span<const float> samples, double sample_rate, const MelConfig& config);
 
+// One frame of it: out[b] = Σ weights × power over band b's bins (out has one value per band).
+void apply_filter_bank(std::span<const MelBand> bands, std::span<const float> power, std::span<float> out);
+
 // In place: power → 10 log10(max(power, 1e-10)) dB relative to 1.0, then raised to at least
 // (largest value − top_db) so that near-silence cannot dominate differences. Non-finite powers
 // are read as the largest float (infinity) or the floor (NaN).

@@ -1,5 +1,7 @@
 #include "dsp/filters.hpp"
 #include "dsp/rms.hpp"
+#include "dsp/stft.hpp"
+#include "test_signals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,30 @@ TEST(PreEmphasis, DifferenceWithSteadyStart)
     std::vector<float> none;
     pre_emphasis(none, 0.97f);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(PreEmphasis, GainOnTheSpectrumMatchesFilteringTheSignal)
+{
+    const auto gain = pre_emphasis_gain(-0.97f, 2048);
+    ASSERT_EQ(gain.size(), 1025u);
+    EXPECT_NEAR(gain.front(), 1.97f * 1.97f, 1e-4f);
+    EXPECT_NEAR(gain.back(), 0.03f * 0.03f, 1e-6f);
+
+    auto signal = test::hits_at(test::beat_times(120.0, 0.1, 2.0), 22050.0, 2.0);
+    const auto plain = stft_power(signal, {});
+    pre_emphasis(signal, -0.97f);
+    const auto filtered = stft_power(signal, {});
+    for (const std::size_t frame : {10u, 30u, 50u})
+    {
+        double expected = 0.0;
+        double actual = 0.0;
+        for (std::size_t k = 0; k < gain.size(); ++k)
+        {
+            expected += static_cast<double>(gain[k] * plain.at(frame, k));
+            actual += static_cast<double>(filtered.at(frame, k));
+        }
+        EXPECT_NEAR(actual / expected, 1.0, 0.01) << frame;
+    }
 }
 
 TEST(MedianFilter, MirroredEdgesAndOddWidths)
