@@ -272,8 +272,8 @@ TEST_F(FerrowProgram, ReportReadsTheManifestOfAnAbsoluteOutputFolder)
 {
     write_song();
     const fs::path elsewhere = temp_.path() / "elsewhere";
-    ASSERT_EQ(ferrow({"process", song_.string(), "-o", elsewhere.string(), "--align", "none"}).exit_status,
-              0);
+    ASSERT_EQ(
+        ferrow({"process", song_.string(), "-o", elsewhere.string(), "--no-align-downbeat"}).exit_status, 0);
 
     const auto found = ferrow({"report", song_.string(), "--output-dir", elsewhere.string()});
     EXPECT_EQ(found.exit_status, 0);
@@ -281,7 +281,10 @@ TEST_F(FerrowProgram, ReportReadsTheManifestOfAnAbsoluteOutputFolder)
                 HasSubstr("Manifest: " + (elsewhere / "reports" / "manifest.json").string()));
     EXPECT_THAT(found.standard_output, HasSubstr("\"offset_seconds\": 0.0,"));
 
-    const auto missing = ferrow({"report", song_.string()});
+    const fs::path current = fs::current_path();
+    fs::current_path(temp_.path());
+    const auto missing = ferrow({"report", "./Demo Song/"});
+    fs::current_path(current);
     EXPECT_EQ(missing.exit_status, 1);
     EXPECT_EQ(missing.standard_output, "No manifest found at " + (reports_ / "manifest.json").string() +
                                            "\nRun 'ferrow process' first to generate a manifest.\n");
