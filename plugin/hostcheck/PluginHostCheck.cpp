@@ -1,0 +1,218 @@
+// tavrin-host-check: loads the built plug-in through JUCE's own VST3 or LV2 hosting, points it at a
+// small package through the host's state channel, presses a pad and checks that it sounds and that
+// the plug-in echoes its MIDI input. Exits 0 when all checks pass.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float clipValue = 0.5f;
+constexpr float voiceGain = 0.85f;
+
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+void check(bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "ok:   " : "FAIL: ") << what << std::endl;
+    if (!condition)
+        throw Failure(what.toStdString());
+}
+
+// A one-pad package: a quarter second of constant value on note 36.
+juce::File writePackage(const juce::File& folder)
+{
+    if (!folder.createDirectory())
+        throw Failure("cannot create " + folder.getFullPathName().toStdString());
+    const auto clip = folder.getChildFile("clip.wav");
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream>(clip);
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, 2, 32, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> audio(2, static_cast<int>(sampleRate / 4));
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(audio.getWritePointer(c), clipValue, audio.getNumSamples());
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    writer.reset();
+
+    const auto manifest = folder.getChildFile("tavrin_sampler_manifest.json");
+    manifest.replaceWithText(R"({"song_title": "Host Check", "bpm": 120.0, "clips": [{"clip_id": "c",
+        "clip_path": "clip.wav"}], "banks": [{"pads": [{"pad_index": 0, "note": 36, "midi_channel": 1,
+        "clip_id": "c", "name": "Check", "color": "#e53935", "empty": false}]}]})");
+    return manifest;
+}
+
+// The plug-in's own state is a JSON document that the wrappers carry inside their formats as
+// JUCE base64; this replaces its "manifest" and leaves whatever the wrapper appended after it.
+juce::String withManifest(const juce::String& encodedPluginState, const juce::File& manifest)
+{
+    juce::MemoryBlock block;
+    if (!block.fromBase64Encoding(encodedPluginState))
+        return {};
+    const auto text =
+        juce::String::fromUTF8(static_cast<const char*>(block.getData()), static_cast<int>(block.getSize()));
+    auto document = juce::JSON::parse(text);
+    auto* object = document.getDynamicObject();
+    if (object == nullptr || !object->hasProperty("manifest"))
+        return {};
+    object->setProperty("manifest", manifest.getFullPathName());
+
+    juce::MemoryOutputStream rewritten;
+    rewritten.writeString(juce::JSON::toString(document));
+    const auto originalLength = text.getNumBytesAsUTF8() + 1;
+    if (originalLength < block.getSize())
+        rewritten.write(static_cast<const char*>(block.getData()) + originalLength,
+                        block.getSize() - originalLength);
+    return rewritten.getMemoryBlock().toBase64Encoding();
+}
+
+juce::MemoryBlock vst3StateWithManifest(const juce::MemoryBlock& hostState, const juce::File& manifest)
+{
+    auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    const auto rewritten = withManifest(component->getAllSubText(), manifest);
+    component->deleteAllTextElements();
+    component->addTextElement(rewritten);
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+juce::MemoryBlock lv2StateWithManifest(const juce::MemoryBlock& hostState, const juce::File& manifest)
+{
+    auto text = hostState.toString();
+    for (int start = text.indexOfChar('"'); start >= 0;)
+    {
+        const auto end = text.indexOfChar(start + 1, '"');
+        if (end < 0)
+            break;
+        const auto literal = text.substring(start + 1, end);
+        const auto rewritten = withManifest(literal, manifest);
+        if (rewritten.isNotEmpty())
+        {
+            text = text.substring(0, start + 1) + rewritten + text.substring(end);
+            return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+        start = text.indexOfChar(end + 1, '"');
+    }
+    return {};
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatManager& manager,
+                                                      const juce::String& path)
+{
+    auto& format = *manager.getFormat(0);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, path);
+    check(!found.isEmpty(), "the " + format.getName() + " host finds the plug-in in " + path);
+    const auto& description = *found.getFirst();
+    check(description.name == "Tavrin Sampler" && description.isInstrument,
+          "it is the instrument \"" + description.name + "\"");
+
+    juce::String error;
+    auto instance = manager.createPluginInstance(description, sampleRate, blockSize, error);
+    check(instance != nullptr, "the plug-in instantiates " + error);
+    return instance;
+}
+
+void playPad(juce::AudioPluginInstance& plugin)
+{
+    check(plugin.getTotalNumInputChannels() == 0 && plugin.getTotalNumOutputChannels() == 2,
+          "no audio input and a stereo output");
+    check(plugin.acceptsMidi() && plugin.producesMidi(), "MIDI in and out");
+
+    plugin.prepareToPlay(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    bool echoed = false, lit = false;
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        midi.clear();
+        if (block == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)), 0);
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            echoed = echoed ||
+                     (message.isNoteOn() && message.getVelocity() == 100 && message.getNoteNumber() == 36);
+            lit =
+                lit || (message.isNoteOn() && message.getNoteNumber() == 36 && message.getVelocity() == 122);
+        }
+        peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+    }
+    plugin.releaseResources();
+
+    check(echoed, "the note-on comes back on the MIDI output");
+    check(lit, "the pad's LED turns lit while it sounds");
+    check(std::abs(peak - clipValue * voiceGain) < 1e-4f, "the pad sounds at " + juce::String(peak, 4) +
+                                                              " (expected " +
+                                                              juce::String(clipValue * voiceGain, 4) + ")");
+}
+
+int runCheck(const juce::String& formatName, const juce::String& path)
+{
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tavrin-host", "");
+    folder.createDirectory();
+    const juce::ScopeGuard removeFolder{[&folder] { folder.deleteRecursively(); }};
+    const auto manifest = writePackage(folder);
+
+    juce::AudioPluginFormatManager manager;
+    if (formatName == "VST3")
+        manager.addFormat(new juce::VST3PluginFormat());
+    else if (formatName == "LV2")
+    {
+        // lilv loads the bundles of a search path and then names plug-ins by URI, not by file.
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+        manager.addFormat(new juce::LV2PluginFormat());
+        const auto uris = manager.getFormat(0)->searchPathsForPlugins(
+            juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), true, false);
+        check(uris.contains(TAVRIN_LV2_URI), "lilv lists " + uris.joinIntoString(", "));
+    }
+    else
+        throw Failure("unknown format " + formatName.toStdString());
+
+    auto plugin = loadPlugin(manager, formatName == "LV2" ? juce::String(TAVRIN_LV2_URI) : path);
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation(hostState);
+    const auto state = formatName == "VST3" ? vst3StateWithManifest(hostState, manifest)
+                                            : lv2StateWithManifest(hostState, manifest);
+    check(state.getSize() > 0, "the plug-in's state is found inside the host's state");
+    plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    playPad(*plugin);
+    plugin.reset();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: tavrin-host-check VST3|LV2 <plug-in bundle>\n";
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        return runCheck(argv[1], juce::String::fromUTF8(argv[2]));
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "host check failed: " << e.what() << "\n";
+        return 1;
+    }
+}

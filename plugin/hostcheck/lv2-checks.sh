@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Real LV2 hosts on the built bundle: lilv's lv2ls/lv2info must accept it as an instrument, and jalv
+# must run it under a dummy JACK server, echo the MIDI that jack_midiseq feeds it and give jack_rec
+# its two audio outputs to record.
+# usage: lv2-checks.sh <Tavrin Sampler.lv2 bundle> <plug-in URI>
+set -euo pipefail
+bundle=$(realpath "$1") uri=$2
+export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+
+echo "== lv2ls"
+lv2ls | tee /dev/stderr | grep -Fxq "$uri"
+echo "== lv2info"
+info=$(lv2info "$uri")
+printf '%s\n' "$info" | grep -E 'Name:|Class:|Symbol:|Type:' | sed 's/^ */  /' | sort -u
+printf '%s\n' "$info" | grep -Eq 'Class:\s+Instrument Plugin'
+
+work=$(mktemp -d)
+server="tavrin-check-$$"
+pids=()
+cleanup() {
+  kill "${pids[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
+
+wait_for_client() {
+  for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q "^$1:" && return 0; sleep 0.2; done
+  echo "JACK client $1 did not appear" >&2
+  return 1
+}
+
+echo "== jalv under jackd (dummy driver)"
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+(sleep 20 </dev/null 2>/dev/null | jalv -x -n tavrin "$uri" >"$work/jalv.log" 2>&1) &
+pids+=($!)
+wait_for_client tavrin
+jack_lsp -t tavrin | paste - - | sed 's/^/  port /'
+
+jack_midi_dump >"$work/midi.log" 2>&1 &
+pids+=($!)
+wait_for_client midi-monitor
+jack_connect tavrin:out midi-monitor:input
+# Note 36 on for a quarter of every second.
+jack_midiseq seq 48000 0 36 12000 >/dev/null 2>&1 &
+pids+=($!)
+wait_for_client seq
+jack_connect seq:out tavrin:in
+jack_rec -f "$work/out.wav" -d 1 -b 32 tavrin:audio_out_1 tavrin:audio_out_2 >/dev/null 2>&1
+
+recorded=$(ffprobe -v error -show_entries stream=channels,sample_rate,duration -of csv=p=0 "$work/out.wav")
+echo "  jack_rec recorded (rate, channels, seconds): $recorded"
+echo "  echoed MIDI: $(grep -m1 'note on' "$work/midi.log" || true)"
+grep -q '90 24 ' "$work/midi.log"
+[[ $recorded == 48000,2,* ]]
+echo "lv2 checks passed"
