@@ -4,6 +4,7 @@
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "fixtures/wav_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,6 +266,23 @@ TEST_F(PipelineRunTest, AdvancedMidiFeaturesRunOnEveryCleanedFile)
     EXPECT_EQ(manifest.offset_seconds, 0.0);
     EXPECT_THAT(printed(), HasSubstr("\n  Running repair-midi...\n    Key: "));
     EXPECT_THAT(printed(), HasSubstr("\n  Running requantize-midi...\n    Mode: strict, "));
+}
+
+TEST_F(PipelineRunTest, FilesWithTheSameOutputNameAreWrittenOneAfterTheOther)
+{
+    fs::create_directories(config_.source_dir);
+    const fixtures::AudioData quiet = fixtures::silence(2, 44100, 44100);
+    for (const char* name : {"0 Demo Song.wav", "Intro FX.wav", "Outro FX.wav"})
+    {
+        fixtures::write_wav(config_.source_dir / name, quiet, fixtures::SampleFormat::PCM_24);
+    }
+    config_.skip_existing = true;
+
+    const models::ProcessingManifest manifest = run();
+
+    EXPECT_EQ(file_names(manifest.stems), (Strings{"00_full_mix.wav", "00_other.wav", "00_other.wav"}));
+    EXPECT_THAT(manifest.stems[1].processing_steps, ElementsAre("normalized: sr=48000, ch=2"));
+    EXPECT_THAT(manifest.stems[2].processing_steps, ElementsAre("skipped (already exists)"));
 }
 
 TEST_F(PipelineRunTest, TempoAdjustmentsAreAppliedAndPrinted)
