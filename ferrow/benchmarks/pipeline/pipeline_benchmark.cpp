@@ -1,14 +1,15 @@
 // `ferrow process` on a three-minute song export (full mix and six stems at 44.1 kHz 24-bit, three
 // MIDI files), whole and split into its costly parts: discovery, tempo analysis, the silence scan,
-// the ffmpeg runs of the audio step and the MIDI cleanup. Wall time is what counts here.
+// the audio step (the ffmpeg runs) and the MIDI cleanup. Wall time is what counts here.
 #include "alignment.hpp"
-#include "audio_processing.hpp"
 #include "bpm_detection.hpp"
 #include "child_process.hpp"
+#include "console.hpp"
 #include "discovery.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "midi_cleanup.hpp"
+#include "pipeline_run.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -89,19 +90,22 @@ void BM_SilenceScan(benchmark::State& state)
 }
 BENCHMARK(BM_SilenceScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_AudioFfmpeg(benchmark::State& state)
+// The audio step as the pipeline runs it: every file through ffmpeg, several at once.
+void BM_AudioStep(benchmark::State& state)
 {
     const fixtures::TempDir output;
     const config::TavrinPrepConfig config = song_config(output.path());
-    const models::ProjectInventory inventory = discovery::discover_project(song_folder());
+    const progress::ProgressCallback no_events;
+    console::CaptureSink quiet;
+    const console::ScopedSinks swap(quiet, quiet);
+    pipeline::PipelineRun run{config, no_events, discovery::discover_project(song_folder()), {}, {}, {}, 0.2};
     for (auto _ : state)
     {
-        audio_processing::process_audio_file(*inventory.full_mix, config.stems_dir(), 0.2, config);
-        for (const auto& stem : inventory.stems)
-            audio_processing::process_audio_file(stem, config.stems_dir(), 0.2, config);
+        run.manifest.stems.clear();
+        pipeline::process_audio(run);
     }
 }
-BENCHMARK(BM_AudioFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AudioStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MidiCleanup(benchmark::State& state)
 {
