@@ -85,10 +85,7 @@ TEST(ControllerFeedback, ProfileNames)
 TEST(ControllerFeedback, ProcessorQueuesOnlyValidPads)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(10, 0.5f));
-    addPad(package, 0, 0, juce::Colour(0xffe53935));
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(10, 0.5f), juce::Colour(0xffe53935)));
     driver.renderBlock(16);
 
     const juce::ScopedLock lock(driver.processor.processorLock);
@@ -121,10 +118,7 @@ TEST(ControllerFeedback, PackageInstallQueuesTheWholeBankInOrder)
 TEST(ControllerFeedback, StartAndEndOfAVoiceLightAndDarkenItsPad)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(10, 0.5f));
-    addPad(package, 0, 0, juce::Colour(0xffe53935));
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(10, 0.5f), juce::Colour(0xffe53935)));
     driver.renderBlock(16);
     driver.processor.triggerPad(0);
 

@@ -78,10 +78,7 @@ TEST_P(PressOnGrid, StartsOnTheNextGridPoint)
 {
     const auto [pressSample, expectedStart] = GetParam();
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, juce::Colour(0xffe53935));
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), juce::Colour(0xffe53935)));
 
     const auto out = driver.render(13000, 512, {{pressSample, noteOn(36)}});
     int first = -1;
@@ -99,10 +96,7 @@ INSTANTIATE_TEST_SUITE_P(At120Bpm48kHz, PressOnGrid,
 TEST(LaunchGrid, TwoPressesInOnePeriodGiveOneStartWithTheSecondNote)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, juce::Colour(0xffe53935));
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), juce::Colour(0xffe53935)));
 
     {
         const juce::ScopedLock lock(driver.processor.processorLock);

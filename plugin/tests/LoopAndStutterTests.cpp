@@ -45,10 +45,7 @@ TestPackages::Rendered startLoopA(Driver& driver)
 TEST(Stutter, ReleaseBeforeTheGridPointPreventsTheStart)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(20000, 0.5f));
-    addPad(package, 0, 0, blue);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(20000, 0.5f), blue));
     driver.processor.stutterMode = true;
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {3000, noteOff(36)}});
@@ -58,10 +55,7 @@ TEST(Stutter, ReleaseBeforeTheGridPointPreventsTheStart)
 TEST(Stutter, ReleaseSilencesFromTheFirstSampleOfItsBlock)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(20000, 0.5f));
-    addPad(package, 0, 0, blue);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(20000, 0.5f), blue));
     driver.processor.stutterMode = true;
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});
@@ -74,10 +68,7 @@ TEST(Stutter, ReleaseSilencesFromTheFirstSampleOfItsBlock)
 TEST(Stutter, ModeNameAndTriggerModeReleaseChangesNothing)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(20000, 0.5f));
-    addPad(package, 0, 0, blue);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(20000, 0.5f), blue));
     EXPECT_EQ(driver.processor.getTriggerModeName(), "Trigger");
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});

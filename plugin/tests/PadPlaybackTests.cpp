@@ -94,10 +94,7 @@ TEST(ProcessorFrame, DefaultsOfPadsClipsAndGetters)
 TEST(PadPlayback, ThreeSampleClipSoundsExactlyOnceThenEnds)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeClip({0.2f, -0.4f, 0.6f}));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeClip({0.2f, -0.4f, 0.6f}), red));
 
     driver.processor.triggerPad(0);
     const auto out = driver.render(7000, 512);
@@ -117,10 +114,7 @@ TEST(PadPlayback, ResamplesWithLinearInterpolation)
     std::vector<float> ramp(100);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(i) * 0.01f;
-    auto package = makePackage();
-    package.clips.push_back(makeClip(std::vector<std::vector<float>>{ramp}, 44100.0));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeClip(std::vector<std::vector<float>>{ramp}, 44100.0), red));
 
     driver.processor.triggerPad(0);
     const auto out = driver.render(6100, 512);
@@ -197,10 +191,7 @@ TEST(PadPlayback, NoteOnAnyChannelPlaysLowestMatchingPad)
 TEST(PadPlayback, NoteOffOfUnheldNoteChangesNothing)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), red));
     driver.render(512, 512, {{0, noteOn(36)}});
 
     const auto out = driver.render(512, 512, {{600, noteOff(50)}});
@@ -228,10 +219,7 @@ TEST(PadPlayback, RetriggerOfOneShotCutsTheFirstVoice)
 TEST(PadPlayback, TriggerInThePastFiresAtBlockStart)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), red));
     driver.render(20000, 512);
 
     {
@@ -245,10 +233,7 @@ TEST(PadPlayback, TriggerInThePastFiresAtBlockStart)
 TEST(PadPlayback, ZeroSampleBlockFiresNothingAndDropsFeedback)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), red));
     driver.processor.triggerPad(0);
 
     const auto empty = driver.renderBlock(0);
@@ -265,10 +250,7 @@ TEST(PadPlayback, ZeroSampleBlockFiresNothingAndDropsFeedback)
 TEST(PadPlayback, FeedbackFollowsEchoedInputAtPositionZero)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100, 0.5f));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100, 0.5f), red));
 
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100), 0);
@@ -285,10 +267,7 @@ TEST(PadPlayback, FeedbackFollowsEchoedInputAtPositionZero)
 TEST(PadPlayback, ReleaseResourcesEndsPlaybackButKeepsTheClock)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100000, 0.5f));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100000, 0.5f), red));
     driver.render(7000, 512, {{0, noteOn(36)}});
     ASSERT_FALSE(driver.processor.activeVoices.empty());
     ASSERT_FALSE(driver.processor.pressStates.empty());
@@ -303,10 +282,7 @@ TEST(PadPlayback, ReleaseResourcesEndsPlaybackButKeepsTheClock)
 TEST(PadPlayback, PrepareToPlayKeepsIncrementOfSoundingVoices)
 {
     Driver driver;
-    auto package = makePackage();
-    package.clips.push_back(makeConstantClip(100000, 0.5f, 2, 44100.0));
-    addPad(package, 0, 0, red);
-    driver.install(std::move(package));
+    driver.install(singlePadPackage(makeConstantClip(100000, 0.5f, 2, 44100.0), red));
     driver.processor.triggerPad(0);
     driver.render(6001, 512);
 

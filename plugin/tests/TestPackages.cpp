@@ -35,6 +35,14 @@ SamplerPackage makePackage(double bpm)
     return package;
 }
 
+SamplerPackage singlePadPackage(PadClip clip, juce::Colour colour)
+{
+    auto package = makePackage();
+    package.clips.push_back(std::move(clip));
+    addPad(package, 0, 0, colour);
+    return package;
+}
+
 PadAssignment& addPad(SamplerPackage& package, int padIndex, int clipIndex, juce::Colour colour,
                       const juce::String& name)
 {

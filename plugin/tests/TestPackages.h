@@ -17,6 +17,8 @@ PadAssignment& addPad(SamplerPackage& package, int padIndex, int clipIndex, juce
                       const juce::String& name = {});
 
 SamplerPackage makePackage(double bpm = 120.0);
+// A 120 BPM package whose pad 0 (note 36) plays `clip`.
+SamplerPackage singlePadPackage(PadClip clip, juce::Colour colour);
 
 struct Rendered
 {
