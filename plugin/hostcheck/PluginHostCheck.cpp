@@ -162,6 +162,33 @@ void playPad(juce::AudioPluginInstance& plugin)
                                                               juce::String(clipValue * voiceGain, 4) + ")");
 }
 
+// A jalv state folder ("-l") whose plug-in state points at a package written beside it.
+int writeJalvState(const juce::File& folder)
+{
+    const auto manifest = writePackage(folder.getChildFile("package"));
+    juce::MemoryOutputStream pluginState;
+    pluginState.writeString(R"({"manifest": ")" + manifest.getFullPathName() + R"("})");
+
+    const juce::String uri = TAVRIN_LV2_URI;
+    const auto stateFolder = folder.getChildFile("state");
+    stateFolder.createDirectory();
+    const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    const auto written =
+        stateFolder.getChildFile("manifest.ttl")
+            .replaceWithText(prefixes + "<state.ttl> a pset:Preset ; lv2:appliesTo <" + uri +
+                             "> ; rdfs:seeAlso <state.ttl> .\n") &&
+        // JUCE's LV2 wrapper keeps the plug-in's state as JUCE base64 text under "<URI>:StateString".
+        stateFolder.getChildFile("state.ttl")
+            .replaceWithText(prefixes + "<> a pset:Preset ;\n  lv2:appliesTo <" + uri +
+                             "> ;\n  state:state [\n    <" + uri + ":StateString> \"" +
+                             pluginState.getMemoryBlock().toBase64Encoding() + "\"\n  ] .\n");
+    check(written, "jalv state written to " + stateFolder.getFullPathName());
+    return 0;
+}
+
 int runCheck(const juce::String& formatName, const juce::String& path)
 {
     const auto folder =
@@ -202,13 +229,18 @@ int main(int argc, char* argv[])
 {
     if (argc != 3)
     {
-        std::cerr << "usage: tavrin-host-check VST3|LV2 <plug-in bundle>\n";
+        std::cerr << "usage: tavrin-host-check VST3|LV2 <plug-in bundle>\n"
+                     "       tavrin-host-check jalv-state <folder>\n";
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
     try
     {
-        return runCheck(argv[1], juce::String::fromUTF8(argv[2]));
+        const juce::String command = argv[1];
+        const auto path = juce::String::fromUTF8(argv[2]);
+        if (command == "jalv-state")
+            return writeJalvState(juce::File::getCurrentWorkingDirectory().getChildFile(path));
+        return runCheck(command, path);
     }
     catch (const std::exception& e)
     {

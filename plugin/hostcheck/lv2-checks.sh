@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Real LV2 hosts on the built bundle: lilv's lv2ls/lv2info must accept it as an instrument, and jalv
-# must run it under a dummy JACK server, echo the MIDI that jack_midiseq feeds it and give jack_rec
-# its two audio outputs to record.
-# usage: lv2-checks.sh <Tavrin Sampler.lv2 bundle> <plug-in URI>
+# must run it under a dummy JACK server with a package loaded through its state, play the pad that
+# jack_midiseq presses, echo that MIDI, and sound in what jack_rec records.
+# usage: lv2-checks.sh <Tavrin Sampler.lv2 bundle> <tavrin-host-check> <plug-in URI>
 set -euo pipefail
-bundle=$(realpath "$1") uri=$2
+bundle=$(realpath "$1") host_check=$(realpath "$2") uri=$3
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 
 echo "== lv2ls"
@@ -32,10 +32,11 @@ wait_for_client() {
 }
 
 echo "== jalv under jackd (dummy driver)"
+"$host_check" jalv-state "$work" >/dev/null
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
-(sleep 20 </dev/null 2>/dev/null | jalv -x -n tavrin "$uri" >"$work/jalv.log" 2>&1) &
+(sleep 20 </dev/null 2>/dev/null | jalv -x -n tavrin -l "$work/state" "$uri" >"$work/jalv.log" 2>&1) &
 pids+=($!)
 wait_for_client tavrin
 jack_lsp -t tavrin | paste - - | sed 's/^/  port /'
@@ -49,11 +50,17 @@ jack_midiseq seq 48000 0 36 12000 >/dev/null 2>&1 &
 pids+=($!)
 wait_for_client seq
 jack_connect seq:out tavrin:in
-jack_rec -f "$work/out.wav" -d 1 -b 32 tavrin:audio_out_1 tavrin:audio_out_2 >/dev/null 2>&1
+jack_rec -f "$work/out.wav" -d 2 -b 32 tavrin:audio_out_1 tavrin:audio_out_2 >/dev/null 2>&1
 
 recorded=$(ffprobe -v error -show_entries stream=channels,sample_rate,duration -of csv=p=0 "$work/out.wav")
-echo "  jack_rec recorded (rate, channels, seconds): $recorded"
-echo "  echoed MIDI: $(grep -m1 'note on' "$work/midi.log" || true)"
-grep -q '90 24 ' "$work/midi.log"
+max=$(ffmpeg -hide_banner -nostats -i "$work/out.wav" -af volumedetect -f null - 2>&1 |
+  sed -n 's/.*max_volume: \(.*\) dB/\1/p')
+echo "  jack_rec recorded (rate, channels, seconds): $recorded, peak $max dB"
+echo "  echoed MIDI: $(grep -m1 ' 90 24 40 ' "$work/midi.log" || true)"
+echo "  pad LED lit: $(grep -m1 ' 90 24 7a ' "$work/midi.log" || true)"
+grep -q ' 90 24 40 ' "$work/midi.log"
+grep -q ' 90 24 7a ' "$work/midi.log"
 [[ $recorded == 48000,2,* ]]
+# The pad plays 0.5 x 0.85 = -7.4 dBFS.
+awk -v peak="$max" 'BEGIN { exit !(peak > -8.0 && peak < -7.0) }'
 echo "lv2 checks passed"
