@@ -15,29 +15,45 @@ printf '%s\n' "$info" | grep -E 'Name:|Class:|Symbol:|Type:' | sed 's/^ */  /' |
 printf '%s\n' "$info" | grep -Eq 'Class:\s+Instrument Plugin'
 
 work=$(mktemp -d)
-server="tavrin-check-$$"
+# A fixed name: JACK keeps a registry of server names in shared memory, and names that change
+# with every run would fill it.
+server="tavrin-check"
 pids=()
+# Clients stop before the server, each waited for, so that JACK leaves no client behind; then the
+# server's semaphores go too, or a later run with the same client names would hang on them.
 cleanup() {
-  kill "${pids[@]}" 2>/dev/null || true
-  wait 2>/dev/null || true
+  exec 3>&- 2>/dev/null || true
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -f /dev/shm/jack_sem.*_"${server}"_*
   rm -rf "$work"
 }
 trap cleanup EXIT
 export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
 
-wait_for_client() {
-  for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q "^$1:" && return 0; sleep 0.2; done
-  echo "JACK client $1 did not appear" >&2
+# Waits up to 60 s (a loaded machine starts JACK clients slowly), then shows the logs.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
+  echo "$what did not start" >&2
+  tail -n 20 "$work"/*.log >&2 || true
   return 1
 }
+wait_for_client() { wait_for "JACK client $1" sh -c "jack_lsp | grep -q '^$1:'"; }
 
 echo "== jalv under jackd (dummy driver)"
 "$host_check" jalv-state "$work" >/dev/null
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
-(sleep 20 </dev/null 2>/dev/null | jalv -x -n tavrin -l "$work/state" "$uri" >"$work/jalv.log" 2>&1) &
+wait_for "jackd" jack_lsp
+# jalv's console ends at the end of its input: keep its input open until cleanup.
+mkfifo "$work/jalv.in"
+jalv -x -n tavrin -l "$work/state" "$uri" <"$work/jalv.in" >"$work/jalv.log" 2>&1 &
 pids+=($!)
+exec 3>"$work/jalv.in"
 wait_for_client tavrin
 jack_lsp -t tavrin | paste - - | sed 's/^/  port /'
 
