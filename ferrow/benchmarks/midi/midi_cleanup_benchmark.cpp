@@ -2,7 +2,7 @@
 
 #include "fixtures/temp_dir.hpp"
 #include "midi/midi_writer.hpp"
-#include "midi_cleanup.hpp"
+#include "midi_cleanup/midi_cleanup.hpp"
 
 #include <benchmark/benchmark.h>
 #include <random>

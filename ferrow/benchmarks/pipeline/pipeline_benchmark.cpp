@@ -1,15 +1,15 @@
 // `ferrow process` on a three-minute song export (full mix and six stems at 44.1 kHz 24-bit, three
 // MIDI files), whole and split into its costly parts: discovery, tempo analysis, the silence scan,
 // the audio step (the ffmpeg runs) and the MIDI cleanup. Wall time is what counts here.
-#include "alignment.hpp"
-#include "bpm_detection.hpp"
-#include "child_process.hpp"
-#include "console.hpp"
-#include "discovery.hpp"
+#include "analysis/alignment.hpp"
+#include "analysis/bpm_detection.hpp"
+#include "audio/child_process.hpp"
+#include "console/console.hpp"
+#include "discovery/discovery.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
-#include "midi_cleanup.hpp"
-#include "pipeline_run.hpp"
+#include "midi_cleanup/midi_cleanup.hpp"
+#include "pipeline/pipeline_run.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "midi/key_signature_sanitizer.hpp"
 #include "midi/midi_reader.hpp"
-#include "smf_fixture.hpp"
+#include "support/smf_fixture.hpp"
 
 namespace ferrow::midi
 {

@@ -1,7 +1,7 @@
 #include "fixtures/temp_dir.hpp"
 #include "midi/midi_reader.hpp"
 #include "midi/midi_writer.hpp"
-#include "smf_fixture.hpp"
+#include "support/smf_fixture.hpp"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "midi/smf_walk.hpp"
-#include "smf_fixture.hpp"
+#include "support/smf_fixture.hpp"
 
 namespace ferrow::midi
 {

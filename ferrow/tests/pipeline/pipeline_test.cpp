@@ -1,6 +1,6 @@
-#include "pipeline.hpp"
+#include "pipeline/pipeline.hpp"
 
-#include "console.hpp"
+#include "console/console.hpp"
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"

@@ -1,0 +1,269 @@
+#include "analysis/bpm_detection.hpp"
+
+#include "analysis/beat_grid_repair.hpp"
+
+#include "dsp/audio_io.hpp"
+#include "dsp/beat_grid.hpp"
+#include "dsp/beat_track.hpp"
+#include "dsp/filters.hpp"
+#include "dsp/mel.hpp"
+#include "dsp/onset.hpp"
+#include "dsp/rms.hpp"
+#include "dsp/stft.hpp"
+#include "dsp/tempo.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace ferrow::bpm_detection
+{
+namespace
+{
+double frames_to_seconds(std::size_t frame, int sample_rate)
+{
+    return static_cast<double>(frame * hop_length) / static_cast<double>(sample_rate);
+}
+
+std::vector<double> frames_to_times(std::span<const std::size_t> frames, int sample_rate)
+{
+    std::vector<double> times;
+    times.reserve(frames.size());
+    for (const std::size_t frame : frames)
+    {
+        times.push_back(frames_to_seconds(frame, sample_rate));
+    }
+    return times;
+}
+
+double frame_rate(int sample_rate)
+{
+    return static_cast<double>(sample_rate) / static_cast<double>(hop_length);
+}
+
+// A file starts after silence, but centred frames with mirrored edges hear its first sound before
+// it starts, so a hit at 0 s would raise no onset and the first beat of a song that starts at once
+// would be lost. The analysis frames therefore see silence before the file, over a lead-in of one
+// FFT window.
+constexpr dsp::StftConfig analysis_frames{.n_fft = 2048, .hop = hop_length, .lead_in = 4};
+
+// What the tempo analysis reads from the signal, one value per analysis frame: the onset envelope
+// of the full spectrum (128 mel bands), and where the kick drum hits: the onset envelope and the
+// summed power of 32 mel bands below 200 Hz after the filter out[n] = in[n] + 0.97 in[n − 1],
+// which favours low frequencies.
+struct Envelopes
+{
+    std::vector<float> onsets;
+    std::vector<float> kicks;
+    std::vector<float> kick_energy;
+};
+
+// One STFT serves both spectra: the kick bands apply the filter as its gain on each frame's power.
+Envelopes analysis_envelopes(std::span<const float> samples, int sample_rate)
+{
+    const dsp::MelConfig full{.n_mels = 128, .fmin = 0.0, .fmax = {}, .stft = analysis_frames};
+    const dsp::MelConfig low{.n_mels = 32, .fmin = 0.0, .fmax = 200.0, .stft = analysis_frames};
+    const auto full_bands = dsp::mel_filter_bank(sample_rate, full);
+    auto kick_bands = dsp::mel_filter_bank(sample_rate, low);
+    const auto gain = dsp::pre_emphasis_gain(-0.97f, analysis_frames.n_fft);
+    for (auto& band : kick_bands)
+    {
+        for (std::size_t j = 0; j < band.weights.size(); ++j)
+        {
+            band.weights[j] *= gain[band.first_bin + j];
+        }
+    }
+
+    const std::size_t frames = dsp::stft_frame_count(samples.size(), analysis_frames);
+    dsp::FrameMatrix full_mel(frames, full_bands.size());
+    dsp::FrameMatrix kick_mel(frames, kick_bands.size());
+    dsp::for_each_power_spectrum(samples, analysis_frames,
+                                 [&](std::size_t t, std::span<const float> power)
+                                 {
+                                     dsp::apply_filter_bank(full_bands, power, full_mel.frame(t));
+                                     dsp::apply_filter_bank(kick_bands, power, kick_mel.frame(t));
+                                 });
+
+    Envelopes envelopes;
+    for (std::size_t t = analysis_frames.lead_in; t < frames; ++t)
+    {
+        const auto bands = kick_mel.frame(t);
+        envelopes.kick_energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
+    }
+    envelopes.onsets = dsp::onset_strength_of_mel(std::move(full_mel), analysis_frames);
+    envelopes.kicks = dsp::onset_strength_of_mel(std::move(kick_mel), analysis_frames);
+    return envelopes;
+}
+
+std::size_t kick_phase(std::span<const float> kick, std::span<const std::size_t> beat_frames)
+{
+    std::array<double, beats_per_bar> votes{};
+    for (std::size_t i = 0; i < beat_frames.size(); ++i)
+    {
+        if (beat_frames[i] < kick.size())
+        {
+            votes[i % beats_per_bar] += static_cast<double>(kick[beat_frames[i]]);
+        }
+    }
+    return static_cast<std::size_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+}
+
+const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inventory, models::StemType type)
+{
+    const auto found =
+        std::find_if(inventory.stems.begin(), inventory.stems.end(),
+                     [type](const models::DiscoveredFile& stem) { return stem.stem_type == type; });
+    return found == inventory.stems.end() ? nullptr : &*found;
+}
+
+// The tracked grid, read again at double tempo when the tracker locked onto the backbeat, and
+// extended back to the first sound.
+dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start)
+{
+    constexpr double backbeat_lock_ratio = 2.0;
+    const double rate = frame_rate(sample_rate);
+    auto grid = dsp::track_tempo_and_beats(envelopes.onsets, rate);
+    if (grid.beats.size() >= 2 * beats_per_bar &&
+        offbeat_kick_ratio(envelopes.kick_energy, grid.beats) > backbeat_lock_ratio)
+    {
+        grid.bpm *= 2.0;
+        grid.beats = dsp::track_beats(envelopes.onsets, grid.bpm, rate);
+    }
+    if (sound_start && grid.bpm > 0.0)
+    {
+        grid.beats = extend_to_sound_start(grid.beats, 60.0 * rate / grid.bpm, *sound_start * rate);
+    }
+    return grid;
+}
+
+// The analysis with the sound start kept apart from the leading silence it becomes, so that a
+// silent file stays distinguishable from one that starts at once.
+RhythmAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat)
+{
+    RhythmAnalysis analysis;
+    analysis.sound_start = detect_sound_start(samples, sample_rate);
+    const auto envelopes = analysis_envelopes(samples, sample_rate);
+    const auto grid = beat_grid(envelopes, sample_rate, analysis.sound_start);
+    const auto onsets =
+        dsp::detect_onsets(envelopes.onsets, dsp::default_onset_picking(sample_rate, hop_length),
+                           /*backtrack=*/true);
+
+    auto& result = analysis.result;
+    result.beat_times = frames_to_times(grid.beats, sample_rate);
+    result.onset_times = frames_to_times(onsets, sample_rate);
+    result.leading_silence = analysis.sound_start.value_or(0.0);
+    result.confidence = compute_confidence(envelopes.onsets, sample_rate, grid.bpm);
+    if (!result.beat_times.empty())
+    {
+        const bool vote = detect_downbeat && grid.beats.size() >= beats_per_bar;
+        result.downbeat_time = result.beat_times[vote ? kick_phase(envelopes.kicks, grid.beats) : 0];
+    }
+    result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
+    return analysis;
+}
+} // namespace
+
+std::optional<models::DiscoveredFile> select_rhythm_source(const models::ProjectInventory& inventory)
+{
+    for (const auto type : {models::StemType::DRUMS, models::StemType::PERCUSSION})
+    {
+        if (const auto* stem = first_stem_of(inventory, type))
+        {
+            return *stem;
+        }
+    }
+    if (inventory.full_mix)
+    {
+        return inventory.full_mix;
+    }
+    if (!inventory.stems.empty())
+    {
+        return inventory.stems.front();
+    }
+    return std::nullopt;
+}
+
+std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate)
+{
+    const auto rms = dsp::frame_rms(samples, 2048, hop_length);
+    if (rms.empty())
+    {
+        return std::nullopt;
+    }
+    const float peak = *std::max_element(rms.begin(), rms.end());
+    if (peak <= 0.0f)
+    {
+        return std::nullopt;
+    }
+    const float threshold = 0.01f * peak;
+    const auto first =
+        std::find_if(rms.begin(), rms.end(), [threshold](float value) { return value >= threshold; });
+    return frames_to_seconds(static_cast<std::size_t>(first - rms.begin()), sample_rate);
+}
+
+double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm)
+{
+    constexpr std::size_t lags = 384;
+    const auto tempogram = dsp::average_tempogram(envelope, lags);
+    const float peak = *std::max_element(tempogram.begin(), tempogram.end());
+    if (peak <= 0.0f)
+    {
+        return 0.0;
+    }
+    std::size_t closest = 0;
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::size_t lag = 1; lag < lags; ++lag)
+    {
+        const double gap = std::abs(dsp::lag_to_bpm(static_cast<double>(lag), frame_rate(sample_rate)) - bpm);
+        if (gap < distance)
+        {
+            distance = gap;
+            closest = lag;
+        }
+    }
+    return std::clamp(static_cast<double>(tempogram[closest] / peak), 0.0, 1.0);
+}
+
+std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rate,
+                                  std::span<const std::size_t> beat_frames)
+{
+    if (beat_frames.size() < beats_per_bar)
+    {
+        return 0;
+    }
+    return kick_phase(analysis_envelopes(samples, sample_rate).kicks, beat_frames);
+}
+
+models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
+{
+    return analyze_decoded(samples, sample_rate, detect_downbeat).result;
+}
+
+models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
+{
+    const auto decoded = dsp::decode_mono(audio);
+    return analyze_samples(decoded.samples, decoded.sample_rate, detect_downbeat);
+}
+
+RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat)
+{
+    const auto source = select_rhythm_source(inventory);
+    if (!source)
+    {
+        throw std::runtime_error("No audio files available for BPM analysis");
+    }
+    const auto decoded = dsp::decode_mono(source->path);
+    auto analysis = analyze_decoded(decoded.samples, decoded.sample_rate, detect_downbeat);
+    analysis.source = source->path;
+    return analysis;
+}
+
+models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory, bool detect_downbeat)
+{
+    return analyze_rhythm(inventory, detect_downbeat).result;
+}
+
+} // namespace ferrow::bpm_detection

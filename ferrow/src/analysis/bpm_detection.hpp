@@ -1,0 +1,71 @@
+// Tempo, beats, beat 1 and leading silence of a song, read from its rhythm source.
+#pragma once
+
+#include "models/models.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ferrow::bpm_detection
+{
+
+inline constexpr std::size_t hop_length = 512;
+inline constexpr int beats_per_bar = 4;
+inline constexpr double min_bpm = 20.0;
+inline constexpr double max_bpm = 999.0;
+
+// The file the tempo is read from: the first drums stem, else the first percussion stem, else the
+// full mix, else the first stem; none without audio.
+std::optional<models::DiscoveredFile> select_rhythm_source(const models::ProjectInventory& inventory);
+
+// Time of the first RMS frame (2048 samples, hop 512, centred) reaching 1 % of the loudest frame;
+// none when there are no frames or the loudest is silent. The leading silence of a tempo analysis
+// is this time, or 0.0 when there is none.
+std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate);
+
+// How strongly the onset envelope repeats at `bpm`: the averaged autocorrelation tempogram (384 lags),
+// scaled to its largest value, at the lag whose tempo is closest to `bpm`; 0..1, 0 without energy.
+double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm);
+
+// Which of the four beat positions of a bar is beat 1: the one whose beats (index p, p + 4, ...)
+// collect the most kick energy, read from the onset envelope of 32 mel bands below 200 Hz of the
+// signal filtered by out[n] = in[n] + 0.97 in[n − 1]. Ties go to the lowest position; fewer than
+// 4 beats give 0. Beat frames beyond the envelope are left out.
+std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rate,
+                                  std::span<const std::size_t> beat_frames);
+
+// Tempo analysis of a decoded signal (one channel), times in seconds of the signal:
+// - the tempo of the onset envelope, refined below one analysis frame (dsp::track_tempo_and_beats);
+// - beats tracked at that tempo; tracked again at double tempo when the kicks fall between them
+//   (a fast song locked onto its backbeat at half tempo), and extended back over beats dropped at
+//   the start of the sound (see beat_grid_repair.hpp);
+// - onsets with backtracking, the leading silence, the confidence, and beat 1 by kick voting
+//   (the first beat without downbeat detection).
+// The analysis frames hear silence before the signal, so a hit at 0 s is an onset. The tempo is
+// clamped into 20..999 BPM; a signal without rhythmic energy (silence, a single click, a constant
+// offset) reads 0 BPM, clamped to 20, with no beats and the downbeat at 0.0.
+models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate,
+                                  bool detect_downbeat = true);
+
+// analyze_samples on a file decoded at its own rate; decoding errors propagate.
+models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat = true);
+
+// The analysis of an inventory's rhythm source, with what the trim-offset choice needs to avoid
+// decoding that file a second time.
+struct RhythmAnalysis
+{
+    models::BPMResult result;
+    std::filesystem::path source;
+    std::optional<double> sound_start; // of the source, as detect_sound_start
+};
+
+// Throws std::runtime_error "No audio files available for BPM analysis" without audio.
+RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
+
+models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory,
+                                             bool detect_downbeat = true);
+
+} // namespace ferrow::bpm_detection

@@ -1,0 +1,136 @@
+#include "audio/audio_processing.hpp"
+
+#include "audio/child_process.hpp"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace ferrow::audio_processing
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos)
+    {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
+}
+
+void run_ffmpeg(const std::vector<std::string>& arguments)
+{
+    const auto run = child_process::run_captured(arguments);
+    if (run.exit_status != 0)
+    {
+        throw std::runtime_error("ffmpeg processing failed: " +
+                                 trimmed(child_process::utf8_with_replacements(run.standard_error)));
+    }
+}
+
+// A byte-for-byte copy that keeps the source's modification time and permission bits.
+void copy_with_metadata(const fs::path& source, const fs::path& output)
+{
+    fs::copy_file(source, output, fs::copy_options::overwrite_existing);
+    fs::permissions(output, fs::status(source).permissions());
+    fs::last_write_time(output, fs::last_write_time(source));
+}
+
+std::vector<std::string> dry_run_steps(const fs::path& output, bool convert, double offset_seconds,
+                                       const config::TavrinPrepConfig& config)
+{
+    std::vector<std::string> steps{"would write: " + output.string()};
+    if (convert)
+    {
+        steps.push_back(fmt::format("would normalize: sr={}", config.target_sr));
+    }
+    if (offset_seconds > 0)
+    {
+        steps.push_back(
+            fmt::format("would preserve source timing (detected alignment offset={:.4f}s)", offset_seconds));
+    }
+    return steps;
+}
+
+} // namespace
+
+std::string generate_output_filename(const models::DiscoveredFile& file, std::optional<std::int64_t> index)
+{
+    const std::int64_t number = file.track_number.value_or(index.value_or(0));
+    return fmt::format("{:02d}_{}.wav", number, models::to_string(file.stem_type));
+}
+
+bool needs_conversion(const models::DiscoveredFile& file, const config::TavrinPrepConfig& config)
+{
+    return file.sample_rate != config.target_sr || file.channels != config.target_channels ||
+           file.subtype != "FLOAT";
+}
+
+std::vector<std::string> ffmpeg_arguments(const fs::path& source, const fs::path& output,
+                                          std::optional<double> trim_offset,
+                                          const config::TavrinPrepConfig& config)
+{
+    // Absolute paths keep ffmpeg from reading a "name:" prefix as a protocol or a leading "-" as an option.
+    std::vector<std::string> arguments{"ffmpeg", "-y"};
+    if (trim_offset)
+    {
+        arguments.insert(arguments.end(), {"-ss", fmt::format("{:.6f}", *trim_offset)});
+    }
+    arguments.insert(arguments.end(),
+                     {"-i", fs::absolute(source).string(), "-ar", std::to_string(config.target_sr), "-ac",
+                      std::to_string(config.target_channels), "-c:a", "pcm_f32le",
+                      fs::absolute(output).string()});
+    return arguments;
+}
+
+ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::path& output_dir,
+                                  double offset_seconds, const config::TavrinPrepConfig& config,
+                                  std::optional<std::int64_t> index)
+{
+    ProcessedAudio result{output_dir / generate_output_filename(file, index), {}};
+    if (config.skip_existing && !config.force && fs::exists(result.output_path))
+    {
+        result.steps = {"skipped (already exists)"};
+        return result;
+    }
+    const bool convert = needs_conversion(file, config);
+    if (config.dry_run)
+    {
+        result.steps = dry_run_steps(result.output_path, convert, offset_seconds, config);
+        return result;
+    }
+    const bool trim = config.align_downbeat && offset_seconds > 0;
+    fs::create_directories(result.output_path.parent_path());
+    if (convert || trim)
+    {
+        run_ffmpeg(ffmpeg_arguments(file.path, result.output_path,
+                                    trim ? std::optional(offset_seconds) : std::nullopt, config));
+        if (convert)
+        {
+            result.steps.push_back(
+                fmt::format("normalized: sr={}, ch={}", config.target_sr, config.target_channels));
+        }
+        if (trim)
+        {
+            result.steps.push_back(fmt::format("trimmed leading silence: {:.4f}s", offset_seconds));
+        }
+    }
+    else
+    {
+        copy_with_metadata(file.path, result.output_path);
+        result.steps.push_back("copied (no processing needed)");
+    }
+    if (offset_seconds > 0 && !trim)
+    {
+        result.steps.push_back(
+            fmt::format("source timing preserved (detected alignment offset={:.4f}s)", offset_seconds));
+    }
+    return result;
+}
+
+} // namespace ferrow::audio_processing

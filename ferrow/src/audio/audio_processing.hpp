@@ -1,0 +1,42 @@
+// Writes every audio file of a song once into the stems folder in the target format (32-bit float
+// WAV at the target rate and channel count), converting and trimming through ffmpeg in one pass, or
+// copying files that already fit.
+#pragma once
+
+#include "models/config.hpp"
+#include "models/models.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferrow::audio_processing
+{
+
+// "{number:02d}_{stem type}.wav"; the number is the track number, else `index`, else 0.
+std::string generate_output_filename(const models::DiscoveredFile& file,
+                                     std::optional<std::int64_t> index = {});
+
+// True unless the file is known to have the target rate, channel count and 32-bit float samples.
+bool needs_conversion(const models::DiscoveredFile& file, const config::TavrinPrepConfig& config);
+
+// The ffmpeg command line for one file; `trim_offset` seeks the input when given.
+std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& source,
+                                          const std::filesystem::path& output,
+                                          std::optional<double> trim_offset,
+                                          const config::TavrinPrepConfig& config);
+
+struct ProcessedAudio
+{
+    std::filesystem::path output_path;
+    std::vector<std::string> steps; // notes for the manifest
+};
+
+// Writes one file into `output_dir`. A failed or unstartable ffmpeg and file-system errors are thrown.
+ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const std::filesystem::path& output_dir,
+                                  double offset_seconds, const config::TavrinPrepConfig& config,
+                                  std::optional<std::int64_t> index = {});
+
+} // namespace ferrow::audio_processing

@@ -1,0 +1,58 @@
+#include "cli/cli.hpp"
+
+#include "cli/cli_command.hpp"
+#include "console/console.hpp"
+
+#include <exception>
+#include <vector>
+
+namespace ferrow::cli
+{
+namespace
+{
+
+void print_error(const std::string& message)
+{
+    static console::StreamSink standard_error(stderr);
+    standard_error.write(
+        console::render({{"Error: " + message, console::Style::red}}, console::uses_colour(standard_error)) +
+        "\n");
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    CLI::App program{"Tavrin AI export preprocessor for Ableton Live", "ferrow"};
+    program.require_subcommand(0, 1);
+    const std::vector<Command> commands = {add_analyze_command(program), add_process_command(program),
+                                           add_report_command(program), add_repair_midi_command(program),
+                                           add_requantize_midi_command(program)};
+    try
+    {
+        program.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        return program.exit(error);
+    }
+    try
+    {
+        for (const Command& command : commands)
+        {
+            if (command.app->parsed())
+            {
+                return command.run();
+            }
+        }
+        console::output().write(program.help());
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        print_error(error.what());
+        return 1;
+    }
+}
+
+} // namespace ferrow::cli

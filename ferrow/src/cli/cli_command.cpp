@@ -1,0 +1,34 @@
+#include "cli/cli_command.hpp"
+
+namespace ferrow::cli
+{
+
+void add_source_dir(CLI::App& command, std::string& source, const std::string& help)
+{
+    command.add_option("source_dir", source, help)->capture_default_str();
+}
+
+void add_output_dir(CLI::App& command, std::filesystem::path& output_dir, const std::string& help)
+{
+    command.add_option("-o,--output-dir", output_dir, help)->default_str(output_dir.string());
+}
+
+std::filesystem::path absolute_folder(const std::string& source)
+{
+    std::filesystem::path folder = std::filesystem::absolute(source).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path())
+    {
+        folder = folder.parent_path();
+    }
+    return folder;
+}
+
+config::TavrinPrepConfig folder_config(const std::string& source, const std::filesystem::path& output_dir)
+{
+    config::TavrinPrepConfig config;
+    config.source_dir = absolute_folder(source);
+    config.output_dir = output_dir;
+    return config;
+}
+
+} // namespace ferrow::cli

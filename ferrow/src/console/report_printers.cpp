@@ -1,0 +1,131 @@
+#include "console/report_printers.hpp"
+
+#include <fmt/format.h>
+
+namespace ferrow::console
+{
+namespace
+{
+
+using console::Align;
+using console::Style;
+
+std::string known_or_dash(const std::optional<std::int64_t>& value)
+{
+    return value && *value != 0 ? std::to_string(*value) : "-";
+}
+
+std::string duration_text(const std::optional<double>& seconds)
+{
+    return seconds && *seconds != 0.0 ? fmt::format("{:.2f}s", *seconds) : "-";
+}
+
+std::vector<std::string> audio_row(const models::DiscoveredFile& file)
+{
+    return {known_or_dash(file.track_number),
+            std::string(models::to_string(file.role)),
+            std::string(models::to_string(file.stem_type)),
+            file.path.filename().string(),
+            known_or_dash(file.sample_rate),
+            known_or_dash(file.channels),
+            duration_text(file.duration_seconds)};
+}
+
+std::vector<std::string> midi_row(const models::DiscoveredFile& file)
+{
+    return {"-", std::string(models::to_string(file.role)), "-", file.path.filename().string(), "-", "-",
+            "-"};
+}
+
+} // namespace
+
+console::Table inventory_table(const models::ProjectInventory& inventory)
+{
+    console::Table table{"Project: " + (inventory.song_title.empty() ? "Unknown" : inventory.song_title),
+                         {{"#", Align::left, Style::dim, 4},
+                          {"Role"},
+                          {"Stem Type"},
+                          {"Filename"},
+                          {"SR", Align::right},
+                          {"Ch", Align::right},
+                          {"Duration", Align::right}},
+                         {}};
+    if (inventory.full_mix)
+    {
+        table.rows.push_back(audio_row(*inventory.full_mix));
+    }
+    for (const auto& stem : inventory.stems)
+    {
+        table.rows.push_back(audio_row(stem));
+    }
+    for (const auto& midi : inventory.midi_files)
+    {
+        table.rows.push_back(midi_row(midi));
+    }
+    return table;
+}
+
+void print_inventory(const models::ProjectInventory& inventory)
+{
+    console::print_lines(console::table_lines(inventory_table(inventory)));
+    for (const auto& warning : inventory.warnings)
+    {
+        console::print_labelled("Warning:", warning, Style::yellow);
+    }
+}
+
+void print_bpm_result(const models::BPMResult& result)
+{
+    console::print_lines(console::panel_lines(
+        "BPM Analysis",
+        {fmt::format("BPM: {:.1f}", result.bpm), fmt::format("Confidence: {:.2f}", result.confidence),
+         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
+         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
+         fmt::format("Beats detected: {}", result.beat_times.size()),
+         fmt::format("Onsets detected: {}", result.onset_times.size())}));
+}
+
+void print_alignment(const models::AlignmentResult& alignment)
+{
+    console::print_lines(console::panel_lines(
+        "Alignment",
+        {fmt::format("Offset: {:.4f}s ({} samples)", alignment.offset_seconds, alignment.offset_samples),
+         fmt::format("BPM: {:.1f}", alignment.bpm),
+         fmt::format("Samples/beat: {:.1f}", alignment.samples_per_beat)}));
+}
+
+void print_summary(const models::ProcessingManifest& manifest)
+{
+    console::print_blank_line();
+    console::print_line("Processing complete!", Style::bold | Style::green);
+    console::print_line("  Song: " + manifest.song_title);
+    if (manifest.bpm)
+    {
+        console::print_line(fmt::format("  BPM: {:.1f} (confidence: {:.2f})", *manifest.bpm,
+                                        manifest.bpm_confidence.value_or(0.0)));
+    }
+    console::print_line(fmt::format("  Stems: {}", manifest.stems.size()));
+    console::print_line(fmt::format("  MIDI files: {}", manifest.midi_files.size()));
+    if (!manifest.generated_stems.empty())
+    {
+        console::print_line(fmt::format("  Generated stems: {}", manifest.generated_stems.size()));
+    }
+    if (!manifest.warnings.empty())
+    {
+        console::print_line(fmt::format("  Warnings: {}", manifest.warnings.size()), Style::yellow);
+        for (const auto& warning : manifest.warnings)
+        {
+            console::print_line("    - " + warning, Style::yellow);
+        }
+    }
+}
+
+void print_invocation_warnings(const models::FeatureInvocation& invocation, int spaces)
+{
+    for (const auto& warning : invocation.warnings)
+    {
+        console::print_line(fmt::format("{:{}}{}", "", spaces, warning), Style::yellow);
+    }
+}
+
+} // namespace ferrow::console

@@ -1,0 +1,251 @@
+#include "discovery/discovery.hpp"
+
+#include "discovery/audio_probe.hpp"
+#include "discovery/discovery_names.hpp"
+#include "discovery/folder_listing.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace ferrow::discovery
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using models::DiscoveredFile;
+using models::FileRole;
+using models::ProjectInventory;
+using models::StemType;
+
+void apply_probe(DiscoveredFile& file)
+{
+    if (const auto header = probe_audio(file.path))
+    {
+        file.sample_rate = header->sample_rate;
+        file.channels = header->channels;
+        file.frames = header->frames;
+        file.duration_seconds = header->duration_seconds;
+        file.subtype = header->subtype;
+    }
+}
+
+DiscoveredFile audio_file(const fs::path& path, FileRole role, StemType type,
+                          std::optional<std::int64_t> track, std::string stem_name)
+{
+    DiscoveredFile file{path, role, type, track, std::move(stem_name), {}, {}, {}, {}, {}};
+    apply_probe(file);
+    return file;
+}
+
+void add_midi_file(ProjectInventory& inventory, const fs::path& path)
+{
+    const std::string stem = path.stem().string();
+    inventory.midi_files.push_back(
+        {path, FileRole::MIDI, classify_stem_name(stem), {}, stem, {}, {}, {}, {}, {}});
+    if (inventory.song_title.empty())
+    {
+        inventory.song_title = sanitize_title(stem);
+    }
+}
+
+void add_audio_file(ProjectInventory& inventory, const fs::path& path)
+{
+    const std::string stem = path.stem().string();
+    const auto numbered = parse_numbered_stem(stem);
+    if (!numbered)
+    {
+        inventory.stems.push_back(audio_file(path, FileRole::AUDIO_STEM, classify_stem_name(stem), {}, stem));
+        inventory.warnings.push_back("Audio file without track number: " + path.filename().string());
+        return;
+    }
+    const StemType type = classify_stem_name(numbered->stem_name);
+    if (numbered->track_number == 0 && (type == StemType::OTHER || type == StemType::FULL_MIX))
+    {
+        inventory.full_mix =
+            audio_file(path, FileRole::AUDIO_FULL_MIX, StemType::FULL_MIX, 0, numbered->stem_name);
+        inventory.song_title = sanitize_title(numbered->stem_name);
+        return;
+    }
+    inventory.stems.push_back(
+        audio_file(path, FileRole::AUDIO_STEM, type, numbered->track_number, numbered->stem_name));
+}
+
+void sort_stems(std::vector<DiscoveredFile>& stems)
+{
+    std::stable_sort(stems.begin(), stems.end(),
+                     [](const DiscoveredFile& a, const DiscoveredFile& b)
+                     {
+                         return std::pair(a.track_number.value_or(999), a.stem_name) <
+                                std::pair(b.track_number.value_or(999), b.stem_name);
+                     });
+}
+
+// The folder above the song folder, when there is one.
+std::optional<fs::path> parent_folder(const fs::path& song_folder)
+{
+    const fs::path parent = song_folder.parent_path();
+    if (parent == song_folder || !fs::is_directory(parent))
+    {
+        return std::nullopt;
+    }
+    return parent;
+}
+
+bool names_song(const fs::path& file, const std::vector<std::string>& lower_candidates)
+{
+    const auto is_candidate = [&lower_candidates](const std::string& name)
+    {
+        return std::find(lower_candidates.begin(), lower_candidates.end(), to_lower_ascii(name)) !=
+               lower_candidates.end();
+    };
+    const std::string stem = file.stem().string();
+    const auto numbered = parse_numbered_stem(stem);
+    return is_candidate(stem) ||
+           (numbered && numbered->track_number == 0 && is_candidate(sanitize_title(numbered->stem_name)));
+}
+
+void add_parent_full_mix_fallback(ProjectInventory& inventory)
+{
+    const auto parent = parent_folder(inventory.source_dir);
+    if (inventory.full_mix || !parent)
+    {
+        return;
+    }
+    std::vector<std::string> candidates;
+    for (const auto& candidate : title_candidates_for_directory(inventory.source_dir.filename().string()))
+    {
+        candidates.push_back(to_lower_ascii(candidate));
+    }
+    for (const auto& path : sorted_regular_files(*parent))
+    {
+        if (!has_audio_extension(path) || !names_song(path, candidates))
+        {
+            continue;
+        }
+        const std::string stem = path.stem().string();
+        const auto numbered = parse_numbered_stem(stem).value_or(NumberedStem{0, stem});
+        inventory.full_mix = audio_file(path, FileRole::AUDIO_FULL_MIX, StemType::FULL_MIX,
+                                        numbered.track_number, numbered.stem_name);
+        if (inventory.song_title.empty())
+        {
+            inventory.song_title = sanitize_title(numbered.stem_name);
+        }
+        inventory.warnings.push_back("Using parent full-mix audio: " + path.filename().string());
+        return;
+    }
+}
+
+void add_sibling_midi_fallback(ProjectInventory& inventory)
+{
+    const auto parent = parent_folder(inventory.source_dir);
+    if (!inventory.midi_files.empty() || !parent)
+    {
+        return;
+    }
+    static constexpr std::array<const char*, 6> patterns = {"{} MIDI", "{}_MIDI", "{}-MIDI",
+                                                            "{} midi", "{}_midi", "{}-midi"};
+    std::set<std::string> visited;
+    for (const auto& candidate : title_candidates_for_directory(inventory.source_dir.filename().string()))
+    {
+        for (const char* pattern : patterns)
+        {
+            const std::string name = fmt::format(fmt::runtime(pattern), candidate);
+            const fs::path folder = *parent / name;
+            if (!fs::is_directory(folder) || !visited.insert(name).second)
+            {
+                continue;
+            }
+            for (const auto& path : sorted_regular_files(folder))
+            {
+                if (has_midi_extension(path))
+                {
+                    add_midi_file(inventory, path);
+                }
+            }
+            if (!inventory.midi_files.empty())
+            {
+                inventory.warnings.push_back("Using sibling MIDI directory: " + name);
+                return;
+            }
+        }
+    }
+}
+
+template <typename Field>
+std::set<std::int64_t> known_values(const ProjectInventory& inventory, Field field)
+{
+    std::set<std::int64_t> values;
+    const auto collect = [&values, field](const DiscoveredFile& file)
+    {
+        if (const auto& value = file.*field)
+        {
+            values.insert(*value);
+        }
+    };
+    if (inventory.full_mix)
+    {
+        collect(*inventory.full_mix);
+    }
+    std::for_each(inventory.stems.begin(), inventory.stems.end(), collect);
+    return values;
+}
+
+void add_consistency_warnings(ProjectInventory& inventory)
+{
+    if (!inventory.full_mix && inventory.stems.empty())
+    {
+        inventory.warnings.emplace_back("No audio files found");
+    }
+    if (inventory.midi_files.empty())
+    {
+        inventory.warnings.emplace_back("No MIDI files found");
+    }
+    if (const auto frames = known_values(inventory, &DiscoveredFile::frames); frames.size() > 1)
+    {
+        inventory.warnings.push_back(
+            fmt::format("Inconsistent frame counts across audio files: {{{}}}", fmt::join(frames, ", ")));
+    }
+    if (const auto rates = known_values(inventory, &DiscoveredFile::sample_rate); rates.size() > 1)
+    {
+        inventory.warnings.push_back(
+            fmt::format("Inconsistent sample rates across audio files: {{{}}} — Tavrin "
+                        "exports should be tempo-locked at the same sample rate",
+                        fmt::join(rates, ", ")));
+    }
+}
+
+} // namespace
+
+ProjectInventory discover_project(const fs::path& song_folder)
+{
+    ProjectInventory inventory;
+    inventory.source_dir = normalized_absolute(song_folder);
+    if (!fs::is_directory(inventory.source_dir))
+    {
+        inventory.warnings.push_back("Source directory does not exist: " + inventory.source_dir.string());
+        return inventory;
+    }
+    for (const auto& path : sorted_regular_files(inventory.source_dir))
+    {
+        if (has_midi_extension(path))
+        {
+            add_midi_file(inventory, path);
+        }
+        else if (has_audio_extension(path))
+        {
+            add_audio_file(inventory, path);
+        }
+    }
+    sort_stems(inventory.stems);
+    add_parent_full_mix_fallback(inventory);
+    add_sibling_midi_fallback(inventory);
+    add_consistency_warnings(inventory);
+    return inventory;
+}
+
+} // namespace ferrow::discovery

@@ -1,7 +1,0 @@
-// ferrow: prepares Tavrin song exports for Ableton Live and the Tavrin Sampler.
-#include "cli.hpp"
-
-int main(int argc, char** argv)
-{
-    return ferrow::cli::run(argc, argv);
-}

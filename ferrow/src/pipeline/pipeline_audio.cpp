@@ -1,0 +1,121 @@
+// Step 5: every audio file written in the target format, the full mix first. The ffmpeg runs of
+// several files overlap (one per core), while events, console lines and manifest entries still
+// come from the calling thread in inventory order.
+#include "audio/audio_processing.hpp"
+#include "console/console.hpp"
+#include "console/spinner.hpp"
+#include "pipeline/pipeline_run.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
+
+namespace ferrow::pipeline
+{
+namespace
+{
+
+using progress::StepStatus;
+
+struct AudioJob
+{
+    const models::DiscoveredFile* file;
+    std::filesystem::path output_path;
+    std::future<audio_processing::ProcessedAudio> result;
+};
+
+// Converting one file keeps about one core busy.
+std::size_t parallel_runs()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+std::vector<const models::DiscoveredFile*> audio_in_order(const models::ProjectInventory& inventory)
+{
+    std::vector<const models::DiscoveredFile*> files;
+    if (inventory.full_mix)
+    {
+        files.push_back(&*inventory.full_mix);
+    }
+    for (const auto& stem : inventory.stems)
+    {
+        files.push_back(&stem);
+    }
+    return files;
+}
+
+AudioJob start(PipelineRun& run, const models::DiscoveredFile& file)
+{
+    run.report("audio", StepStatus::RUNNING, file.path.filename().string());
+    return {&file, run.config.stems_dir() / audio_processing::generate_output_filename(file),
+            std::async(std::launch::async,
+                       [&run, &file] {
+                           return audio_processing::process_audio_file(file, run.config.stems_dir(),
+                                                                       run.trim_offset, run.config);
+                       })};
+}
+
+void finish(PipelineRun& run, AudioJob& job)
+{
+    const std::string name = job.file->path.filename().string();
+    try
+    {
+        audio_processing::ProcessedAudio processed;
+        {
+            const console::Spinner spinner(fmt::format("Processing {}...", name));
+            processed = job.result.get();
+        }
+        if (run.config.verbose)
+        {
+            for (const auto& step : processed.steps)
+            {
+                console::print_line("    " + step);
+            }
+        }
+        run.manifest.stems.push_back(
+            {processed.output_path, job.file->stem_type, false, std::move(processed.steps)});
+    }
+    catch (const std::exception& error)
+    {
+        const std::string failure = fmt::format("Failed to process {}: {}", name, error.what());
+        console::print_warning(failure, 2);
+        run.add_warning(failure);
+    }
+}
+
+// Two files with the same output name must not be written at once: the later one replaces (or,
+// with skip_existing, keeps) the earlier one's output, as if they ran one after the other.
+bool writes_to(const std::deque<AudioJob>& jobs, const std::filesystem::path& output_path)
+{
+    return std::any_of(jobs.begin(), jobs.end(),
+                       [&](const AudioJob& job) { return job.output_path == output_path; });
+}
+
+} // namespace
+
+void process_audio(PipelineRun& run)
+{
+    run.report("audio", StepStatus::RUNNING);
+    console::print_heading("Step 5:", "Processing audio files...");
+    std::deque<AudioJob> running;
+    for (const models::DiscoveredFile* file : audio_in_order(run.inventory))
+    {
+        const auto output_path = run.config.stems_dir() / audio_processing::generate_output_filename(*file);
+        while (!running.empty() && (running.size() >= parallel_runs() || writes_to(running, output_path)))
+        {
+            finish(run, running.front());
+            running.pop_front();
+        }
+        running.push_back(start(run, *file));
+    }
+    for (AudioJob& job : running)
+    {
+        finish(run, job);
+    }
+    run.report("audio", StepStatus::DONE);
+}
+
+} // namespace ferrow::pipeline

@@ -1,0 +1,58 @@
+// Step 9: the manifest and the tempo and timing reports, none of them in a dry run.
+#include "console/console.hpp"
+#include "models/reporting.hpp"
+#include "pipeline/pipeline_run.hpp"
+
+namespace ferrow::pipeline
+{
+namespace
+{
+
+using progress::StepStatus;
+
+models::Json bpm_report(const models::BPMResult& result)
+{
+    return {{"bpm", result.bpm},
+            {"confidence", result.confidence},
+            {"downbeat_time", result.downbeat_time},
+            {"leading_silence", result.leading_silence},
+            {"beat_count", result.beat_times.size()},
+            {"onset_count", result.onset_times.size()}};
+}
+
+models::Json timing_report(const models::AlignmentResult& alignment, std::int64_t target_sr)
+{
+    return {{"offset_seconds", alignment.offset_seconds},
+            {"offset_samples", alignment.offset_samples},
+            {"bpm", alignment.bpm},
+            {"samples_per_beat", alignment.samples_per_beat},
+            {"target_sr", target_sr}};
+}
+
+} // namespace
+
+void write_reports(PipelineRun& run)
+{
+    run.report("reports", StepStatus::RUNNING);
+    if (run.config.dry_run)
+    {
+        console::print_heading("Step 8:", "(dry run — no reports written)");
+        run.report("reports", StepStatus::SKIPPED, "Dry run");
+        return;
+    }
+    console::print_heading("Step 8:", "Writing reports...");
+    const auto manifest_path = reporting::write_manifest(run.manifest, run.config);
+    console::print_line("  Manifest: " + manifest_path.string());
+    if (run.rhythm)
+    {
+        reporting::write_json_report(bpm_report(run.rhythm->result), "bpm_report.json", run.config);
+    }
+    if (run.alignment)
+    {
+        reporting::write_json_report(timing_report(*run.alignment, run.config.target_sr),
+                                     "timing_report.json", run.config);
+    }
+    run.report("reports", StepStatus::DONE);
+}
+
+} // namespace ferrow::pipeline

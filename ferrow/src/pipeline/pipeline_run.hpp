@@ -1,0 +1,44 @@
+// What the steps of one processing run share, and the steps themselves in run order.
+#pragma once
+
+#include "analysis/bpm_detection.hpp"
+#include "models/config.hpp"
+#include "models/models.hpp"
+#include "pipeline/progress.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ferrow::pipeline
+{
+
+// Used wherever a step needs a tempo and the analysis gave none.
+inline constexpr double fallback_bpm = 120.0;
+
+struct PipelineRun
+{
+    const config::TavrinPrepConfig& config;
+    const progress::ProgressCallback& on_progress;
+    models::ProjectInventory inventory;
+    models::ProcessingManifest manifest;
+    std::optional<bpm_detection::RhythmAnalysis> rhythm; // with the user's tempo adjustments applied
+    std::optional<models::AlignmentResult> alignment;
+    double trim_offset = 0.0; // seconds cut from the start of every audio and MIDI file
+
+    void report(std::string_view step, progress::StepStatus status, const std::string& detail = {}) const;
+    void add_warning(std::string text) { manifest.warnings.push_back(std::move(text)); }
+};
+
+// False when the song has no audio at all, which ends the run.
+bool discover_files(PipelineRun& run);
+void create_output_dirs(PipelineRun& run);
+void detect_tempo(PipelineRun& run);
+void align(PipelineRun& run);
+void process_audio(PipelineRun& run);
+void clean_midi(PipelineRun& run);
+void separate_stems(PipelineRun& run);
+void run_advanced_features(PipelineRun& run);
+void write_reports(PipelineRun& run);
+
+} // namespace ferrow::pipeline

@@ -1,0 +1,47 @@
+#include "audio/child_process.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ferrow::child_process
+{
+namespace
+{
+
+TEST(ChildProcess, CapturesBothStreamsAndTheExitStatus)
+{
+    // Enough error output to fill a pipe: both streams must be drained while the child runs.
+    const auto run =
+        run_captured({"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x >&2; echo out; exit 3"});
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(run.standard_output, "out\n");
+    EXPECT_EQ(run.standard_error.size(), 300000U);
+}
+
+TEST(ChildProcess, PassesArgumentsUntouchedWithoutAShell)
+{
+    const auto run = run_captured({"printf", "%s|", "a b", "$HOME", "*", "; rm -rf /"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, "a b|$HOME|*|; rm -rf /|");
+}
+
+TEST(ChildProcess, ReportsSignalsAndUnstartablePrograms)
+{
+    EXPECT_EQ(run_captured({"sh", "-c", "kill -9 $$"}).exit_status, -9);
+    EXPECT_THROW(run_captured({"ferrow-no-such-program"}), ProgramStartError);
+    EXPECT_THROW(run_captured({}), ProgramStartError);
+}
+
+TEST(ChildProcess, ReplacesInvalidUtf8)
+{
+    EXPECT_EQ(utf8_with_replacements("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(utf8_with_replacements("a\xFF"
+                                     "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(utf8_with_replacements("\xE2\x82"), "\xEF\xBF\xBD"); // truncated sequence: one mark
+    EXPECT_EQ(utf8_with_replacements("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
+    EXPECT_EQ(utf8_with_replacements("\xF0\x9D\x84\x9E"), "\xF0\x9D\x84\x9E");
+}
+
+} // namespace
+} // namespace ferrow::child_process

@@ -1,0 +1,336 @@
+// The real ferrow program, run as a child process on generated song folders with the real ffmpeg.
+#include "audio/child_process.hpp"
+#include "fixtures/folder_tree.hpp"
+#include "fixtures/song_writer.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "models/model_json.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace ferrow
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using Strings = std::vector<std::string>;
+
+child_process::CapturedRun ferrow(const Strings& arguments)
+{
+    Strings command{FERROW_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return child_process::run_captured(command);
+}
+
+models::Json read_json(const fs::path& path)
+{
+    std::ifstream in(path);
+    return models::Json::parse(in);
+}
+
+Strings keys_of(const models::Json& object)
+{
+    Strings keys;
+    for (const auto& item : object.items())
+    {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
+class FerrowProgram : public ::testing::Test
+{
+protected:
+    fixtures::SongFiles write_song()
+    {
+        fixtures::SongSpec spec;
+        spec.bars = 4;
+        spec.leading_silence = 0.25;
+        spec.sample_rate = 44100;
+        spec.format = fixtures::SampleFormat::PCM_24;
+        return fixtures::write_song(song_, spec);
+    }
+
+    // A song folder with only its MIDI files.
+    void write_midi_only_song()
+    {
+        const fixtures::SongFiles song = write_song();
+        fs::remove(song.full_mix);
+        for (const auto& stem : song.stems)
+        {
+            fs::remove(stem);
+        }
+    }
+
+    fixtures::TempDir temp_;
+    fs::path song_ = temp_.path() / "Demo Song";
+    fs::path reports_ = song_ / "processed" / "reports";
+};
+
+TEST_F(FerrowProgram, WithoutArgumentsListsItsCommands)
+{
+    const auto run = ferrow({});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.standard_output, HasSubstr("Tavrin AI export preprocessor for Ableton Live"));
+    std::size_t previous = 0;
+    for (const char* line :
+         {"analyze", "Analyze a Tavrin export directory (read-only, no output files).", "process",
+          "Run the full preprocessing pipeline.", "report", "Display an existing processing manifest.",
+          "repair-midi", "Analyze and optionally repair MIDI harmonics.", "requantize-midi",
+          "Apply feel-based MIDI requantization."})
+    {
+        const std::size_t at = run.standard_output.find(line, previous);
+        EXPECT_NE(at, std::string::npos) << line;
+        previous = at;
+    }
+}
+
+TEST_F(FerrowProgram, EveryCommandHasHelp)
+{
+    const std::vector<std::pair<Strings, std::string>> cases = {
+        {{"--help"}, "Usage: ferrow"},
+        {{"analyze", "--help"}, "Directory containing Tavrin export files"},
+        {{"process", "-h"}, "--align-downbeat,--no-align-downbeat"},
+        {{"process", "--help"},
+         "Nudge downbeat by N beats (e.g. -1, 1) when phase detection lands on the wrong beat"},
+        {{"report", "--help"}, "Directory containing processed output"},
+        {{"repair-midi", "--help"}, "Apply repairs"},
+        {{"requantize-midi", "--help"}, "strict|light|swing|triplet"}};
+    for (const auto& [arguments, expected] : cases)
+    {
+        const auto run = ferrow(arguments);
+        EXPECT_EQ(run.exit_status, 0) << arguments[0];
+        EXPECT_THAT(run.standard_output, HasSubstr(expected)) << arguments[0];
+    }
+}
+
+TEST_F(FerrowProgram, UsageErrorsEndWithANonZeroStatusBeforeAnythingRuns)
+{
+    write_song();
+    const std::vector<Strings> cases = {{"process", song_, "--target-sr", "fast"},
+                                        {"process", song_, "--target-sr", "44.1"},
+                                        {"process", song_, "--bpm"},
+                                        {"process", song_, "--bpm", "0"},
+                                        {"process", song_, "--bpm", "nan"},
+                                        {"process", song_, "--separate-missing"},
+                                        {"process", song_, "--no-such-option"},
+                                        {"analyze", song_, "--output-dir", "out"},
+                                        {"report", song_, "second-folder"},
+                                        {"no-such-command"}};
+    for (const Strings& arguments : cases)
+    {
+        const auto run = ferrow(arguments);
+        EXPECT_NE(run.exit_status, 0) << arguments.back();
+        EXPECT_NE(run.exit_status, 1) << arguments.back();
+        EXPECT_FALSE(run.standard_error.empty()) << arguments.back();
+    }
+    EXPECT_FALSE(fs::exists(song_ / "processed"));
+}
+
+TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
+{
+    const fixtures::SongFiles song = write_song();
+
+    const auto run = ferrow({"process", song_.string()});
+
+    ASSERT_EQ(run.exit_status, 0) << run.standard_output << run.standard_error;
+    EXPECT_THAT(run.standard_output, StartsWith("Processing: " + song_.string() +
+                                                "\nOutput: " + (song_ / "processed").string() + "\n"));
+    EXPECT_EQ(
+        fixtures::folder_tree(song_ / "processed"),
+        (Strings{"midi/", "midi/midi_bass.cleaned.mid", "midi/midi_drums.cleaned.mid",
+                 "midi/midi_keyboard.cleaned.mid", "reports/", "reports/bpm_report.json",
+                 "reports/manifest.json", "reports/timing_report.json", "stems/", "stems/00_full_mix.wav",
+                 "stems/01_drums.wav", "stems/02_bass.wav", "stems/03_keyboard.wav"}));
+
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    EXPECT_EQ(keys_of(manifest),
+              (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
+                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr",
+                       "stems", "midi_files", "generated_stems", "warnings", "features_invoked"}));
+    EXPECT_EQ(manifest["song_title"], "Demo Song");
+    EXPECT_NEAR(manifest["bpm"].get<double>(), song.truth.bpm, 0.5);
+    const double offset = manifest["offset_seconds"].get<double>();
+    EXPECT_NEAR(offset, song.truth.first_sound_time, 0.02);
+    EXPECT_EQ(manifest["offset_samples"].get<std::int64_t>(), std::llrint(offset * 48000.0));
+    EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
+    EXPECT_EQ(manifest["target_sr"], 48000);
+    const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
+                                                                    {"01_drums.wav", "drums"},
+                                                                    {"02_bass.wav", "bass"},
+                                                                    {"03_keyboard.wav", "keyboard"}};
+    ASSERT_EQ(manifest["stems"].size(), stems.size());
+    for (std::size_t i = 0; i < stems.size(); ++i)
+    {
+        const models::Json& stem = manifest["stems"][i];
+        EXPECT_EQ(stem["output_path"], (song_ / "processed" / "stems" / stems[i].first).string());
+        EXPECT_EQ(stem["stem_type"], stems[i].second);
+        EXPECT_EQ(stem["was_generated"], false);
+        EXPECT_EQ(stem["processing_steps"],
+                  models::Json::parse(fmt::format(
+                      R"(["normalized: sr=48000, ch=2", "trimmed leading silence: {:.4f}s"])", offset)));
+    }
+    ASSERT_EQ(manifest["midi_files"].size(), 3U);
+    EXPECT_EQ(manifest["midi_files"][1]["output_path"],
+              (song_ / "processed" / "midi" / "midi_drums.cleaned.mid").string());
+    EXPECT_EQ(manifest["midi_files"][1]["stem_type"], "drums");
+    EXPECT_EQ(manifest["midi_files"][1]["processing_steps"][7],
+              fmt::format("offset applied: {:.4f}s", offset));
+    EXPECT_EQ(manifest["generated_stems"], models::Json::array());
+    EXPECT_EQ(manifest["warnings"], models::Json::array());
+    EXPECT_EQ(manifest["features_invoked"], models::Json::array());
+
+    const fixtures::AudioData full_mix =
+        fixtures::read_audio(song_ / "processed" / "stems" / "00_full_mix.wav");
+    EXPECT_EQ(full_mix.sample_rate, 48000);
+    EXPECT_EQ(full_mix.channels, 2);
+    EXPECT_NEAR(static_cast<double>(full_mix.frames()) / 48000.0, song.truth.duration_seconds - offset, 0.01);
+
+    EXPECT_EQ(
+        keys_of(read_json(reports_ / "bpm_report.json")),
+        (Strings{"bpm", "confidence", "downbeat_time", "leading_silence", "beat_count", "onset_count"}));
+    const models::Json timing = read_json(reports_ / "timing_report.json");
+    EXPECT_EQ(keys_of(timing),
+              (Strings{"offset_seconds", "offset_samples", "bpm", "samples_per_beat", "target_sr"}));
+    EXPECT_EQ(timing["offset_seconds"], manifest["downbeat_time"]);
+
+    const auto report = ferrow({"report", song_.string()});
+    ASSERT_EQ(report.exit_status, 0) << report.standard_error;
+    const std::string header = "\nManifest: " + (reports_ / "manifest.json").string() + "\n\n";
+    ASSERT_THAT(report.standard_output, StartsWith(header));
+    EXPECT_EQ(models::Json::parse(report.standard_output.substr(header.size())), manifest);
+}
+
+TEST_F(FerrowProgram, DryRunWritesNothingAtAll)
+{
+    write_song();
+    const Strings before = fixtures::folder_tree(temp_.path());
+
+    const auto run = ferrow({"process", song_.string(), "--dry-run", "--repair-midi", "--requantize-midi"});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
+    EXPECT_THAT(run.standard_output, HasSubstr("\nDRY RUN — no files will be modified\n"));
+    EXPECT_THAT(run.standard_output, HasSubstr("\nStep 8: (dry run — no reports written)\n"));
+}
+
+TEST_F(FerrowProgram, FailedTempoAnalysisLeavesTheTempoOutAndGoesOn)
+{
+    const fixtures::SongFiles song = write_song();
+    std::ofstream(song.stems[0]) << "not audio";
+
+    const auto run = ferrow({"process", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(fixtures::folder_tree(reports_), Strings{"manifest.json"});
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    EXPECT_TRUE(manifest["bpm"].is_null());
+    EXPECT_TRUE(manifest["samples_per_beat"].is_null());
+    EXPECT_EQ(manifest["offset_seconds"], 0.0);
+    EXPECT_EQ(manifest["stems"].size(), 3U);
+    EXPECT_EQ(manifest["midi_files"][0]["processing_steps"][6], "tempo set: 120.0");
+    EXPECT_THAT(manifest["warnings"][0].get<std::string>(), StartsWith("BPM detection failed: "));
+    EXPECT_THAT(run.standard_output, HasSubstr("  Warnings: 3\n"));
+}
+
+TEST_F(FerrowProgram, SongWithOnlyMidiFiles)
+{
+    write_midi_only_song();
+
+    const auto process = ferrow({"process", song_.string()});
+    EXPECT_EQ(process.exit_status, 0);
+    EXPECT_THAT(process.standard_output, HasSubstr("No audio files found. Aborting.\n"));
+    EXPECT_FALSE(fs::exists(song_ / "processed"));
+
+    const auto analyze = ferrow({"analyze", song_.string()});
+    EXPECT_EQ(analyze.exit_status, 1);
+    EXPECT_THAT(analyze.standard_output, HasSubstr("│ midi "));
+    EXPECT_THAT(analyze.standard_output, HasSubstr("\nNo audio files found.\n"));
+
+    const auto requantize = ferrow({"requantize-midi", song_.string()});
+    EXPECT_EQ(requantize.exit_status, 1);
+    EXPECT_THAT(requantize.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+
+    const auto repair = ferrow({"repair-midi", song_.string()});
+    EXPECT_EQ(repair.exit_status, 0);
+    EXPECT_THAT(repair.standard_output,
+                HasSubstr("\nAnalyzing: Keys.mid\n  Key: C major\n  Notes flagged: 0\n"));
+    EXPECT_EQ(fixtures::folder_tree(song_ / "processed"),
+              (Strings{"midi/", "reports/", "reports/midi_repair.json", "stems/"}));
+}
+
+TEST_F(FerrowProgram, ReportReadsTheManifestOfAnAbsoluteOutputFolder)
+{
+    write_song();
+    const fs::path elsewhere = temp_.path() / "elsewhere";
+    ASSERT_EQ(
+        ferrow({"process", song_.string(), "-o", elsewhere.string(), "--no-align-downbeat"}).exit_status, 0);
+
+    const auto found = ferrow({"report", song_.string(), "--output-dir", elsewhere.string()});
+    EXPECT_EQ(found.exit_status, 0);
+    EXPECT_THAT(found.standard_output,
+                HasSubstr("Manifest: " + (elsewhere / "reports" / "manifest.json").string()));
+    EXPECT_THAT(found.standard_output, HasSubstr("\"offset_seconds\": 0.0,"));
+
+    const fs::path current = fs::current_path();
+    fs::current_path(temp_.path());
+    const auto missing = ferrow({"report", "./Demo Song/"});
+    fs::current_path(current);
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.standard_output, "No manifest found at " + (reports_ / "manifest.json").string() +
+                                           "\nRun 'ferrow process' first to generate a manifest.\n");
+
+    std::ofstream(elsewhere / "reports" / "manifest.json") << R"({"stems": [{"output_path": "/x.wav"}]})";
+    const auto invalid = ferrow({"report", song_.string(), "-o", elsewhere.string()});
+    EXPECT_EQ(invalid.exit_status, 1);
+    EXPECT_THAT(invalid.standard_error, HasSubstr("Error: Invalid manifest "));
+    EXPECT_THAT(invalid.standard_error, HasSubstr("stem_type"));
+}
+
+TEST_F(FerrowProgram, AnalyzeShowsTempoAndAlignmentWithoutWriting)
+{
+    write_song();
+    const Strings before = fixtures::folder_tree(temp_.path());
+
+    const auto run = ferrow({"analyze", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.standard_output, StartsWith("Analyzing: " + song_.string() + "\n\n"));
+    for (const char* text :
+         {"Project: Demo Song", " BPM Analysis ", "│ BPM: 1", " Alignment ", "│ Samples/beat: 2"})
+    {
+        EXPECT_THAT(run.standard_output, HasSubstr(text));
+    }
+    EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
+}
+
+TEST_F(FerrowProgram, MidiCommandsWorkOnTheSourceMidiFiles)
+{
+    write_song();
+
+    const auto repair = ferrow({"repair-midi", song_.string(), "--apply"});
+    EXPECT_EQ(repair.exit_status, 0);
+    EXPECT_THAT(repair.standard_output,
+                HasSubstr("\nAnalyzing: Bass.mid\n  Key: C major\n  Notes flagged: 0\n  Notes repaired: 0\n"
+                          "  Stacked chords fixed: 0\n  Output: " +
+                          (song_ / "processed" / "midi" / "Bass.repaired.mid").string() + "\n"));
+
+    const auto requantize = ferrow({"requantize-midi", song_.string(), "--mode", "strict"});
+    EXPECT_EQ(requantize.exit_status, 0);
+    EXPECT_THAT(requantize.standard_output,
+                HasSubstr("\nRequantizing: Drums.mid (mode=strict)\n  Notes affected: "));
+    EXPECT_THAT(requantize.standard_output, HasSubstr("\n  Max shift: "));
+    EXPECT_THAT(requantize.standard_output, Not(HasSubstr("Output:")));
+}
+
+} // namespace
+} // namespace ferrow
