@@ -48,8 +48,8 @@ void BM_ReadCleanWriteLargeSong(benchmark::State& state)
     config.source_dir = dir.path();
     for (auto _ : state)
     {
-        const models::MIDICleanupResult result =
-            midi_cleanup::cleanup_midi(input, config.midi_dir(), 1.0, 120.0, config, models::StemType::OTHER);
+        const models::MIDICleanupResult result = midi_cleanup::cleanup_midi(
+            input, config.midi_dir() / "midi_song.cleaned.mid", 1.0, 120.0, config);
         benchmark::DoNotOptimize(result.notes_removed_short);
     }
 }

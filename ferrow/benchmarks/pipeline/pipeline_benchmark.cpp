@@ -114,7 +114,9 @@ void BM_MidiCleanup(benchmark::State& state)
     const models::ProjectInventory inventory = discovery::discover_project(song_folder());
     for (auto _ : state)
         for (const auto& midi : inventory.midi_files)
-            midi_cleanup::cleanup_midi(midi.path, config.midi_dir(), 0.2, 120.0, config, midi.stem_type);
+            midi_cleanup::cleanup_midi(midi.path,
+                                       config.midi_dir() / midi_cleanup::cleaned_midi_name(midi.stem_type),
+                                       0.2, 120.0, config);
 }
 BENCHMARK(BM_MidiCleanup)->Unit(benchmark::kMillisecond)->UseRealTime();
 

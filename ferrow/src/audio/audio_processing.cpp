@@ -88,11 +88,10 @@ std::vector<std::string> ffmpeg_arguments(const fs::path& source, const fs::path
     return arguments;
 }
 
-ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::path& output_dir,
-                                  double offset_seconds, const config::TavrinPrepConfig& config,
-                                  std::optional<std::int64_t> index)
+ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::path& output_path,
+                                  double offset_seconds, const config::TavrinPrepConfig& config)
 {
-    ProcessedAudio result{output_dir / generate_output_filename(file, index), {}};
+    ProcessedAudio result{output_path, {}};
     if (config.skip_existing && !config.force && fs::exists(result.output_path))
     {
         result.steps = {"skipped (already exists)"};

@@ -34,9 +34,10 @@ struct ProcessedAudio
     std::vector<std::string> steps; // notes for the manifest
 };
 
-// Writes one file into `output_dir`. A failed or unstartable ffmpeg and file-system errors are thrown.
-ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const std::filesystem::path& output_dir,
-                                  double offset_seconds, const config::TavrinPrepConfig& config,
-                                  std::optional<std::int64_t> index = {});
+// Writes one file as `output_path` (the caller names it, normally the stems folder joined with
+// generate_output_filename). A failed or unstartable ffmpeg and file-system errors are thrown.
+ProcessedAudio process_audio_file(const models::DiscoveredFile& file,
+                                  const std::filesystem::path& output_path, double offset_seconds,
+                                  const config::TavrinPrepConfig& config);
 
 } // namespace ferrow::audio_processing

@@ -45,8 +45,7 @@ DiscoveredFile audio_file(const fs::path& path, FileRole role, StemType type,
 void add_midi_file(ProjectInventory& inventory, const fs::path& path)
 {
     const std::string stem = path.stem().string();
-    inventory.midi_files.push_back(
-        {path, FileRole::MIDI, classify_stem_name(stem), {}, stem, {}, {}, {}, {}, {}});
+    inventory.midi_files.push_back({path, FileRole::MIDI, StemType::OTHER, {}, stem, {}, {}, {}, {}, {}});
     if (inventory.song_title.empty())
     {
         inventory.song_title = sanitize_title(stem);
@@ -195,6 +194,16 @@ std::set<std::int64_t> known_values(const ProjectInventory& inventory, Field fie
     return values;
 }
 
+// Runs once the title is final (a full mix, even from the parent folder, names the song), so that
+// "{title} Drums.mid" is told apart from "{title} Bass.mid".
+void classify_midi_files(ProjectInventory& inventory)
+{
+    for (DiscoveredFile& midi : inventory.midi_files)
+    {
+        midi.stem_type = classify_midi_name(midi.stem_name, inventory.song_title);
+    }
+}
+
 void add_consistency_warnings(ProjectInventory& inventory)
 {
     if (!inventory.full_mix && inventory.stems.empty())
@@ -244,6 +253,7 @@ ProjectInventory discover_project(const fs::path& song_folder)
     sort_stems(inventory.stems);
     add_parent_full_mix_fallback(inventory);
     add_sibling_midi_fallback(inventory);
+    classify_midi_files(inventory);
     add_consistency_warnings(inventory);
     return inventory;
 }

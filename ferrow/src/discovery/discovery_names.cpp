@@ -219,6 +219,19 @@ StemType classify_stem_name(std::string_view name)
     return StemType::OTHER;
 }
 
+models::StemType classify_midi_name(std::string_view name, std::string_view song_title)
+{
+    const models::StemType whole = classify_stem_name(name);
+    const std::string_view title = trim_whitespace(song_title);
+    if (whole != models::StemType::OTHER || title.empty() || name.size() <= title.size())
+        return whole;
+    const bool starts_with_title = to_lower_ascii(name.substr(0, title.size())) == to_lower_ascii(title);
+    const bool separated = std::string_view(" \t-_").find(name[title.size()]) != std::string_view::npos;
+    if (!starts_with_title || !separated)
+        return whole;
+    return classify_stem_name(trim_chars(name.substr(title.size()), " \t-_"));
+}
+
 std::string sanitize_title(std::string_view name)
 {
     const StemType type = classify_stem_name(name);

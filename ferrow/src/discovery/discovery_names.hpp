@@ -29,6 +29,11 @@ std::optional<NumberedStem> parse_numbered_stem(std::string_view stem);
 // to first, each looked up as written and with spaces as underscores. OTHER when nothing matches.
 models::StemType classify_stem_name(std::string_view name);
 
+// A MIDI file's stem type: its name classified as a stem name, or else, when it starts with the song
+// title followed by a space, hyphen or underscore, the rest of the name ("Velvet Static Drums" with
+// the title "Velvet Static" is DRUMS). The title is compared ignoring ASCII case.
+models::StemType classify_midi_name(std::string_view name, std::string_view song_title);
+
 // "My Song (Drums) - Remix" → "My Song": drops a trailing instrument group and remix suffixes.
 std::string sanitize_title(std::string_view name);
 

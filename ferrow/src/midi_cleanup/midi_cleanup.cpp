@@ -90,13 +90,12 @@ std::int64_t shift_earlier(midi::MidiFile& file, double offset_seconds)
 }
 
 models::MIDICleanupResult cleanup_midi(const std::filesystem::path& input_path,
-                                       const std::filesystem::path& output_folder, double offset_seconds,
-                                       double tempo_bpm, const config::TavrinPrepConfig& config,
-                                       models::StemType stem_type)
+                                       const std::filesystem::path& output_path, double offset_seconds,
+                                       double tempo_bpm, const config::TavrinPrepConfig& config)
 {
     models::MIDICleanupResult result;
     result.input_path = input_path;
-    result.output_path = output_folder / cleaned_midi_name(stem_type);
+    result.output_path = output_path;
     if (config.skip_existing && !config.force && std::filesystem::exists(result.output_path))
         return result;
 
@@ -116,7 +115,7 @@ models::MIDICleanupResult cleanup_midi(const std::filesystem::path& input_path,
 
     if (!config.dry_run)
     {
-        std::filesystem::create_directories(output_folder);
+        std::filesystem::create_directories(output_path.parent_path());
         midi::write_midi_file(result.output_path, file);
     }
     return result;

@@ -16,10 +16,11 @@ namespace ferrow::midi_cleanup
 // "midi_song.cleaned.mid" for OTHER and FULL_MIX, else "midi_{stem type}.cleaned.mid".
 std::string cleaned_midi_name(models::StemType stem_type);
 
+// Cleans one file into `output_path` (the caller names it, normally the MIDI folder joined with
+// cleaned_midi_name). Unreadable MIDI raises midi::MidiError; file-system errors propagate.
 models::MIDICleanupResult cleanup_midi(const std::filesystem::path& input_path,
-                                       const std::filesystem::path& output_folder, double offset_seconds,
-                                       double tempo_bpm, const config::TavrinPrepConfig& config,
-                                       models::StemType stem_type = models::StemType::OTHER);
+                                       const std::filesystem::path& output_path, double offset_seconds,
+                                       double tempo_bpm, const config::TavrinPrepConfig& config);
 
 // The cleanup steps on a file in memory; each returns how many instruments or notes it removed.
 std::int64_t remove_empty_instruments(midi::MidiFile& file);

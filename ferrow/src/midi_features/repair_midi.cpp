@@ -3,6 +3,7 @@
 #include "midi/midi_reader.hpp"
 #include "midi_features/key_detection.hpp"
 #include "midi_features/midi_feature_run.hpp"
+#include "models/feature_run.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -107,9 +108,9 @@ models::MIDIRepairResult repair_midi(const std::filesystem::path& midi_path,
 std::pair<models::MIDIRepairResult, models::FeatureInvocation>
 run_repair_midi(const std::filesystem::path& midi_path, const config::TavrinPrepConfig& config, bool apply)
 {
-    return run_midi_feature(
-        {"repair_midi", "repair-midi", "midi_repair.json"}, apply, config, models::MIDIRepairResult{},
-        [&] { return repair_midi(midi_path, config.midi_dir(), config, apply); },
+    return models::run_feature(
+        {"repair_midi", "repair-midi", "midi_repair.json"}, apply ? "apply" : "report", config,
+        models::MIDIRepairResult{}, [&] { return repair_midi(midi_path, config.midi_dir(), config, apply); },
         [](const models::MIDIRepairResult& result)
         {
             return fmt::format("Key: {}, {} flagged, {} repaired, {} stacked fixed", result.key_detected,

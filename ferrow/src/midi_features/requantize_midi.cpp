@@ -2,6 +2,7 @@
 
 #include "midi/midi_reader.hpp"
 #include "midi_features/midi_feature_run.hpp"
+#include "models/feature_run.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -89,8 +90,8 @@ run_requantize_midi(const std::filesystem::path& midi_path, double tempo_bpm,
     const std::string& mode = config.requantize_mode;
     models::RequantizeResult failed;
     failed.mode = mode;
-    return run_midi_feature(
-        {"requantize_midi", "requantize-midi", "requantize.json"}, apply, config, failed,
+    return models::run_feature(
+        {"requantize_midi", "requantize-midi", "requantize.json"}, apply ? "apply" : "report", config, failed,
         [&] { return requantize_midi(midi_path, config.midi_dir(), tempo_bpm, mode, config, apply); },
         [](const models::RequantizeResult& result)
         {

@@ -4,6 +4,7 @@
 #include "audio/audio_processing.hpp"
 #include "console/console.hpp"
 #include "console/spinner.hpp"
+#include "pipeline/output_names.hpp"
 #include "pipeline/pipeline_run.hpp"
 
 #include <fmt/format.h>
@@ -23,7 +24,6 @@ using progress::StepStatus;
 struct AudioJob
 {
     const models::DiscoveredFile* file;
-    std::filesystem::path output_path;
     std::future<audio_processing::ProcessedAudio> result;
 };
 
@@ -47,15 +47,31 @@ std::vector<const models::DiscoveredFile*> audio_in_order(const models::ProjectI
     return files;
 }
 
-AudioJob start(PipelineRun& run, const models::DiscoveredFile& file)
+// One output path per file, distinct even when two files ask for the same name.
+std::vector<std::filesystem::path> output_paths(const std::vector<const models::DiscoveredFile*>& files,
+                                                const std::filesystem::path& stems_dir)
+{
+    std::vector<std::string> names;
+    for (const models::DiscoveredFile* file : files)
+    {
+        names.push_back(audio_processing::generate_output_filename(*file));
+    }
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : distinct_file_names(names))
+    {
+        paths.push_back(stems_dir / name);
+    }
+    return paths;
+}
+
+AudioJob start(PipelineRun& run, const models::DiscoveredFile& file, const std::filesystem::path& output_path)
 {
     run.report("audio", StepStatus::RUNNING, file.path.filename().string());
-    return {&file, run.config.stems_dir() / audio_processing::generate_output_filename(file),
-            std::async(std::launch::async,
-                       [&run, &file] {
-                           return audio_processing::process_audio_file(file, run.config.stems_dir(),
-                                                                       run.trim_offset, run.config);
-                       })};
+    return {&file, std::async(std::launch::async,
+                              [&run, &file, output_path] {
+                                  return audio_processing::process_audio_file(file, output_path,
+                                                                              run.trim_offset, run.config);
+                              })};
 }
 
 void finish(PipelineRun& run, AudioJob& job)
@@ -86,30 +102,23 @@ void finish(PipelineRun& run, AudioJob& job)
     }
 }
 
-// Two files with the same output name must not be written at once: the later one replaces (or,
-// with skip_existing, keeps) the earlier one's output, as if they ran one after the other.
-bool writes_to(const std::deque<AudioJob>& jobs, const std::filesystem::path& output_path)
-{
-    return std::any_of(jobs.begin(), jobs.end(),
-                       [&](const AudioJob& job) { return job.output_path == output_path; });
-}
-
 } // namespace
 
 void process_audio(PipelineRun& run)
 {
     run.report("audio", StepStatus::RUNNING);
     console::print_heading("Step 5:", "Processing audio files...");
+    const std::vector<const models::DiscoveredFile*> files = audio_in_order(run.inventory);
+    const std::vector<std::filesystem::path> paths = output_paths(files, run.config.stems_dir());
     std::deque<AudioJob> running;
-    for (const models::DiscoveredFile* file : audio_in_order(run.inventory))
+    for (std::size_t index = 0; index < files.size(); ++index)
     {
-        const auto output_path = run.config.stems_dir() / audio_processing::generate_output_filename(*file);
-        while (!running.empty() && (running.size() >= parallel_runs() || writes_to(running, output_path)))
+        if (running.size() >= parallel_runs())
         {
             finish(run, running.front());
             running.pop_front();
         }
-        running.push_back(start(run, *file));
+        running.push_back(start(run, *files[index], paths[index]));
     }
     for (AudioJob& job : running)
     {

@@ -1,6 +1,7 @@
 // Step 6: every MIDI file cleaned and cut by the same trim offset as the audio.
 #include "console/console.hpp"
 #include "midi_cleanup/midi_cleanup.hpp"
+#include "pipeline/output_names.hpp"
 #include "pipeline/pipeline_run.hpp"
 
 #include <fmt/format.h>
@@ -35,14 +36,15 @@ double cleanup_tempo(PipelineRun& run)
     return fallback_bpm;
 }
 
-void clean_one(PipelineRun& run, const models::DiscoveredFile& file, double tempo)
+void clean_one(PipelineRun& run, const models::DiscoveredFile& file, const std::filesystem::path& output_path,
+               double tempo)
 {
     const std::string name = file.path.filename().string();
     run.report("midi", StepStatus::RUNNING, name);
     try
     {
-        const models::MIDICleanupResult result = midi_cleanup::cleanup_midi(
-            file.path, run.config.midi_dir(), run.trim_offset, tempo, run.config, file.stem_type);
+        const models::MIDICleanupResult result =
+            midi_cleanup::cleanup_midi(file.path, output_path, run.trim_offset, tempo, run.config);
         run.manifest.midi_files.push_back({result.output_path, file.stem_type, false, cleanup_notes(result)});
         for (const auto& warning : result.warnings)
         {
@@ -78,9 +80,16 @@ void clean_midi(PipelineRun& run)
     run.report("midi", StepStatus::RUNNING);
     console::print_heading("Step 6:", "Cleaning MIDI files...");
     const double tempo = cleanup_tempo(run);
-    for (const auto& file : run.inventory.midi_files)
+    const std::vector<models::DiscoveredFile>& files = run.inventory.midi_files;
+    std::vector<std::string> names;
+    for (const auto& file : files)
     {
-        clean_one(run, file, tempo);
+        names.push_back(midi_cleanup::cleaned_midi_name(file.stem_type));
+    }
+    names = distinct_file_names(names);
+    for (std::size_t index = 0; index < files.size(); ++index)
+    {
+        clean_one(run, files[index], run.config.midi_dir() / names[index], tempo);
     }
     run.report("midi", StepStatus::DONE);
 }

@@ -118,6 +118,10 @@ protected:
 
     fs::path song_dir() const { return temp_.path() / "song"; }
     fs::path stems_dir() const { return temp_.path() / "out" / "stems"; }
+    fs::path output_for(const DiscoveredFile& file) const
+    {
+        return stems_dir() / generate_output_filename(file);
+    }
 
     fixtures::TempDir temp_;
     config::TavrinPrepConfig config_;
@@ -130,7 +134,7 @@ TEST_F(AudioProcessing, CopiesFilesAlreadyInTheTargetFormatKeepingTimeAndPermiss
     const auto old_time = fs::last_write_time(file.path) - std::chrono::hours(48);
     fs::last_write_time(file.path, old_time);
 
-    const auto result = process_audio_file(file, stems_dir(), 0.0, config_);
+    const auto result = process_audio_file(file, output_for(file), 0.0, config_);
 
     EXPECT_EQ(result.output_path, stems_dir() / "01_drums.wav");
     EXPECT_EQ(result.steps, Steps{"copied (no processing needed)"});
@@ -143,7 +147,7 @@ TEST_F(AudioProcessing, ConvertsA44kHz24BitMonoStemToStereoFloatAt48kHz)
 {
     const auto file = song_file("2 Bass.wav", sine(1, 44100, 1.0, 441.0), SampleFormat::PCM_24);
 
-    const auto result = process_audio_file(file, stems_dir(), 0.0, config_);
+    const auto result = process_audio_file(file, output_for(file), 0.0, config_);
 
     EXPECT_EQ(result.steps, Steps{"normalized: sr=48000, ch=2"});
     const auto header = discovery::probe_audio(result.output_path);
@@ -173,7 +177,7 @@ TEST_F(AudioProcessing, TrimsHalfASecondFromTheStartOfTheSamples)
     const auto file = song_file("0 Song.wav", source, SampleFormat::FLOAT);
     config_.align_downbeat = true;
 
-    const auto result = process_audio_file(file, stems_dir(), 0.5, config_);
+    const auto result = process_audio_file(file, output_for(file), 0.5, config_);
 
     EXPECT_EQ(result.output_path, stems_dir() / "00_full_mix.wav");
     EXPECT_EQ(result.steps, Steps{"trimmed leading silence: 0.5000s"});
@@ -191,7 +195,7 @@ TEST_F(AudioProcessing, WithoutAlignmentTheOffsetIsOnlyNoted)
     const auto file = song_file("1 Drums.wav", ramp(48000, 480), SampleFormat::FLOAT);
     config_.align_downbeat = false;
 
-    const auto result = process_audio_file(file, stems_dir(), 0.5, config_);
+    const auto result = process_audio_file(file, output_for(file), 0.5, config_);
 
     EXPECT_EQ(result.steps, (Steps{"copied (no processing needed)",
                                    "source timing preserved (detected alignment offset=0.5000s)"}));
@@ -204,11 +208,12 @@ TEST_F(AudioProcessing, SkipsExistingOutputsUnlessForced)
     std::ofstream(stems_dir() / "01_drums.wav") << "old";
     config_.skip_existing = true;
 
-    EXPECT_EQ(process_audio_file(file, stems_dir(), 0.0, config_).steps, Steps{"skipped (already exists)"});
+    EXPECT_EQ(process_audio_file(file, output_for(file), 0.0, config_).steps,
+              Steps{"skipped (already exists)"});
     EXPECT_EQ(read_bytes(stems_dir() / "01_drums.wav"), "old");
 
     config_.force = true;
-    EXPECT_EQ(process_audio_file(file, stems_dir(), 0.0, config_).steps,
+    EXPECT_EQ(process_audio_file(file, output_for(file), 0.0, config_).steps,
               Steps{"copied (no processing needed)"});
     EXPECT_EQ(read_bytes(stems_dir() / "01_drums.wav"), read_bytes(file.path));
 }
@@ -218,7 +223,7 @@ TEST_F(AudioProcessing, DryRunWritesNothingAndSaysWhatItWouldDo)
     const auto file = song_file("1 Drums.wav", ramp(44100, 441), SampleFormat::PCM_16);
     config_.dry_run = true;
 
-    const auto result = process_audio_file(file, stems_dir(), 1.25, config_);
+    const auto result = process_audio_file(file, output_for(file), 1.25, config_);
 
     EXPECT_EQ(result.steps,
               (Steps{"would write: " + (stems_dir() / "01_drums.wav").string(), "would normalize: sr=48000",
@@ -226,20 +231,16 @@ TEST_F(AudioProcessing, DryRunWritesNothingAndSaysWhatItWouldDo)
     EXPECT_FALSE(fs::exists(temp_.path() / "out"));
 }
 
-TEST_F(AudioProcessing, UnnumberedStemsOfOneTypeShareTheirOutputName)
+TEST_F(AudioProcessing, WritesTheOutputPathItIsGiven)
 {
-    fs::create_directories(song_dir());
-    fixtures::write_wav(song_dir() / "Intro.wav", ramp(48000, 100), SampleFormat::FLOAT);
-    fixtures::write_wav(song_dir() / "Outro.wav", ramp(48000, 200), SampleFormat::FLOAT);
-    const auto stems = discovery::discover_project(song_dir()).stems;
-    ASSERT_EQ(stems.size(), 2U);
+    const auto file = song_file("Intro.wav", ramp(48000, 100), SampleFormat::FLOAT);
+    ASSERT_EQ(generate_output_filename(file), "00_other.wav");
 
-    const auto first = process_audio_file(stems[0], stems_dir(), 0.0, config_);
-    const auto second = process_audio_file(stems[1], stems_dir(), 0.0, config_);
+    const auto result = process_audio_file(file, stems_dir() / "00_other_2.wav", 0.0, config_);
 
-    EXPECT_EQ(first.output_path, stems_dir() / "00_other.wav");
-    EXPECT_EQ(second.output_path, first.output_path);
-    EXPECT_EQ(read_bytes(second.output_path), read_bytes(song_dir() / "Outro.wav"));
+    EXPECT_EQ(result.output_path, stems_dir() / "00_other_2.wav");
+    EXPECT_EQ(read_bytes(result.output_path), read_bytes(song_dir() / "Intro.wav"));
+    EXPECT_FALSE(fs::exists(stems_dir() / "00_other.wav"));
 }
 
 TEST_F(AudioProcessing, FailedConversionReportsFfmpegsError)
@@ -251,7 +252,7 @@ TEST_F(AudioProcessing, FailedConversionReportsFfmpegsError)
 
     try
     {
-        process_audio_file(file, stems_dir(), 0.0, config_);
+        process_audio_file(file, output_for(file), 0.0, config_);
         FAIL() << "expected an error";
     }
     catch (const std::runtime_error& error)
@@ -270,7 +271,7 @@ TEST_F(AudioProcessing, MissingFfmpegIsAClearError)
     setenv("PATH", temp_.path().c_str(), 1);
     try
     {
-        process_audio_file(file, stems_dir(), 0.0, config_);
+        process_audio_file(file, output_for(file), 0.0, config_);
         ADD_FAILURE() << "expected an error";
     }
     catch (const child_process::ProgramStartError& error)

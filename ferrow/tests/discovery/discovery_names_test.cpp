@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace ferrow::discovery
 {
 namespace
@@ -35,6 +37,26 @@ TEST(StemNames, ClassifiesWholeNamesThenInnermostGroupsFromTheLast)
     for (const auto& [name, expected] : cases)
     {
         EXPECT_EQ(classify_stem_name(name), expected) << name;
+    }
+}
+
+TEST(StemNames, MidiNamesAreClassifiedAlsoAfterTheSongTitle)
+{
+    const std::tuple<const char*, const char*, StemType> cases[] = {
+        {"Velvet Static Drums", "Velvet Static", StemType::DRUMS},
+        {"velvet static - Backing Vocals", "Velvet Static", StemType::BACKING_VOCALS},
+        {"Velvet Static_Bass", "Velvet Static", StemType::BASS},
+        {"Velvet Static (Keys)", "Velvet Static", StemType::KEYBOARD},
+        {"Velvet Static", "Velvet Static", StemType::OTHER},
+        {"Velvet Static Remix", "Velvet Static", StemType::OTHER},
+        {"Velvet StaticDrums", "Velvet Static", StemType::OTHER},
+        {"Drums", "Velvet Static", StemType::DRUMS},
+        {"Velvet Static Drums", "", StemType::OTHER},
+        {"Other Song Bass", "Velvet Static", StemType::OTHER},
+    };
+    for (const auto& [name, title, expected] : cases)
+    {
+        EXPECT_EQ(classify_midi_name(name, title), expected) << name << " / " << title;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -81,6 +82,32 @@ TEST_F(Discovery, ClassifiesAStandardExport)
     EXPECT_EQ(midi.stem_type, StemType::OTHER);
     EXPECT_EQ(midi.stem_name, "Song Title");
     EXPECT_FALSE(midi.track_number || midi.sample_rate || midi.subtype);
+}
+
+TEST_F(Discovery, MidiFilesNamedAfterTheSongTakeTheirInstrument)
+{
+    // The title and the MIDI files come from the parent folder, found only after the song folder.
+    const fs::path song = song_dir("Velvet Static Stems");
+    const fs::path midi_folder = song_dir("Velvet Static MIDI");
+    wav(temp_.path() / "Velvet Static.wav");
+    wav(song / "1 Drums.wav");
+    for (const char* part : {"Bass", "Drums", "Guitar", "Keys", "Strings", "Vocals"})
+    {
+        text_file(midi_folder / fmt::format("Velvet Static {}.mid", part), "MThd");
+    }
+    text_file(midi_folder / "Velvet Static.mid", "MThd");
+
+    const auto inventory = discover_project(song);
+
+    ASSERT_EQ(inventory.song_title, "Velvet Static");
+    std::vector<StemType> types;
+    for (const auto& midi : inventory.midi_files)
+    {
+        types.push_back(midi.stem_type);
+    }
+    EXPECT_EQ(types,
+              (std::vector<StemType>{StemType::BASS, StemType::DRUMS, StemType::GUITAR, StemType::KEYBOARD,
+                                     StemType::STRINGS, StemType::VOCALS, StemType::OTHER}));
 }
 
 TEST_F(Discovery, TrackZeroNamedAfterAnInstrumentIsAStem)

@@ -95,12 +95,14 @@ protected:
     fixtures::TempDir dir;
     config::TavrinPrepConfig config = midi::test::config_for(dir.path());
     std::filesystem::path output = dir.path() / "processed" / "midi";
+    std::filesystem::path song_output = output / "midi_song.cleaned.mid";
 };
 
 TEST_F(CleanupMidi, CleansShiftsAndWritesTheFileUnderItsCanonicalName)
 {
     const std::filesystem::path input = write_input();
-    const models::MIDICleanupResult result = cleanup_midi(input, output, 2.0, 123.0, config, StemType::BASS);
+    const models::MIDICleanupResult result =
+        cleanup_midi(input, output / "midi_bass.cleaned.mid", 2.0, 123.0, config);
 
     EXPECT_EQ(result.input_path, input);
     EXPECT_EQ(result.output_path, output / "midi_bass.cleaned.mid");
@@ -134,14 +136,14 @@ TEST_F(CleanupMidi, ShiftsNothingWithoutDownbeatAlignmentOrAPositiveOffset)
 {
     const std::filesystem::path input = write_input();
     config.align_downbeat = false;
-    const models::MIDICleanupResult unaligned = cleanup_midi(input, output, 2.0, 120.0, config);
+    const models::MIDICleanupResult unaligned = cleanup_midi(input, song_output, 2.0, 120.0, config);
     EXPECT_EQ(unaligned.output_path, output / "midi_song.cleaned.mid");
     EXPECT_EQ(unaligned.notes_removed_pre_offset, 0);
     EXPECT_DOUBLE_EQ(unaligned.offset_applied, 0.0);
     EXPECT_NEAR(midi::read_midi_file(unaligned.output_path).instruments.at(0).notes.at(0).start, 1.0, 1e-9);
 
     config.align_downbeat = true;
-    const models::MIDICleanupResult negative = cleanup_midi(input, output, -1.0, 120.0, config);
+    const models::MIDICleanupResult negative = cleanup_midi(input, song_output, -1.0, 120.0, config);
     EXPECT_DOUBLE_EQ(negative.offset_applied, 0.0);
     EXPECT_EQ(negative.notes_removed_pre_offset, 0);
 }
@@ -150,7 +152,7 @@ TEST_F(CleanupMidi, SkipsAnExistingOutputUnlessForcedAndWritesNothingInADryRun)
 {
     const std::filesystem::path input = write_input();
     config.dry_run = true;
-    const models::MIDICleanupResult dry = cleanup_midi(input, output, 0.0, 120.0, config);
+    const models::MIDICleanupResult dry = cleanup_midi(input, song_output, 0.0, 120.0, config);
     EXPECT_EQ(dry.notes_removed_duplicate, 1);
     EXPECT_FALSE(std::filesystem::exists(output));
 
@@ -159,33 +161,23 @@ TEST_F(CleanupMidi, SkipsAnExistingOutputUnlessForcedAndWritesNothingInADryRun)
     std::filesystem::create_directories(output);
     const std::filesystem::path existing = output / "midi_song.cleaned.mid";
     std::filesystem::copy_file(input, existing);
-    const models::MIDICleanupResult skipped = cleanup_midi(input, output, 2.0, 120.0, config);
+    const models::MIDICleanupResult skipped = cleanup_midi(input, song_output, 2.0, 120.0, config);
     EXPECT_EQ(skipped.output_path, existing);
     EXPECT_EQ(skipped.tracks_kept + skipped.tracks_removed + skipped.notes_removed_duplicate, 0);
     EXPECT_DOUBLE_EQ(skipped.tempo_set, 0.0);
     EXPECT_EQ(midi::read_file_bytes(existing), midi::read_file_bytes(input));
 
     config.force = true;
-    EXPECT_EQ(cleanup_midi(input, output, 2.0, 120.0, config).notes_removed_duplicate, 1);
+    EXPECT_EQ(cleanup_midi(input, song_output, 2.0, 120.0, config).notes_removed_duplicate, 1);
     EXPECT_NE(midi::read_file_bytes(existing), midi::read_file_bytes(input));
-}
-
-TEST_F(CleanupMidi, LetsTheLaterOfTwoSongWideFilesReplaceTheEarlier)
-{
-    const std::filesystem::path first = write_input("First.mid");
-    const std::filesystem::path second = write_input("Second.mid", 7);
-    const auto a = cleanup_midi(first, output, 2.0, 120.0, config, StemType::OTHER);
-    const auto b = cleanup_midi(second, output, 2.0, 120.0, config, StemType::FULL_MIX);
-    EXPECT_EQ(a.output_path, b.output_path);
-    EXPECT_EQ(midi::read_midi_file(b.output_path).instruments.at(0).notes.at(0).pitch, 47);
 }
 
 TEST_F(CleanupMidi, LetsReadErrorsPropagate)
 {
-    EXPECT_THROW(cleanup_midi(dir.path() / "missing.mid", output, 0.0, 120.0, config), midi::MidiError);
+    EXPECT_THROW(cleanup_midi(dir.path() / "missing.mid", song_output, 0.0, 120.0, config), midi::MidiError);
     const std::filesystem::path text = dir.path() / "notes.mid";
     midi::write_file_bytes(text, midi::Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
-    EXPECT_THROW(cleanup_midi(text, output, 0.0, 120.0, config), midi::MidiError);
+    EXPECT_THROW(cleanup_midi(text, song_output, 0.0, 120.0, config), midi::MidiError);
     EXPECT_FALSE(std::filesystem::exists(output / "midi_song.cleaned.mid"));
 }
 

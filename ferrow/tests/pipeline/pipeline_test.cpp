@@ -5,6 +5,7 @@
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
+#include "support/midi_song_fixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -268,7 +269,7 @@ TEST_F(PipelineRunTest, AdvancedMidiFeaturesRunOnEveryCleanedFile)
     EXPECT_THAT(printed(), HasSubstr("\n  Running requantize-midi...\n    Mode: strict, "));
 }
 
-TEST_F(PipelineRunTest, FilesWithTheSameOutputNameAreWrittenOneAfterTheOther)
+TEST_F(PipelineRunTest, StemsAskingForOneOutputNameAreAllKept)
 {
     fs::create_directories(config_.source_dir);
     const fixtures::AudioData quiet = fixtures::silence(2, 44100, 44100);
@@ -276,13 +277,40 @@ TEST_F(PipelineRunTest, FilesWithTheSameOutputNameAreWrittenOneAfterTheOther)
     {
         fixtures::write_wav(config_.source_dir / name, quiet, fixtures::SampleFormat::PCM_24);
     }
-    config_.skip_existing = true;
 
     const models::ProcessingManifest manifest = run();
 
-    EXPECT_EQ(file_names(manifest.stems), (Strings{"00_full_mix.wav", "00_other.wav", "00_other.wav"}));
+    EXPECT_EQ(file_names(manifest.stems), (Strings{"00_full_mix.wav", "00_other.wav", "00_other_2.wav"}));
     EXPECT_THAT(manifest.stems[1].processing_steps, ElementsAre("normalized: sr=48000, ch=2"));
-    EXPECT_THAT(manifest.stems[2].processing_steps, ElementsAre("skipped (already exists)"));
+    EXPECT_THAT(manifest.stems[2].processing_steps, ElementsAre("normalized: sr=48000, ch=2"));
+    EXPECT_THAT(output_files(), testing::IsSupersetOf({"stems/00_other.wav", "stems/00_other_2.wav"}));
+}
+
+TEST_F(PipelineRunTest, EveryMidiFileNamedAfterTheSongKeepsItsOwnCleanedFile)
+{
+    const fixtures::SongFiles song = write_song();
+    for (const fs::path& midi : song.midi_files)
+    {
+        fs::remove(midi);
+    }
+    const midi::MidiFile part = midi::test::song({midi::test::instrument("Part", {{60, 100, 0.5, 1.0}})});
+    for (const char* name : {"Demo Song Drums", "Demo Song Bass", "Demo Song Guitar", "Demo Song Keys",
+                             "Demo Song Strings", "Demo Song Vocals", "Demo Song", "Demo Song Theme"})
+    {
+        midi::test::write_song(config_.source_dir, std::string(name) + ".mid", part);
+    }
+
+    const models::ProcessingManifest manifest = run();
+
+    // In code-point order of the source names ("Demo Song Theme" and "Demo Song" name no instrument).
+    EXPECT_EQ(file_names(manifest.midi_files),
+              (Strings{"midi_bass.cleaned.mid", "midi_drums.cleaned.mid", "midi_guitar.cleaned.mid",
+                       "midi_keyboard.cleaned.mid", "midi_strings.cleaned.mid", "midi_song.cleaned.mid",
+                       "midi_vocals.cleaned.mid", "midi_song_2.cleaned.mid"}));
+    for (const auto& midi : manifest.midi_files)
+    {
+        EXPECT_TRUE(fs::exists(midi.output_path)) << midi.output_path;
+    }
 }
 
 TEST_F(PipelineRunTest, TempoAdjustmentsAreAppliedAndPrinted)
