@@ -71,4 +71,20 @@ struct EnumTexts<SeparatorBackend>
     static constexpr std::array<std::string_view, 2> values = {"demucs", "uvr"};
 };
 
+enum class SamplerClipKind
+{
+    LOOP,
+    ONE_SHOT,
+    FILL,
+    TRANSITION,
+    MIDI,
+};
+
+template <>
+struct EnumTexts<SamplerClipKind>
+{
+    static constexpr std::string_view name = "SamplerClipKind";
+    static constexpr std::array<std::string_view, 5> values = {"loop", "one_shot", "fill", "transition", "midi"};
+};
+
 } // namespace ferrow::models

@@ -5,6 +5,7 @@
 #include "models/feature_results.hpp"
 #include "models/model_enums.hpp"
 #include "models/record_fields.hpp"
+#include "models/sampler_records.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,129 @@
+#include "export/sampler/clip_audio.hpp"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace ferrow::sampler
+{
+namespace
+{
+
+constexpr double fade_seconds = 0.005;
+constexpr float peak_ceiling = 0.95f;
+
+struct SndfileCloser
+{
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+SndfileHandle open_for_reading(const std::filesystem::path& path, SF_INFO& info)
+{
+    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file)
+        throw std::runtime_error("Cannot read " + path.string() + ": " + sf_strerror(nullptr));
+    return file;
+}
+
+std::int64_t nearest_frame(double seconds, int sample_rate)
+{
+    return static_cast<std::int64_t>(std::nearbyint(seconds * sample_rate));
+}
+
+void apply_fades(ClipAudio& clip)
+{
+    const std::int64_t frames = clip.frames();
+    const std::int64_t fade =
+        std::min(static_cast<std::int64_t>(clip.sample_rate * fade_seconds), frames / 2);
+    if (fade <= 1)
+        return;
+    const auto channels = static_cast<std::size_t>(clip.channels);
+    for (std::int64_t i = 0; i < fade; ++i)
+    {
+        const auto gain = static_cast<float>(static_cast<double>(i) / static_cast<double>(fade - 1));
+        const auto head = static_cast<std::size_t>(i) * channels;
+        const auto tail = static_cast<std::size_t>(frames - 1 - i) * channels;
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            clip.samples[head + c] *= gain;
+            clip.samples[tail + c] *= gain;
+        }
+    }
+}
+
+void limit_peak(ClipAudio& clip)
+{
+    float peak = 0.0f;
+    for (const float sample : clip.samples)
+        peak = std::max(peak, std::abs(sample));
+    if (peak <= 0.0f)
+        return;
+    const float gain = std::min(1.0f, peak_ceiling / peak);
+    for (float& sample : clip.samples)
+        sample *= gain;
+}
+
+} // namespace
+
+ClipAudio read_stem(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    const SndfileHandle file = open_for_reading(path, info);
+    ClipAudio stem{std::vector<float>(static_cast<std::size_t>(info.frames * info.channels)), info.channels,
+                   info.samplerate};
+    const sf_count_t read = sf_readf_float(file.get(), stem.samples.data(), info.frames);
+    stem.samples.resize(static_cast<std::size_t>(read * info.channels));
+    return stem;
+}
+
+StemLength probe_stem_length(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    open_for_reading(path, info);
+    return {info.frames, info.samplerate};
+}
+
+std::int64_t clip_first_frame(double start_seconds, int sample_rate)
+{
+    return nearest_frame(start_seconds, sample_rate);
+}
+
+ClipAudio cut_clip(const ClipAudio& stem, double start_seconds, double end_seconds)
+{
+    const std::int64_t frames = stem.frames();
+    const std::int64_t first =
+        std::clamp<std::int64_t>(nearest_frame(start_seconds, stem.sample_rate), 0, frames);
+    const std::int64_t last =
+        std::max(first + 1, std::min(frames, nearest_frame(end_seconds, stem.sample_rate)));
+    if (last > frames)
+        throw std::invalid_argument("The clip starts at or after the end of its stem");
+    const auto channels = static_cast<std::size_t>(stem.channels);
+    ClipAudio clip{
+        {stem.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * channels),
+         stem.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(last) * channels)},
+        stem.channels,
+        stem.sample_rate};
+    apply_fades(clip);
+    limit_peak(clip);
+    return clip;
+}
+
+void write_clip(const std::filesystem::path& path, const ClipAudio& clip)
+{
+    std::filesystem::create_directories(path.parent_path());
+    SF_INFO info{};
+    info.samplerate = clip.sample_rate;
+    info.channels = clip.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const SndfileHandle file(sf_open(path.c_str(), SFM_WRITE, &info));
+    if (!file)
+        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    if (sf_writef_float(file.get(), clip.samples.data(), clip.frames()) != clip.frames())
+        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(file.get()));
+}
+
+} // namespace ferrow::sampler

@@ -1,0 +1,86 @@
+#include "export/sampler/clip_audio.hpp"
+
+#include "fixtures/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ferrow::sampler
+{
+namespace
+{
+
+// A stereo stem whose left channel holds `level` and right channel −`level` on every frame.
+ClipAudio steady(float level, std::size_t frames, int rate = 48000)
+{
+    ClipAudio stem{{}, 2, rate};
+    for (std::size_t i = 0; i < frames; ++i)
+        stem.samples.insert(stem.samples.end(), {level, -level});
+    return stem;
+}
+
+TEST(ClipAudio, FadesFiveMillisecondsAtBothEnds)
+{
+    const ClipAudio clip = cut_clip(steady(0.5f, 48000), 0.25, 0.5);
+
+    ASSERT_EQ(clip.frames(), 12000);
+    EXPECT_EQ(clip.samples[0], 0.0f);
+    EXPECT_FLOAT_EQ(clip.samples[2 * 120], 0.5f * 120.0f / 239.0f);
+    EXPECT_FLOAT_EQ(clip.samples[2 * 239], 0.5f);
+    EXPECT_FLOAT_EQ(clip.samples[2 * 240 + 1], -0.5f) << "a peak of 0.5 stays as it is";
+    EXPECT_FLOAT_EQ(clip.samples[2 * 6000], 0.5f);
+    EXPECT_EQ(clip.samples[2 * 11999 + 1], -0.0f);
+    EXPECT_EQ(clip.samples.back(), 0.0f);
+}
+
+TEST(ClipAudio, LoudClipsComeDownToAPeakOf095AndQuietOnesStay)
+{
+    const ClipAudio loud = cut_clip(steady(2.0f, 4800), 0.0, 0.1);
+    EXPECT_FLOAT_EQ(loud.samples[2 * 2400], 2.0f * 0.475f);
+    const ClipAudio silent = cut_clip(steady(0.0f, 4800), 0.0, 0.1);
+    EXPECT_EQ(silent.samples[2 * 2400], 0.0f);
+}
+
+TEST(ClipAudio, TinyClipsHaveNoFadeAndClipsPastTheEndAreRefused)
+{
+    const ClipAudio three = cut_clip(steady(0.25f, 100), 10.0 / 48000, 13.0 / 48000);
+    ASSERT_EQ(three.frames(), 3);
+    EXPECT_EQ(three.samples[0], 0.25f);
+    EXPECT_EQ(three.samples[4], 0.25f);
+
+    EXPECT_EQ(cut_clip(steady(0.25f, 100), 50.0 / 48000, 50.0 / 48000).frames(), 1) << "at least one frame";
+    EXPECT_EQ(cut_clip(steady(0.25f, 100), 90.0 / 48000, 1.0).frames(), 10) << "cut at the stem's end";
+    EXPECT_THROW(cut_clip(steady(0.25f, 100), 100.0 / 48000, 1.0), std::invalid_argument);
+    EXPECT_EQ(clip_first_frame(100.0 / 48000, 48000), 100);
+}
+
+TEST(ClipAudio, LoopsAreTheirBeatsLongWithinOneSample)
+{
+    // Four beats at 127.96 BPM are 82 713.35 frames at 44.1 kHz, wherever the loop starts.
+    const double beat = 60.0 / 127.96;
+    const ClipAudio stem = steady(0.1f, 44100 * 60, 44100);
+    for (int start_beat : {0, 3, 17, 64})
+    {
+        const ClipAudio loop = cut_clip(stem, start_beat * beat, (start_beat + 4) * beat);
+        EXPECT_NEAR(static_cast<double>(loop.frames()), 4 * beat * 44100, 1.0) << start_beat;
+    }
+}
+
+TEST(ClipAudio, WrittenAsFloatWavAndReadBack)
+{
+    fixtures::TempDir dir;
+    const auto path = dir.path() / "clips" / "001_x.wav";
+    const ClipAudio clip = cut_clip(steady(0.5f, 48000), 0.0, 0.5);
+    write_clip(path, clip);
+
+    const ClipAudio read = read_stem(path);
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.sample_rate, 48000);
+    EXPECT_EQ(read.samples, clip.samples);
+    EXPECT_EQ(probe_stem_length(path).frames, 24000);
+    EXPECT_THROW(read_stem(dir.path() / "missing.wav"), std::runtime_error);
+}
+
+} // namespace
+} // namespace ferrow::sampler
