@@ -2,6 +2,7 @@
 
 #include "dsp/audio_io.hpp"
 #include "dsp/rms.hpp"
+#include "dsp/similarity.hpp"
 #include "dsp/spectral_centroid.hpp"
 #include "models/reporting.hpp"
 
@@ -94,7 +95,8 @@ StemComparisonEntry compare(const std::string& key, const fs::path* original, co
     {
         const DecodedStem a = decode(*original);
         const DecodedStem b = decode(*generated);
-        const double similarity = correlation(at_comparison_rate(a.audio), at_comparison_rate(b.audio));
+        const double similarity =
+            dsp::cosine_similarity(at_comparison_rate(a.audio), at_comparison_rate(b.audio));
         entry.original_path = *original;
         entry.generated_path = *generated;
         entry.original_metrics = a.metrics;
@@ -170,25 +172,6 @@ models::StemComparisonMetrics measure(std::span<const float> samples, double sam
         std::count_if(rms.begin(), rms.end(), [&](float value) { return value < 0.01f * loudest; });
     metrics.silence_ratio = static_cast<double>(quiet) / static_cast<double>(rms.size());
     return metrics;
-}
-
-double correlation(std::span<const float> a, std::span<const float> b)
-{
-    const std::size_t length = std::min(a.size(), b.size());
-    double dot = 0.0;
-    double energy_a = 0.0;
-    double energy_b = 0.0;
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        const double x = a[i];
-        const double y = b[i];
-        dot += x * y;
-        energy_a += x * x;
-        energy_b += y * y;
-    }
-    if (energy_a <= 0.0 || energy_b <= 0.0)
-        return 0.0;
-    return dot / (std::sqrt(energy_a) * std::sqrt(energy_b));
 }
 
 void recommend(StemComparisonEntry& entry)

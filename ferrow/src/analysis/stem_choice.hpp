@@ -16,9 +16,6 @@ namespace ferrow::stem_choice
 // the share of RMS frames below 1 % of the loudest (1.0 when all are silent). Correlation stays 0.
 models::StemComparisonMetrics measure(std::span<const float> samples, double sample_rate);
 
-// Normalised dot product of two signals cut to the shorter one; 0 when either is silent.
-double correlation(std::span<const float> a, std::span<const float> b);
-
 // One point to the original for strictly less silence, else to the generated stem; one for strictly
 // more energy, likewise. The original wins ties; confidence is the difference of points over 2.
 void recommend(models::StemComparisonEntry& entry);

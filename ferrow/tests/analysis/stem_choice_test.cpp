@@ -70,7 +70,7 @@ TEST(StemChoice, OnePointForLessSilenceAndOneForMoreEnergyTheOriginalWinningTies
     }
 }
 
-TEST(StemChoice, MeasuresEnergySilenceAndSimilarity)
+TEST(StemChoice, MeasuresEnergyAndSilence)
 {
     const fixtures::AudioData half_silent = tone(0.5, 2.0, 0.5);
     const models::StemComparisonMetrics measured = measure(half_silent.samples, 44100);
@@ -81,14 +81,6 @@ TEST(StemChoice, MeasuresEnergySilenceAndSimilarity)
 
     EXPECT_EQ(measure(std::vector<float>(4096, 0.0f), 44100).silence_ratio, 1.0);
     EXPECT_EQ(measure({}, 44100).silence_ratio, 1.0);
-
-    const fixtures::AudioData loud = tone(1.0, 2.0);
-    EXPECT_NEAR(correlation(loud.samples, half_silent.samples), std::sqrt(0.5), 1e-3);
-    EXPECT_NEAR(
-        correlation(loud.samples, std::vector<float>(loud.samples.begin(), loud.samples.begin() + 100)), 1.0,
-        1e-6)
-        << "cut to the shorter signal";
-    EXPECT_EQ(correlation(loud.samples, std::vector<float>(100, 0.0f)), 0.0);
 }
 
 class ChooseStems : public testing::Test

@@ -1,5 +1,6 @@
 #include "dsp/filters.hpp"
 #include "dsp/rms.hpp"
+#include "dsp/similarity.hpp"
 #include "dsp/stft.hpp"
 #include "test_signals.hpp"
 
@@ -69,6 +70,19 @@ TEST(MedianFilter, MirroredEdgesAndOddWidths)
     EXPECT_EQ(median_filter(x, 1), x);
     EXPECT_EQ(median_filter(std::vector<float>{3}, 5), std::vector<float>{3});
     EXPECT_THROW(median_filter(x, 4), std::invalid_argument);
+}
+
+TEST(Similarity, CosineOfSignalsCutToTheShorterOne)
+{
+    const std::vector<float> a = {1.0f, 0.0f, 5.0f};
+    const std::vector<float> b = {1.0f, 0.0f};
+    EXPECT_DOUBLE_EQ(cosine_similarity(a, b), 1.0) << "both cut to the shorter length";
+    EXPECT_DOUBLE_EQ(cosine_similarity(a, std::vector<float>{0.0f, 2.0f}), 0.0);
+    EXPECT_DOUBLE_EQ(cosine_similarity(b, std::vector<float>{-3.0f, 0.0f}), -1.0);
+    EXPECT_DOUBLE_EQ(cosine_similarity(std::vector<float>{1.0f, 1.0f}, std::vector<float>{0.5f, 0.0f}),
+                     std::sqrt(0.5));
+    EXPECT_EQ(cosine_similarity(std::vector<float>(4, 0.0f), a), 0.0);
+    EXPECT_EQ(cosine_similarity({}, a), 0.0);
 }
 
 } // namespace

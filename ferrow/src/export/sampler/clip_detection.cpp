@@ -1,0 +1,72 @@
+#include "export/sampler/clip_detection.hpp"
+
+#include "dsp/audio_io.hpp"
+#include "export/sampler/clip_candidates.hpp"
+#include "export/sampler/clip_measures.hpp"
+#include "export/sampler/stem_features.hpp"
+
+#include <cmath>
+#include <iterator>
+
+namespace ferrow::sampler
+{
+namespace
+{
+
+constexpr double silence_level = 1e-05;
+constexpr double fallback_tempo = 120.0;
+
+void append(std::vector<DetectedClip>& to, std::vector<DetectedClip> from)
+{
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sample_rate,
+                                       const std::filesystem::path& source_path, models::StemType stem_type,
+                                       const std::vector<models::Section>& sections, double tempo_bpm)
+{
+    if (samples.empty() || sample_rate <= 0)
+    {
+        return {};
+    }
+    const double level = rms(samples);
+    if (level < silence_level)
+    {
+        return {};
+    }
+    const double tempo = tempo_bpm > 0.0 && std::isfinite(tempo_bpm) ? tempo_bpm : fallback_tempo;
+    const StemFeatures features(samples, sample_rate);
+    const StemContext stem{features, source_path, stem_type, 60.0 / tempo, level};
+
+    // Loops found by a loop-point finder would come first; this project has none.
+    std::vector<DetectedClip> clips;
+    for (const models::Section& section : sections_within_duration(sections, features.duration()))
+    {
+        append(clips, loop_candidates(stem, section));
+        append(clips, fill_candidates(stem, section));
+    }
+    if (offers_one_shots(stem_type))
+    {
+        append(clips, one_shot_candidates(stem));
+    }
+
+    clips = limit_clip_set(dedupe_clips(std::move(clips)), clips_per_stem);
+    // Previews cost a pass over the clip's samples, so only the survivors get one.
+    for (DetectedClip& clip : clips)
+    {
+        clip.waveform = waveform_preview(features.samples(features.slice(clip.start_time, clip.end_time)));
+    }
+    return clips;
+}
+
+std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
+                                            models::StemType stem_type,
+                                            const std::vector<models::Section>& sections, double tempo_bpm)
+{
+    const dsp::MonoAudio audio = dsp::decode_mono(stem_path);
+    return detect_clips(audio.samples, audio.sample_rate, stem_path, stem_type, sections, tempo_bpm);
+}
+
+} // namespace ferrow::sampler

@@ -1,0 +1,351 @@
+#include "export/sampler/stem_features.hpp"
+
+#include "dsp/mel.hpp"
+#include "dsp/onset.hpp"
+#include "dsp/stft.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <stdexcept>
+
+namespace ferrow::sampler
+{
+namespace
+{
+
+constexpr std::size_t block = 256; // samples between stored running sums of squares
+constexpr std::size_t coefficients = 12;
+constexpr std::size_t pitch_classes = 12;
+constexpr std::size_t min_fingerprint_samples = 32;
+
+// Per frame: MFCCs, their squares, chroma, onset strength and its square.
+constexpr std::size_t mfcc_at = 0;
+constexpr std::size_t mfcc_squares_at = mfcc_at + coefficients;
+constexpr std::size_t chroma_at = mfcc_squares_at + coefficients;
+constexpr std::size_t onset_at = chroma_at + pitch_classes;
+constexpr std::size_t onset_square_at = onset_at + 1;
+constexpr std::size_t values_per_frame = onset_square_at + 1;
+
+// The orthonormal DCT-II of each dB mel frame, first `coefficients` terms (as dsp::mfcc computes it,
+// here from the mel spectrogram the onset strength also uses, so the stem is transformed once).
+std::vector<float> cepstra(const dsp::FrameMatrix& mel_db)
+{
+    const std::size_t bands = mel_db.bins;
+    // Band-major basis: each band adds to all coefficients at once, twelve independent sums instead of
+    // one long dependent chain per coefficient.
+    std::vector<double> basis(bands * coefficients);
+    for (std::size_t k = 0; k < coefficients; ++k)
+    {
+        const double scale = std::sqrt((k == 0 ? 1.0 : 2.0) / static_cast<double>(bands));
+        for (std::size_t n = 0; n < bands; ++n)
+        {
+            basis[n * coefficients + k] =
+                scale * std::cos(std::numbers::pi * static_cast<double>(k * (2 * n + 1)) /
+                                 static_cast<double>(2 * bands));
+        }
+    }
+    std::vector<float> out(mel_db.frames * coefficients);
+    for (std::size_t t = 0; t < mel_db.frames; ++t)
+    {
+        const auto frame = mel_db.frame(t);
+        std::array<double, coefficients> sums{};
+        for (std::size_t n = 0; n < bands; ++n)
+        {
+            const auto value = static_cast<double>(frame[n]);
+            for (std::size_t k = 0; k < coefficients; ++k)
+            {
+                sums[k] += basis[n * coefficients + k] * value;
+            }
+        }
+        for (std::size_t k = 0; k < coefficients; ++k)
+        {
+            out[t * coefficients + k] = static_cast<float>(sums[k]);
+        }
+    }
+    return out;
+}
+
+// Short-time Fourier chroma with each FFT bin given wholly to its nearest equal-tempered pitch class
+// (A = 440 Hz), over C1 to C8; each frame divided by its largest class, silent frames left at zero.
+// Coarser than a spread filter bank but a small fraction of its cost, and fingerprints only compare
+// clips of one export with each other.
+class PitchClassMap
+{
+public:
+    PitchClassMap(double sample_rate, std::size_t n_fft)
+    {
+        const double bin_hz = sample_rate / static_cast<double>(n_fft);
+        first_bin_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(lowest_hz / bin_hz)));
+        const std::size_t end_bin =
+            std::min(n_fft / 2 + 1, static_cast<std::size_t>(std::floor(highest_hz / bin_hz)) + 1);
+        for (std::size_t k = first_bin_; k < end_bin; ++k)
+        {
+            // MIDI note numbers: 69 is A4, 60 is C4, so note mod 12 counts from C.
+            const double note = 69.0 + 12.0 * std::log2(static_cast<double>(k) * bin_hz / 440.0);
+            const auto rounded = static_cast<long>(std::lround(note));
+            classes_.push_back(static_cast<std::uint8_t>(((rounded % 12) + 12) % 12));
+        }
+    }
+
+    void profile(std::span<const float> power, std::span<float> out) const
+    {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (std::size_t k = 0; k < classes_.size() && first_bin_ + k < power.size(); ++k)
+        {
+            out[classes_[k]] += power[first_bin_ + k];
+        }
+        const float largest = *std::max_element(out.begin(), out.end());
+        if (largest > 0.0f && std::isfinite(largest))
+        {
+            for (float& value : out)
+            {
+                value /= largest;
+            }
+        }
+        else
+        {
+            std::fill(out.begin(), out.end(), 0.0f);
+        }
+    }
+
+private:
+    static constexpr double lowest_hz = 32.70;
+    static constexpr double highest_hz = 4186.0;
+    std::size_t first_bin_ = 1;
+    std::vector<std::uint8_t> classes_; // pitch class of bins first_bin_, first_bin_ + 1, ...
+};
+
+// dsp::onset_strength_of_mel from a dB mel spectrogram: the MFCCs need the same dB values, and
+// converting once saves a copy and a logarithm per band and frame.
+std::vector<float> onset_strength_of_db_mel(const dsp::FrameMatrix& mel_db, const dsp::StftConfig& stft)
+{
+    const auto flux = dsp::positive_flux(mel_db);
+    std::vector<float> envelope(mel_db.frames, 0.0f);
+    // Centred frames see an onset half a window early; the shift puts the peak back on it.
+    const std::size_t shift = 1 + stft.n_fft / (2 * stft.hop);
+    for (std::size_t t = shift; t < envelope.size(); ++t)
+    {
+        envelope[t] = flux[t - shift];
+    }
+    return envelope;
+}
+
+} // namespace
+
+StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
+    : samples_(samples), sample_rate_(sample_rate)
+{
+    block_squares_.reserve(samples.size() / block + 1);
+    block_squares_.push_back(0.0);
+    double total = 0.0;
+    for (std::size_t begin = 0; begin + block <= samples.size(); begin += block)
+    {
+        // Four partial sums break the dependency chain of one long sum.
+        std::array<double, 4> partial{};
+        for (std::size_t i = begin; i < begin + block; i += 4)
+        {
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                const auto sample = static_cast<double>(samples[i + j]);
+                partial[j] += sample * sample;
+            }
+        }
+        total += (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        block_squares_.push_back(total);
+    }
+    try
+    {
+        analyse_frames();
+    }
+    catch (const std::exception&)
+    {
+        // Without frame features every candidate still gets its loudness; fingerprints fall back to
+        // (RMS, peak) and onset measures to none.
+        frames_ = 0;
+        onset_envelope_.clear();
+        frame_sums_.clear();
+    }
+}
+
+void StemFeatures::analyse_frames()
+{
+    if (samples_.empty() || sample_rate_ <= 0)
+    {
+        return;
+    }
+    const double rate = static_cast<double>(sample_rate_);
+    dsp::MelConfig mel_config;
+    mel_config.stft = {.n_fft = 2048, .hop = hop, .lead_in = 0};
+    const auto bands = dsp::mel_filter_bank(rate, mel_config);
+    const PitchClassMap pitch_map(rate, mel_config.stft.n_fft);
+    const std::size_t frames = dsp::stft_frame_count(samples_.size(), mel_config.stft);
+    dsp::FrameMatrix mel(frames, bands.size());
+    std::vector<float> chroma(frames * pitch_classes);
+    // One pass over the spectra feeds both the mel bands and the pitch classes.
+    dsp::for_each_power_spectrum(
+        samples_, mel_config.stft,
+        [&](std::size_t frame, std::span<const float> power)
+        {
+            dsp::apply_filter_bank(bands, power, mel.frame(frame));
+            pitch_map.profile(power, std::span<float>(chroma).subspan(frame * pitch_classes, pitch_classes));
+        });
+    dsp::power_to_db(mel.values);
+    onset_envelope_ = onset_strength_of_db_mel(mel, mel_config.stft);
+    const std::vector<float> mfcc = cepstra(mel);
+    if (onset_envelope_.size() != frames)
+    {
+        throw std::runtime_error("frame features disagree in length");
+    }
+
+    frame_sums_.assign((frames + 1) * values_per_frame, 0.0);
+    std::array<double, values_per_frame> values{};
+    for (std::size_t t = 0; t < frames; ++t)
+    {
+        for (std::size_t k = 0; k < coefficients; ++k)
+        {
+            const auto c = static_cast<double>(mfcc[t * coefficients + k]);
+            values[mfcc_at + k] = c;
+            values[mfcc_squares_at + k] = c * c;
+        }
+        for (std::size_t p = 0; p < pitch_classes; ++p)
+        {
+            values[chroma_at + p] = static_cast<double>(chroma[t * pitch_classes + p]);
+        }
+        const auto onset = static_cast<double>(onset_envelope_[t]);
+        values[onset_at] = onset;
+        values[onset_square_at] = onset * onset;
+        const double* before = &frame_sums_[t * values_per_frame];
+        double* after = &frame_sums_[(t + 1) * values_per_frame];
+        for (std::size_t v = 0; v < values_per_frame; ++v)
+        {
+            after[v] = before[v] + values[v];
+        }
+    }
+    frames_ = frames;
+}
+
+double StemFeatures::duration() const
+{
+    return sample_rate_ > 0 ? static_cast<double>(samples_.size()) / static_cast<double>(sample_rate_) : 0.0;
+}
+
+SampleRange StemFeatures::slice(double start_seconds, double end_seconds) const
+{
+    return slice_range(samples_.size(), sample_rate_, start_seconds, end_seconds);
+}
+
+std::span<const float> StemFeatures::samples(SampleRange range) const
+{
+    return samples_.subspan(range.first, range.size());
+}
+
+double StemFeatures::rms(SampleRange range) const
+{
+    if (range.empty())
+    {
+        return 0.0;
+    }
+    const auto squares_before = [&](std::size_t index)
+    {
+        const std::size_t stored = index / block;
+        double sum = block_squares_[stored];
+        for (std::size_t i = stored * block; i < index; ++i)
+        {
+            sum += static_cast<double>(samples_[i]) * static_cast<double>(samples_[i]);
+        }
+        return sum;
+    };
+    const double sum = std::max(0.0, squares_before(range.last) - squares_before(range.first));
+    return std::sqrt(sum / static_cast<double>(range.size()));
+}
+
+StemFeatures::FrameRange StemFeatures::frame_range(SampleRange range) const
+{
+    // Frame i is centred on sample i × hop; take the frames centred inside the range.
+    FrameRange frames{std::min(frames_, (range.first + hop - 1) / hop),
+                      std::min(frames_, (range.last + hop - 1) / hop)};
+    if (frames.end <= frames.begin && frames_ > 0)
+    {
+        frames.begin = std::min(frames_ - 1, (range.first + range.last) / 2 / hop);
+        frames.end = frames.begin + 1;
+    }
+    return frames;
+}
+
+std::size_t StemFeatures::onset_count(SampleRange range) const
+{
+    if (frames_ == 0 || range.empty())
+    {
+        return 0;
+    }
+    const FrameRange frames = frame_range(range);
+    const auto envelope =
+        std::span<const float>(onset_envelope_).subspan(frames.begin, frames.end - frames.begin);
+    return dsp::detect_onsets(envelope, dsp::default_onset_picking(static_cast<double>(sample_rate_), hop),
+                              false)
+        .size();
+}
+
+std::vector<float> StemFeatures::fingerprint(SampleRange range) const
+{
+    if (range.size() < min_fingerprint_samples)
+    {
+        return std::vector<float>(min_fingerprint_samples, 0.0f);
+    }
+    if (frames_ == 0)
+    {
+        const std::array<double, 2> fallback = {rms(range), peak_level(samples(range))};
+        return unit_vector(fallback);
+    }
+    const FrameRange frames = frame_range(range);
+    const double count = static_cast<double>(frames.end - frames.begin);
+    const auto mean = [&](std::size_t value)
+    {
+        return (frame_sums_[frames.end * values_per_frame + value] -
+                frame_sums_[frames.begin * values_per_frame + value]) /
+               count;
+    };
+    const auto deviation = [&](std::size_t value, std::size_t square)
+    {
+        const double m = mean(value);
+        return std::sqrt(std::max(0.0, mean(square) - m * m));
+    };
+    std::vector<double> values;
+    values.reserve(2 * coefficients + pitch_classes + 2);
+    for (std::size_t k = 0; k < coefficients; ++k)
+    {
+        values.push_back(mean(mfcc_at + k));
+    }
+    for (std::size_t k = 0; k < coefficients; ++k)
+    {
+        values.push_back(deviation(mfcc_at + k, mfcc_squares_at + k));
+    }
+    for (std::size_t p = 0; p < pitch_classes; ++p)
+    {
+        values.push_back(mean(chroma_at + p));
+    }
+    values.push_back(mean(onset_at));
+    values.push_back(deviation(onset_at, onset_square_at));
+    return unit_vector(values);
+}
+
+std::vector<double> StemFeatures::backtracked_onsets(std::size_t min_gap_frames) const
+{
+    if (frames_ == 0)
+    {
+        return {};
+    }
+    dsp::PeakPickConfig picking = dsp::default_onset_picking(static_cast<double>(sample_rate_), hop);
+    picking.wait = min_gap_frames;
+    std::vector<double> times;
+    for (const std::size_t frame : dsp::detect_onsets(onset_envelope_, picking, true))
+    {
+        times.push_back(static_cast<double>(frame * hop) / static_cast<double>(sample_rate_));
+    }
+    return times;
+}
+
+} // namespace ferrow::sampler
