@@ -69,17 +69,6 @@ void limit_peak(ClipAudio& clip)
 
 } // namespace
 
-ClipAudio read_stem(const std::filesystem::path& path)
-{
-    SF_INFO info{};
-    const SndfileHandle file = open_for_reading(path, info);
-    ClipAudio stem{std::vector<float>(static_cast<std::size_t>(info.frames * info.channels)), info.channels,
-                   info.samplerate};
-    const sf_count_t read = sf_readf_float(file.get(), stem.samples.data(), info.frames);
-    stem.samples.resize(static_cast<std::size_t>(read * info.channels));
-    return stem;
-}
-
 StemLength probe_stem_length(const std::filesystem::path& path)
 {
     SF_INFO info{};
@@ -92,24 +81,36 @@ std::int64_t clip_first_frame(double start_seconds, int sample_rate)
     return nearest_frame(start_seconds, sample_rate);
 }
 
-ClipAudio cut_clip(const ClipAudio& stem, double start_seconds, double end_seconds)
+FrameRange clip_frames(const StemLength& stem, double start_seconds, double end_seconds)
 {
-    const std::int64_t frames = stem.frames();
     const std::int64_t first =
-        std::clamp<std::int64_t>(nearest_frame(start_seconds, stem.sample_rate), 0, frames);
+        std::clamp<std::int64_t>(nearest_frame(start_seconds, stem.sample_rate), 0, stem.frames);
     const std::int64_t last =
-        std::max(first + 1, std::min(frames, nearest_frame(end_seconds, stem.sample_rate)));
-    if (last > frames)
+        std::max(first + 1, std::min(stem.frames, nearest_frame(end_seconds, stem.sample_rate)));
+    if (last > stem.frames)
         throw std::invalid_argument("The clip starts at or after the end of its stem");
-    const auto channels = static_cast<std::size_t>(stem.channels);
-    ClipAudio clip{
-        {stem.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * channels),
-         stem.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(last) * channels)},
-        stem.channels,
-        stem.sample_rate};
+    return {first, last};
+}
+
+ClipAudio read_frames(const std::filesystem::path& path, const FrameRange& range)
+{
+    SF_INFO info{};
+    const SndfileHandle file = open_for_reading(path, info);
+    const sf_count_t count = range.last - range.first;
+    ClipAudio clip{std::vector<float>(static_cast<std::size_t>(count * info.channels)), info.channels,
+                   info.samplerate};
+    if (sf_seek(file.get(), range.first, SEEK_SET) != range.first ||
+        sf_readf_float(file.get(), clip.samples.data(), count) != count)
+    {
+        throw std::runtime_error("Cannot read " + path.string() + ": " + sf_strerror(file.get()));
+    }
+    return clip;
+}
+
+void shape_clip(ClipAudio& clip)
+{
     apply_fades(clip);
     limit_peak(clip);
-    return clip;
 }
 
 void write_clip(const std::filesystem::path& path, const ClipAudio& clip)

@@ -21,11 +21,8 @@ struct ClipAudio
     }
 };
 
-// Every channel of a stem as 32-bit floats. Throws std::runtime_error naming the file when it
-// cannot be read.
-ClipAudio read_stem(const std::filesystem::path& path);
-
-// The stem's frame count and rate from its header alone.
+// The stem's frame count and rate from its header alone. Throws std::runtime_error naming the file
+// when it cannot be read.
 struct StemLength
 {
     std::int64_t frames = 0;
@@ -36,10 +33,22 @@ StemLength probe_stem_length(const std::filesystem::path& path);
 // The first frame of a clip starting at `start_seconds`: the nearest frame, halves to even.
 std::int64_t clip_first_frame(double start_seconds, int sample_rate);
 
-// Frames from round(start × rate) (clamped into the stem) up to round(end × rate) (at least one, at
-// most the stem's end); 5 ms linear fades at both ends when the clip has more than 2 fade frames;
-// then scaled to a peak of at most 0.95 (never raised).
-ClipAudio cut_clip(const ClipAudio& stem, double start_seconds, double end_seconds);
+// Frames [first, last) of a clip: from round(start × rate) (clamped into the stem) up to
+// round(end × rate), at least one frame and at most to the stem's end. Throws std::invalid_argument
+// for a clip that starts at or after the end of the stem.
+struct FrameRange
+{
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+FrameRange clip_frames(const StemLength& stem, double start_seconds, double end_seconds);
+
+// Every channel of those frames of a stem as 32-bit floats, read without decoding the rest.
+ClipAudio read_frames(const std::filesystem::path& path, const FrameRange& range);
+
+// 5 ms linear fades at both ends when the clip has more than 2 fade frames, then scaled to a peak
+// of at most 0.95 (never raised).
+void shape_clip(ClipAudio& clip);
 
 // Writes the clip, creating its folder. Throws std::runtime_error with libsndfile's message.
 void write_clip(const std::filesystem::path& path, const ClipAudio& clip);

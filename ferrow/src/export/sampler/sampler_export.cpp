@@ -78,21 +78,17 @@ models::SamplerClip package_clip(const DetectedClip& candidate, std::size_t posi
     return clip;
 }
 
-// Reads each stem once, whatever order its clips come in.
+// Each clip reads only its own frames of the stem: a few seconds per clip instead of whole songs.
 void write_clip_files(const std::vector<DetectedClip>& candidates,
                       const std::vector<models::SamplerClip>& clips, const config::TavrinPrepConfig& config)
 {
-    std::map<fs::path, std::vector<std::size_t>> by_stem;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        by_stem[candidates[i].source_path].push_back(i);
-    for (const auto& [stem_path, positions] : by_stem)
     {
-        const ClipAudio stem = read_stem(stem_path);
-        for (const std::size_t i : positions)
-        {
-            write_clip(package_folder(config) / clips[i].clip_path,
-                       cut_clip(stem, candidates[i].start_time, candidates[i].end_time));
-        }
+        const fs::path& stem = candidates[i].source_path;
+        ClipAudio clip = read_frames(
+            stem, clip_frames(probe_stem_length(stem), candidates[i].start_time, candidates[i].end_time));
+        shape_clip(clip);
+        write_clip(package_folder(config) / clips[i].clip_path, clip);
     }
 }
 

@@ -20,6 +20,19 @@ ClipAudio steady(float level, std::size_t frames, int rate = 48000)
     return stem;
 }
 
+// What the export does with a stem on disk, on one in memory: the clip's frames, shaped.
+ClipAudio cut_clip(const ClipAudio& stem, double start_seconds, double end_seconds)
+{
+    const FrameRange range = clip_frames({stem.frames(), stem.sample_rate}, start_seconds, end_seconds);
+    const auto channels = static_cast<std::ptrdiff_t>(stem.channels);
+    ClipAudio clip{
+        {stem.samples.begin() + range.first * channels, stem.samples.begin() + range.last * channels},
+        stem.channels,
+        stem.sample_rate};
+    shape_clip(clip);
+    return clip;
+}
+
 TEST(ClipAudio, FadesFiveMillisecondsAtBothEnds)
 {
     const ClipAudio clip = cut_clip(steady(0.5f, 48000), 0.25, 0.5);
@@ -67,19 +80,26 @@ TEST(ClipAudio, LoopsAreTheirBeatsLongWithinOneSample)
     }
 }
 
-TEST(ClipAudio, WrittenAsFloatWavAndReadBack)
+TEST(ClipAudio, WrittenAsFloatWavAndReadBackFrameByFrame)
 {
     fixtures::TempDir dir;
     const auto path = dir.path() / "clips" / "001_x.wav";
-    const ClipAudio clip = cut_clip(steady(0.5f, 48000), 0.0, 0.5);
-    write_clip(path, clip);
+    ClipAudio ramp{{}, 2, 48000};
+    for (int i = 0; i < 1000; ++i)
+        ramp.samples.insert(ramp.samples.end(),
+                            {static_cast<float>(i) / 1000.0f, -static_cast<float>(i) / 1000.0f});
+    write_clip(path, ramp);
 
-    const ClipAudio read = read_stem(path);
-    EXPECT_EQ(read.channels, 2);
-    EXPECT_EQ(read.sample_rate, 48000);
-    EXPECT_EQ(read.samples, clip.samples);
-    EXPECT_EQ(probe_stem_length(path).frames, 24000);
-    EXPECT_THROW(read_stem(dir.path() / "missing.wav"), std::runtime_error);
+    const StemLength length = probe_stem_length(path);
+    EXPECT_EQ(length.frames, 1000);
+    EXPECT_EQ(length.sample_rate, 48000);
+    EXPECT_EQ(read_frames(path, {0, 1000}).samples, ramp.samples);
+    const ClipAudio middle = read_frames(path, {250, 260});
+    EXPECT_EQ(middle.channels, 2);
+    EXPECT_EQ(middle.frames(), 10);
+    EXPECT_EQ(middle.samples[0], 0.25f);
+    EXPECT_EQ(middle.samples[19], -0.259f);
+    EXPECT_THROW(probe_stem_length(dir.path() / "missing.wav"), std::runtime_error);
 }
 
 } // namespace

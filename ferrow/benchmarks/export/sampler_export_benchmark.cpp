@@ -1,10 +1,11 @@
-// Clip detection over a processed three-minute song (six stems and the full mix as 48 kHz stereo
-// float WAV, 120 BPM, 90 bars): the candidate collection of the sampler export, from the section list
-// to the thinned candidates, on one core. The goal is the whole export within 3 s; detection is its
-// costly part. Counters give the candidates kept per stem type and in total.
+// The sampler export of a processed three-minute song (six stems and the full mix as 48 kHz stereo
+// float WAV, 120 BPM, 90 bars) on one core: the candidate collection, from the section list to the
+// thinned candidates, and the whole export with its clip files. The goal is the whole export within
+// 3 s; detection is its costly part. Counters give the candidates kept per stem type and in total.
 #include "export/sampler/candidate_collection.hpp"
 #include "export/sampler/clip_detection.hpp"
 #include "export/sampler/clip_naming.hpp"
+#include "export/sampler/sampler_export.hpp"
 #include "fixtures/arrangement.hpp"
 #include "fixtures/song_synthesis.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -161,6 +162,20 @@ void BM_CollectCandidatesWholeSong(benchmark::State& state)
     report_counts(state, collection);
 }
 BENCHMARK(BM_CollectCandidatesWholeSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole export as the command runs it: detection, every clip file, the manifest and its copy.
+void BM_ExportSamplerPackage(benchmark::State& state)
+{
+    const ProcessedSong& song = processed_song();
+    models::SamplerExportResult result;
+    for (auto _ : state)
+    {
+        result = sampler::run_export_sampler(song.manifest, song.config).first;
+    }
+    state.counters["clips"] = static_cast<double>(result.clips_created);
+    state.counters["banks"] = static_cast<double>(result.banks_created);
+}
+BENCHMARK(BM_ExportSamplerPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One stem, decoding included: the drum stem, which also offers one-shots.
 void BM_DetectDrumStem(benchmark::State& state)
