@@ -1,7 +1,8 @@
 #include "dsp/recurrence.hpp"
 
+#include "dsp/recurrence_rules.hpp"
+
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -10,33 +11,6 @@ namespace ferrow::dsp
 namespace
 {
 using Neighbour = std::pair<float, std::size_t>; // distance, frame
-
-std::size_t neighbour_count(std::size_t frames, const RecurrenceConfig& config)
-{
-    if (config.k)
-    {
-        return *config.k;
-    }
-    if (frames <= 2 * config.width + 1)
-    {
-        return 2;
-    }
-    return 2 *
-           static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(frames - 2 * config.width + 1))));
-}
-
-float distance(const FrameMatrix& features, std::size_t a, std::size_t b)
-{
-    const auto x = features.frame(a);
-    const auto y = features.frame(b);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const double difference = static_cast<double>(x[i] - y[i]);
-        sum += difference * difference;
-    }
-    return static_cast<float>(std::sqrt(sum));
-}
 
 // Each frame's k nearest frames outside the width band, sorted by frame.
 std::vector<std::vector<Neighbour>> nearest_neighbours(const FrameMatrix& features, std::size_t width,
@@ -51,7 +25,7 @@ std::vector<std::vector<Neighbour>> nearest_neighbours(const FrameMatrix& featur
         {
             if ((i > j ? i - j : j - i) >= width)
             {
-                candidates.emplace_back(distance(features, i, j), j);
+                candidates.emplace_back(recurrence_rules::distance(features.frame(i), features.frame(j)), j);
             }
         }
         const std::size_t keep = std::min(k, candidates.size());
@@ -72,18 +46,6 @@ bool links_to(const std::vector<Neighbour>& row, std::size_t frame)
     return found != row.end() && found->second == frame;
 }
 
-float median(std::vector<float> values)
-{
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
-    const float upper = values[middle];
-    if (values.size() % 2 == 1)
-    {
-        return upper;
-    }
-    return 0.5f *
-           (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle)));
-}
 } // namespace
 
 RecurrenceMatrix recurrence_affinity(const FrameMatrix& features, const RecurrenceConfig& config)
@@ -92,8 +54,8 @@ RecurrenceMatrix recurrence_affinity(const FrameMatrix& features, const Recurren
     {
         throw std::invalid_argument("recurrence width must lie between 1 and the number of frames");
     }
-    const auto neighbours =
-        nearest_neighbours(features, config.width, neighbour_count(features.frames, config));
+    const auto neighbours = nearest_neighbours(features, config.width,
+                                               recurrence_rules::neighbour_count(features.frames, config));
 
     std::vector<std::vector<Neighbour>> mutual(features.frames);
     std::vector<float> farthest;
@@ -113,13 +75,12 @@ RecurrenceMatrix recurrence_affinity(const FrameMatrix& features, const Recurren
     }
 
     RecurrenceMatrix matrix{features.frames, std::vector<std::vector<RecurrenceLink>>(features.frames)};
-    const float bandwidth = farthest.empty() ? 0.0f : median(std::move(farthest));
+    const float bandwidth = recurrence_rules::bandwidth(std::move(farthest));
     for (std::size_t i = 0; i < features.frames; ++i)
     {
         for (const auto& [d, j] : mutual[i])
         {
-            const float affinity = bandwidth > 0.0f ? std::exp(-d / bandwidth) : 1.0f;
-            matrix.rows[i].push_back({j, affinity});
+            matrix.rows[i].push_back({j, recurrence_rules::affinity(d, bandwidth)});
         }
     }
     return matrix;

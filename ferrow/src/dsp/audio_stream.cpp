@@ -1,0 +1,163 @@
+#include "dsp/audio_stream.hpp"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ferrow::dsp
+{
+namespace
+{
+
+constexpr std::size_t block_frames = 16384;
+
+struct SndfileCloser
+{
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+struct SoxrDeleter
+{
+    void operator()(soxr* resampler) const { soxr_delete(resampler); }
+};
+
+std::runtime_error audio_error(const std::filesystem::path& path, const std::string& what)
+{
+    return std::runtime_error("Cannot read audio file " + path.string() + ": " + what);
+}
+
+void check(soxr_error_t error)
+{
+    if (error != nullptr)
+    {
+        throw std::runtime_error(std::string("resampling failed: ") + error);
+    }
+}
+
+// Hands blocks to soxr as they come and keeps what it gives back. Without resampling (equal
+// rates) the blocks are kept as they are.
+class Resampler
+{
+public:
+    // `expected` input samples, when known, size the result once instead of growing it.
+    Resampler(double from_rate, double to_rate, std::size_t expected)
+        : ratio_(to_rate / from_rate), out_(2 * block_frames + 64)
+    {
+        result_.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(expected) * ratio_)));
+        if (from_rate != to_rate)
+        {
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            soxr_error_t error = nullptr;
+            resampler_.reset(soxr_create(from_rate, to_rate, 1, &error, &io, &quality, nullptr));
+            check(error);
+        }
+    }
+
+    void push(std::span<const float> block)
+    {
+        received_ += block.size();
+        if (!resampler_)
+        {
+            result_.insert(result_.end(), block.begin(), block.end());
+            return;
+        }
+        while (!block.empty())
+        {
+            std::size_t used = 0;
+            std::size_t made = 0;
+            check(soxr_process(resampler_.get(), block.data(), block.size(), &used, out_.data(), out_.size(),
+                               &made));
+            result_.insert(result_.end(), out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made));
+            block = block.subspan(used);
+        }
+    }
+
+    // Flushes the resampler; like dsp::resample, the result has ceil(N × to / from) samples.
+    std::vector<float> finish()
+    {
+        if (!resampler_)
+        {
+            return std::move(result_);
+        }
+        for (;;)
+        {
+            std::size_t made = 0;
+            check(soxr_process(resampler_.get(), nullptr, 0, nullptr, out_.data(), out_.size(), &made));
+            if (made == 0)
+            {
+                break;
+            }
+            result_.insert(result_.end(), out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made));
+        }
+        result_.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(received_) * ratio_)), 0.0f);
+        return std::move(result_);
+    }
+
+private:
+    double ratio_;
+    std::unique_ptr<soxr, SoxrDeleter> resampler_;
+    std::vector<float> out_;
+    std::vector<float> result_;
+    std::size_t received_ = 0;
+};
+
+} // namespace
+
+MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
+{
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file)
+    {
+        throw audio_error(path, sf_strerror(nullptr));
+    }
+    if (info.channels < 1 || info.samplerate < 1)
+    {
+        throw audio_error(path, "no channels or no sample rate");
+    }
+    if (sample_rate < 1)
+    {
+        throw std::invalid_argument("resampling needs positive sample rates");
+    }
+    const auto channels = static_cast<std::size_t>(info.channels);
+    // Streams and some headers report no or absurd lengths; those grow the result as they go.
+    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
+    const bool trusted = info.frames > 0 && info.frames < trusted_frames;
+    Resampler resampler(info.samplerate, sample_rate, trusted ? static_cast<std::size_t>(info.frames) : 0);
+    std::vector<float> block(block_frames * channels);
+    std::vector<float> mono(block_frames);
+    for (;;)
+    {
+        const sf_count_t read =
+            sf_readf_float(file.get(), block.data(), static_cast<sf_count_t>(block_frames));
+        if (read <= 0)
+        {
+            break;
+        }
+        for (std::size_t frame = 0; frame < static_cast<std::size_t>(read); ++frame)
+        {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                sum += static_cast<double>(block[frame * channels + c]);
+            }
+            const auto mean = static_cast<float>(sum / static_cast<double>(channels));
+            mono[frame] = std::isfinite(mean) ? mean : 0.0f;
+        }
+        resampler.push(std::span(mono).first(static_cast<std::size_t>(read)));
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
+    {
+        throw audio_error(path, sf_strerror(file.get()));
+    }
+    return {resampler.finish(), sample_rate};
+}
+
+} // namespace ferrow::dsp
