@@ -1,11 +1,14 @@
-// Tempo analysis of a three-minute 44.1 kHz stereo drums stem, whole and step by step.
+// Tempo analysis of a three-minute 44.1 kHz stereo drums stem, whole and step by step, and of the
+// whole export it belongs to, where beat 1 also weighs the full mix, the bass stem and the MIDI files.
 #include "analysis/bpm_detection.hpp"
+#include "discovery/discovery.hpp"
 #include "dsp/audio_io.hpp"
 #include "dsp/beat_track.hpp"
 #include "dsp/onset.hpp"
 #include "dsp/tempo.hpp"
 #include "fixtures/arrangement.hpp"
 #include "fixtures/song_synthesis.hpp"
+#include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 
@@ -41,6 +44,21 @@ const std::filesystem::path& drums_stem()
         return stem;
     }();
     return path;
+}
+
+// The same song as a whole export: full mix, drums, bass and keys stems, and MIDI files.
+const models::ProjectInventory& song_export()
+{
+    static const fixtures::TempDir dir;
+    static const models::ProjectInventory inventory = []
+    {
+        fixtures::SongSpec spec;
+        spec.bpm = 124.0;
+        spec.sample_rate = rate;
+        spec.bars = 93;
+        return discovery::discover_project(fixtures::write_song(dir.path() / "Song", spec).folder);
+    }();
+    return inventory;
 }
 
 const std::vector<float>& samples()
@@ -79,6 +97,17 @@ void analyze_bpm(benchmark::State& state)
         benchmark::DoNotOptimize(bpm_detection::analyze_bpm(drums_stem()));
     }
     state.counters["peak_MB"] = analysis_peak_megabytes();
+}
+
+// The tempo analysis of the export's drums stem with every cue for beat 1; set against analyze_bpm
+// on the same stem, the cues' share of the time.
+void analyze_rhythm(benchmark::State& state)
+{
+    song_export();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(bpm_detection::analyze_rhythm(song_export()));
+    }
 }
 
 void onset_strength(benchmark::State& state)
@@ -128,6 +157,7 @@ void tempogram(benchmark::State& state)
 }
 
 BENCHMARK(analyze_bpm)->Unit(benchmark::kMillisecond);
+BENCHMARK(analyze_rhythm)->Unit(benchmark::kMillisecond);
 BENCHMARK(onset_strength)->Unit(benchmark::kMillisecond);
 BENCHMARK(tempo)->Unit(benchmark::kMillisecond);
 BENCHMARK(beats)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "analysis/bpm_detection.hpp"
 
 #include "analysis/beat_grid_repair.hpp"
+#include "analysis/downbeat_first_hit.hpp"
+#include "analysis/downbeat_sources.hpp"
 
 #include "dsp/audio_io.hpp"
 #include "dsp/beat_grid.hpp"
@@ -111,6 +113,35 @@ std::size_t kick_phase(std::span<const float> kick, std::span<const std::size_t>
     return static_cast<std::size_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
 }
 
+// The value of an envelope at each beat; beats beyond it read 0.
+std::vector<double> at_beats(std::span<const float> values, std::span<const std::size_t> beat_frames)
+{
+    std::vector<double> picked;
+    picked.reserve(beat_frames.size());
+    for (const std::size_t frame : beat_frames)
+    {
+        picked.push_back(frame < values.size() ? static_cast<double>(values[frame]) : 0.0);
+    }
+    return picked;
+}
+
+// The cues the rhythm source carries by itself: the kick vote, and the phase of the first beat with
+// a full kick. Power rather than onset strength finds that kick: a pickup snare rising out of
+// silence looks as strong as a kick on a decibel scale.
+std::vector<downbeat::Cue> source_cues(const Envelopes& envelopes, std::span<const std::size_t> beat_frames)
+{
+    std::vector<downbeat::Cue> cues;
+    cues.push_back(downbeat::make_cue("kick", downbeat::phase_means(at_beats(envelopes.kicks, beat_frames)),
+                                      downbeat::kick_weight));
+    downbeat::PhaseScores first{};
+    if (const auto beat = downbeat::first_strong_beat(at_beats(envelopes.kick_energy, beat_frames)))
+    {
+        first[*beat % downbeat::phases] = 1.0;
+    }
+    cues.push_back(downbeat::make_cue("first_hit", first, downbeat::first_hit_weight));
+    return cues;
+}
+
 const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inventory, models::StemType type)
 {
     const auto found =
@@ -140,16 +171,34 @@ dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::option
 }
 
 // The analysis with the sound start kept apart from the leading silence it becomes, so that a
-// silent file stays distinguishable from one that starts at once.
-RhythmAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat)
+// silent file stays distinguishable from one that starts at once, and with the onset envelope that
+// the MIDI files are checked against.
+struct DecodedAnalysis
 {
     RhythmAnalysis analysis;
+    std::vector<float> onsets;
+};
+
+void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues)
+{
+    analysis.downbeat = downbeat::combine(std::move(cues));
+    analysis.result.downbeat_time = analysis.result.beat_times[analysis.downbeat->phase];
+}
+
+DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat)
+{
+    DecodedAnalysis decoded;
+    RhythmAnalysis& analysis = decoded.analysis;
     analysis.sound_start = detect_sound_start(samples, sample_rate);
     const auto envelopes = analysis_envelopes(samples, sample_rate);
-    const auto grid = beat_grid(envelopes, sample_rate, analysis.sound_start);
     const auto onsets =
         dsp::detect_onsets(envelopes.onsets, dsp::default_onset_picking(sample_rate, hop_length),
                            /*backtrack=*/true);
+    // One onset has no tempo. Its rise sits on the envelope's first frame when the sound starts at
+    // once (a constant offset, a file shorter than a frame), and the tempogram's ramps at the edges
+    // would stretch that single value into a periodicity that is not there.
+    const auto grid =
+        onsets.size() < 2 ? dsp::BeatGrid{} : beat_grid(envelopes, sample_rate, analysis.sound_start);
 
     auto& result = analysis.result;
     result.beat_times = frames_to_times(grid.beats, sample_rate);
@@ -158,11 +207,15 @@ RhythmAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, 
     result.confidence = compute_confidence(envelopes.onsets, sample_rate, grid.bpm);
     if (!result.beat_times.empty())
     {
-        const bool vote = detect_downbeat && grid.beats.size() >= beats_per_bar;
-        result.downbeat_time = result.beat_times[vote ? kick_phase(envelopes.kicks, grid.beats) : 0];
+        result.downbeat_time = result.beat_times.front();
+    }
+    if (detect_downbeat && grid.beats.size() >= beats_per_bar)
+    {
+        choose_downbeat(analysis, source_cues(envelopes, grid.beats));
     }
     result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
-    return analysis;
+    decoded.onsets = envelopes.onsets;
+    return decoded;
 }
 } // namespace
 
@@ -239,7 +292,7 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    return analyze_decoded(samples, sample_rate, detect_downbeat).result;
+    return analyze_decoded(samples, sample_rate, detect_downbeat).analysis.result;
 }
 
 models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
@@ -255,10 +308,22 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
     {
         throw std::runtime_error("No audio files available for BPM analysis");
     }
-    const auto decoded = dsp::decode_mono(source->path);
-    auto analysis = analyze_decoded(decoded.samples, decoded.sample_rate, detect_downbeat);
+    const auto audio = dsp::decode_mono(source->path);
+    auto decoded = analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat);
+    auto& analysis = decoded.analysis;
     analysis.source = source->path;
-    return analysis;
+    if (analysis.downbeat)
+    {
+        const downbeat::RhythmEvidence rhythm{analysis.result.beat_times, analysis.result.bpm, decoded.onsets,
+                                              frame_rate(audio.sample_rate), analysis.result.leading_silence};
+        auto found = downbeat::inventory_cues(inventory, rhythm);
+        auto cues = std::move(analysis.downbeat->cues);
+        cues.insert(cues.end(), std::make_move_iterator(found.cues.begin()),
+                    std::make_move_iterator(found.cues.end()));
+        choose_downbeat(analysis, std::move(cues));
+        analysis.midi_check = found.midi;
+    }
+    return std::move(analysis);
 }
 
 models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory, bool detect_downbeat)

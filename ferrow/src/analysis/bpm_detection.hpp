@@ -1,6 +1,8 @@
 // Tempo, beats, beat 1 and leading silence of a song, read from its rhythm source.
 #pragma once
 
+#include "analysis/downbeat_cues.hpp"
+#include "analysis/downbeat_sources.hpp"
 #include "models/models.hpp"
 
 #include <cstddef>
@@ -42,11 +44,12 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 // - beats tracked at that tempo; tracked again at double tempo when the kicks fall between them
 //   (a fast song locked onto its backbeat at half tempo), and extended back over beats dropped at
 //   the start of the sound (see beat_grid_repair.hpp);
-// - onsets with backtracking, the leading silence, the confidence, and beat 1 by kick voting
+// - onsets with backtracking, the leading silence, the confidence, and beat 1 from the cues this
+//   signal carries (see downbeat_cues.hpp): the kick vote and the first beat with a full kick
 //   (the first beat without downbeat detection).
 // The analysis frames hear silence before the signal, so a hit at 0 s is an onset. The tempo is
 // clamped into 20..999 BPM; a signal without rhythmic energy (silence, a single click, a constant
-// offset) reads 0 BPM, clamped to 20, with no beats and the downbeat at 0.0.
+// offset: fewer than two onsets) reads 0 BPM, clamped to 20, with no beats and the downbeat at 0.0.
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate,
                                   bool detect_downbeat = true);
 
@@ -60,9 +63,13 @@ struct RhythmAnalysis
     models::BPMResult result;
     std::filesystem::path source;
     std::optional<double> sound_start; // of the source, as detect_sound_start
+    // How beat 1 was chosen; none without downbeat detection or with fewer than 4 beats.
+    std::optional<downbeat::Estimate> downbeat;
+    downbeat::MidiCheck midi_check;
 };
 
-// Throws std::runtime_error "No audio files available for BPM analysis" without audio.
+// Throws std::runtime_error "No audio files available for BPM analysis" without audio. Beat 1 also
+// weighs the cues the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
 
 models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory,

@@ -35,9 +35,14 @@ std::vector<float> onset_strength(std::span<const float> samples, double sample_
 std::vector<float> onset_strength_of_mel(FrameMatrix mel, const StftConfig& stft)
 {
     power_to_db(mel.values);
-    const auto flux = positive_flux(mel);
-    std::vector<float> envelope(mel.frames, 0.0f);
-    const std::size_t shift = 1 + stft.n_fft / (2 * stft.hop);
+    return onset_strength_of_db_mel(mel, stft);
+}
+
+std::vector<float> onset_strength_of_db_mel(const FrameMatrix& mel_db, const StftConfig& stft)
+{
+    const auto flux = positive_flux(mel_db);
+    std::vector<float> envelope(mel_db.frames, 0.0f);
+    const std::size_t shift = stft.n_fft / (2 * stft.hop);
     for (std::size_t t = shift; t < envelope.size(); ++t)
     {
         envelope[t] = flux[t - shift];

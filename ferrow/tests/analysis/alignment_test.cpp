@@ -106,7 +106,7 @@ protected:
     static bpm_detection::RhythmAnalysis analysis_of(const models::DiscoveredFile& source,
                                                      std::optional<double> start)
     {
-        return {analysed(120.0, 0.9, 0.123), source.path, start};
+        return {analysed(120.0, 0.9, 0.123), source.path, start, std::nullopt, {}};
     }
 
     fixtures::TempDir dir_;

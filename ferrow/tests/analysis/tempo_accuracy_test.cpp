@@ -94,6 +94,19 @@ TEST_P(GeneratedSongs, TempoBeatsAndBeatOne)
                       });
     ASSERT_FALSE(result.beat_times.empty());
     EXPECT_GE(static_cast<double>(on_grid) / static_cast<double>(result.beat_times.size()), 0.95);
+
+    // Beats sit on the attack: an envelope late by a frame would put every cut after the transient.
+    std::vector<double> deviations;
+    for (const double beat : result.beat_times)
+    {
+        const auto nearest =
+            std::min_element(grid.begin(), grid.end(),
+                             [beat](double a, double b) { return std::abs(a - beat) < std::abs(b - beat); });
+        deviations.push_back(beat - *nearest);
+    }
+    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
+    std::nth_element(deviations.begin(), middle, deviations.end());
+    EXPECT_LE(std::abs(*middle), 0.005);
     EXPECT_NEAR(result.downbeat_time, truth.downbeat_time, 0.07);
 }
 

@@ -91,11 +91,11 @@ TEST(OnsetStrength, KickBankAveragesOverEveryBand)
     double live_sum = 0.0;
     for (std::size_t b = 0; b < 32; ++b)
     {
-        live_sum += static_cast<double>(std::max(0.0f, mel.at(t - 2, b) - mel.at(t - 3, b)));
+        live_sum += static_cast<double>(std::max(0.0f, mel.at(t - 1, b) - mel.at(t - 2, b)));
     }
     EXPECT_LT(live, 32);
     EXPECT_NEAR(envelope[t], live_sum / 32.0, 1e-4);
-    EXPECT_FLOAT_EQ(envelope[t], flux[t - 3]);
+    EXPECT_FLOAT_EQ(envelope[t], flux[t - 2]);
 }
 
 TEST(PeakPick, MaximumMeanAndWaitRules)

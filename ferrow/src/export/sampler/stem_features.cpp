@@ -118,21 +118,6 @@ private:
     std::vector<std::uint8_t> classes_; // pitch class of bins first_bin_, first_bin_ + 1, ...
 };
 
-// dsp::onset_strength_of_mel from a dB mel spectrogram: the MFCCs need the same dB values, and
-// converting once saves a copy and a logarithm per band and frame.
-std::vector<float> onset_strength_of_db_mel(const dsp::FrameMatrix& mel_db, const dsp::StftConfig& stft)
-{
-    const auto flux = dsp::positive_flux(mel_db);
-    std::vector<float> envelope(mel_db.frames, 0.0f);
-    // Centred frames see an onset half a window early; the shift puts the peak back on it.
-    const std::size_t shift = 1 + stft.n_fft / (2 * stft.hop);
-    for (std::size_t t = shift; t < envelope.size(); ++t)
-    {
-        envelope[t] = flux[t - shift];
-    }
-    return envelope;
-}
-
 } // namespace
 
 StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
@@ -193,7 +178,7 @@ void StemFeatures::analyse_frames()
             pitch_map.profile(power, std::span<float>(chroma).subspan(frame * pitch_classes, pitch_classes));
         });
     dsp::power_to_db(mel.values);
-    onset_envelope_ = onset_strength_of_db_mel(mel, mel_config.stft);
+    onset_envelope_ = dsp::onset_strength_of_db_mel(mel, mel_config.stft);
     const std::vector<float> mfcc = cepstra(mel);
     if (onset_envelope_.size() != frames)
     {

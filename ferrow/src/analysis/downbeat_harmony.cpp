@@ -1,0 +1,112 @@
+#include "analysis/downbeat_harmony.hpp"
+
+#include "dsp/chroma.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ferrow::downbeat
+{
+namespace
+{
+// Pitch classes need nothing above a few kHz, so the signal is read at about 11 kHz: a quarter of the
+// work of the full rate. Frames of 1024 samples there resolve bass notes a semitone apart as 4096
+// samples do at 44.1 kHz, and a hop of 512 (about 46 ms) is plenty for one value per beat.
+constexpr int chroma_rate = 11025;
+constexpr dsp::StftConfig chroma_frames{.n_fft = 1024, .hop = 512, .lead_in = 0};
+
+// Every `factor`-th sample after two moving averages of `factor` samples: their nulls fall on the
+// frequencies that would fold onto the kept band, and the cascade keeps what leaks past them at
+// least 26 dB down. Streamed through two short rings: a full-rate copy of a song costs more in
+// fresh memory than the averaging itself.
+std::vector<float> decimate(std::span<const float> samples, std::size_t factor)
+{
+    if (factor <= 1)
+    {
+        return {samples.begin(), samples.end()};
+    }
+    std::vector<double> inputs(factor, 0.0);
+    std::vector<double> firsts(factor, 0.0);
+    double first_sum = 0.0;
+    double second_sum = 0.0;
+    const double scale = 1.0 / static_cast<double>(factor * factor);
+    std::vector<float> kept;
+    kept.reserve(samples.size() / factor + 1);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const std::size_t slot = i % factor;
+        first_sum += static_cast<double>(samples[i]) - inputs[slot];
+        inputs[slot] = static_cast<double>(samples[i]);
+        second_sum += first_sum - firsts[slot];
+        firsts[slot] = first_sum;
+        if (slot == 0)
+        {
+            kept.push_back(static_cast<float>(second_sum * scale));
+        }
+    }
+    return kept;
+}
+
+double cosine_distance(const std::array<double, 12>& a, const std::array<double, 12>& b)
+{
+    double dot = 0.0;
+    double norm_a = 0.0;
+    double norm_b = 0.0;
+    for (std::size_t c = 0; c < 12; ++c)
+    {
+        dot += a[c] * b[c];
+        norm_a += a[c] * a[c];
+        norm_b += b[c] * b[c];
+    }
+    if (norm_a <= 0.0 || norm_b <= 0.0)
+    {
+        return 0.0;
+    }
+    return std::clamp(1.0 - dot / std::sqrt(norm_a * norm_b), 0.0, 1.0);
+}
+} // namespace
+
+std::vector<double> profile_change(std::span<const std::array<double, 12>> profiles)
+{
+    std::vector<double> change(profiles.size(), 0.0);
+    for (std::size_t i = 1; i < profiles.size(); ++i)
+    {
+        change[i] = cosine_distance(profiles[i - 1], profiles[i]);
+    }
+    return change;
+}
+
+std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
+                                          std::span<const double> beat_times)
+{
+    if (beat_times.size() < 2 || samples.empty())
+    {
+        return std::vector<double>(beat_times.size(), 0.0);
+    }
+    const auto factor = static_cast<std::size_t>(std::max(1, sample_rate / chroma_rate));
+    const double rate = static_cast<double>(sample_rate) / static_cast<double>(factor);
+    const auto chroma = dsp::chroma_stft(decimate(samples, factor), rate, chroma_frames, 0.0);
+    const double frames_per_second = rate / static_cast<double>(chroma_frames.hop);
+    const double period = beat_times.back() - beat_times[beat_times.size() - 2];
+    std::vector<std::array<double, 12>> profiles(beat_times.size());
+    for (std::size_t i = 0; i < beat_times.size(); ++i)
+    {
+        const double end = i + 1 < beat_times.size() ? beat_times[i + 1] : beat_times[i] + period;
+        // A frame centred on the beat still hears the sound before it; the next one does not.
+        const auto first =
+            static_cast<std::size_t>(std::max(0.0, std::ceil(beat_times[i] * frames_per_second)) + 1);
+        const auto last =
+            std::min(chroma.frames, static_cast<std::size_t>(std::max(0.0, end * frames_per_second)));
+        for (std::size_t t = first; t < last; ++t)
+        {
+            const auto frame = chroma.frame(t);
+            for (std::size_t c = 0; c < 12; ++c)
+            {
+                profiles[i][c] += static_cast<double>(frame[c]);
+            }
+        }
+    }
+    return profile_change(profiles);
+}
+
+} // namespace ferrow::downbeat

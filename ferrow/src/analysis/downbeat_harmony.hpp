@@ -1,0 +1,26 @@
+// Where the pitch content changes: chords change at bar lines far more often than inside a bar, and a
+// bass line most often moves to a new note on beat 1.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace ferrow::downbeat
+{
+
+// One value per beat of `beat_times` (seconds of the signal): how much the pitch classes heard from
+// that beat to the next differ from those of the beat before, 1 − the cosine similarity of their
+// mean chroma (12 classes of the signal decimated to about 11 kHz, frames of 1024 samples every 512
+// there, tuning taken as A440), 0..1. The first
+// beat, and a beat whose span or the span before holds no chroma frame or only silence, reads 0.
+// The last beat's span ends one beat period after it.
+std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
+                                          std::span<const double> beat_times);
+
+// The same from pitch-class profiles already summed per beat (12 values each, any scale): value i
+// compares profile i with profile i − 1.
+std::vector<double> profile_change(std::span<const std::array<double, 12>> profiles);
+
+} // namespace ferrow::downbeat

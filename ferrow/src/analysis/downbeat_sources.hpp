@@ -1,0 +1,59 @@
+// The cues for beat 1 that an export carries beyond its rhythm source: the harmony of the full mix,
+// the notes of the bass stem and the MIDI files.
+#pragma once
+
+#include "analysis/downbeat_cues.hpp"
+#include "models/models.hpp"
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ferrow::downbeat
+{
+
+// The weights of every cue in the combination, measured on generated songs of many grooves (a kick
+// on every beat, kicks on 1 and 3, boom-bap, half-time, syncopated, 3/4, with and without pickup and
+// leading silence) and on rendered songs: no weighting that trusts one cue more did better there.
+inline constexpr double kick_weight = 1.0;
+inline constexpr double first_hit_weight = 1.0;
+inline constexpr double harmony_weight = 1.0;
+inline constexpr double bass_weight = 1.0;
+inline constexpr double midi_weight = 2.0;
+
+// What the rhythm analysis hands on: its tracked beats (seconds), tempo, onset envelope and the
+// time of its first sound.
+struct RhythmEvidence
+{
+    std::span<const double> beat_times;
+    double bpm = 0.0;
+    std::span<const float> onset_envelope;
+    double frame_rate = 0.0;
+    double sound_start = 0.0;
+};
+
+// What became of the MIDI files, for the report.
+struct MidiCheck
+{
+    std::size_t files_read = 0;
+    std::size_t files_used = 0; // read, and at a tempo that agrees with the audio
+    double offset_seconds = 0.0;
+    double fit = 0.0;
+    bool trusted = false; // the shifted notes fall on the audio's onsets (fit >= min_midi_fit)
+};
+
+struct InventoryCues
+{
+    std::vector<Cue> cues;
+    MidiCheck midi;
+};
+
+// "harmony" from the full mix, or without one "bass" from the first bass stem, and "midi" from the
+// inventory's MIDI files when their tempo agrees and their notes line up with the audio's onsets.
+// At most one more audio file is decoded: decoding costs as much as the tempo analysis itself, and
+// the full mix carries the bass line's moves as well as the chords. Files that cannot be read are
+// passed over.
+InventoryCues inventory_cues(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm);
+
+} // namespace ferrow::downbeat
