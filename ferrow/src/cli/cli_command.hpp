@@ -22,8 +22,12 @@ struct Command
 Command add_analyze_command(CLI::App& program);
 Command add_process_command(CLI::App& program);
 Command add_report_command(CLI::App& program);
+Command add_choose_stems_command(CLI::App& program);
+Command add_choose_grid_anchor_command(CLI::App& program);
+Command add_detect_sections_command(CLI::App& program);
 Command add_repair_midi_command(CLI::App& program);
 Command add_requantize_midi_command(CLI::App& program);
+Command add_export_sampler_command(CLI::App& program);
 
 // The song folder argument, "." by default.
 void add_source_dir(CLI::App& command, std::string& source, const std::string& help);

@@ -22,6 +22,8 @@ struct ProcessOptions
 int run_process(ProcessOptions& options)
 {
     options.config.source_dir = absolute_folder(options.source);
+    // The package is cut along the song's sections.
+    options.config.detect_sections = options.config.detect_sections || options.config.export_sampler;
     console::print_labelled("Processing:", options.config.source_dir.string());
     console::print_labelled("Output:", options.config.resolved_output_dir().string());
     if (options.config.dry_run)
@@ -50,6 +52,9 @@ void add_file_options(CLI::App& command, config::TavrinPrepConfig& config)
 
 void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
 {
+    command.add_flag("--choose-stems", config.choose_stems, "Compare original vs generated stems");
+    command.add_flag("--choose-grid-anchor", config.choose_grid_anchor, "Analyze grid anchor candidates");
+    command.add_flag("--detect-sections", config.detect_sections, "Detect arrangement sections");
     command.add_flag("--repair-midi", config.repair_midi, "Conservative harmonic MIDI repair");
     command.add_flag("--requantize-midi", config.requantize_midi, "Feel-based MIDI requantization");
     command
@@ -57,6 +62,8 @@ void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
                     "Requantize mode: strict|light|swing|triplet")
         ->capture_default_str();
     command.add_flag("--apply", config.apply_features, "Write advanced feature changes to output files");
+    command.add_flag("--export-sampler", config.export_sampler,
+                     "Generate a Tavrin Sampler package for the macOS plugin");
 }
 
 // A tempo must be a finite number above 0; the parser's own checks let "nan" through.

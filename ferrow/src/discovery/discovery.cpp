@@ -258,4 +258,13 @@ ProjectInventory discover_project(const fs::path& song_folder)
     return inventory;
 }
 
+std::optional<fs::path> main_audio_file(const ProjectInventory& inventory)
+{
+    if (inventory.full_mix)
+        return inventory.full_mix->path;
+    if (!inventory.stems.empty())
+        return inventory.stems.front().path;
+    return std::nullopt;
+}
+
 } // namespace ferrow::discovery

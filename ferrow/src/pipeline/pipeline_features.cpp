@@ -1,6 +1,10 @@
 // Step 8: the optional features the user asked for, each absorbed into warnings when it fails.
+#include "analysis/grid_anchor.hpp"
+#include "analysis/section_detection.hpp"
+#include "analysis/stem_choice.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
+#include "discovery/discovery.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -17,7 +21,8 @@ using progress::StepStatus;
 
 bool any_feature_requested(const config::TavrinPrepConfig& config)
 {
-    return config.repair_midi || config.requantize_midi;
+    return config.choose_grid_anchor || config.detect_sections || config.choose_stems || config.repair_midi ||
+           config.requantize_midi;
 }
 
 void record(PipelineRun& run, models::FeatureInvocation invocation)
@@ -28,6 +33,27 @@ void record(PipelineRun& run, models::FeatureInvocation invocation)
     }
     console::print_invocation_warnings(invocation, 4);
     run.manifest.features_invoked.push_back(std::move(invocation));
+}
+
+void record_failure(PipelineRun& run, const std::string& failure)
+{
+    console::print_line("    " + failure, Style::yellow);
+    run.add_warning(failure);
+}
+
+// Runs one feature; an error escaping it is recorded like the feature's own warnings would be.
+template <typename Feature>
+void run_feature(PipelineRun& run, const std::string& feature, Feature&& invoke)
+{
+    console::print_line(fmt::format("  Running {}...", feature));
+    try
+    {
+        record(run, invoke());
+    }
+    catch (const std::exception& error)
+    {
+        record_failure(run, fmt::format("{} failed: {}", feature, error.what()));
+    }
 }
 
 // Runs a MIDI feature on every cleaned MIDI file; an error escaping it names the file.
@@ -48,10 +74,8 @@ void run_on_cleaned_midi(PipelineRun& run, const std::string& feature, Feature&&
         }
         catch (const std::exception& error)
         {
-            const std::string failure = fmt::format("{} failed on {}: {}", feature,
-                                                    midi.output_path.filename().string(), error.what());
-            console::print_line("    " + failure, Style::yellow);
-            run.add_warning(failure);
+            record_failure(run, fmt::format("{} failed on {}: {}", feature,
+                                            midi.output_path.filename().string(), error.what()));
         }
     }
 }
@@ -76,6 +100,25 @@ void run_advanced_features(PipelineRun& run)
         const bool apply = run.config.apply_features;
         const double tempo = feature_tempo(run);
         console::print_heading("Advanced:", "Running optional features...");
+        if (run.config.choose_grid_anchor && run.rhythm)
+        {
+            run_feature(
+                run, "choose-grid-anchor",
+                [&] {
+                    return grid_anchor::run_choose_grid_anchor(run.rhythm->result, run.config, apply).second;
+                });
+        }
+        // Sections are found in the source audio, so their times are the song's own, before any trim.
+        if (const auto audio = discovery::main_audio_file(run.inventory); run.config.detect_sections && audio)
+        {
+            run_feature(run, "detect-sections",
+                        [&] { return sections::run_detect_sections(*audio, tempo, run.config).second; });
+        }
+        if (run.config.choose_stems)
+        {
+            run_feature(run, "choose-stems",
+                        [&] { return stem_choice::run_choose_stems(run.config, apply).second; });
+        }
         if (run.config.repair_midi)
         {
             run_on_cleaned_midi(run, "repair-midi",

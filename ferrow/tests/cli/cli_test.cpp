@@ -85,8 +85,12 @@ TEST_F(FerrowProgram, WithoutArgumentsListsItsCommands)
     for (const char* line :
          {"analyze", "Analyze a Tavrin export directory (read-only, no output files).", "process",
           "Run the full preprocessing pipeline.", "report", "Display an existing processing manifest.",
-          "repair-midi", "Analyze and optionally repair MIDI harmonics.", "requantize-midi",
-          "Apply feel-based MIDI requantization."})
+          "choose-stems", "Compare original vs generated stems and recommend preferences.",
+          "choose-grid-anchor", "Analyze grid anchor candidates for ambiguous intros.", "detect-sections",
+          "Detect arrangement sections (intro/verse/chorus/etc.).", "repair-midi",
+          "Analyze and optionally repair MIDI harmonics.", "requantize-midi",
+          "Apply feel-based MIDI requantization.", "export-sampler",
+          "Generate a Tavrin Sampler package from processed outputs."})
     {
         const std::size_t at = run.standard_output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line;
@@ -103,6 +107,13 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         {{"process", "--help"},
          "Nudge downbeat by N beats (e.g. -1, 1) when phase detection lands on the wrong beat"},
         {{"report", "--help"}, "Directory containing processed output"},
+        {{"process", "--help"}, "Compare original vs generated stems"},
+        {{"process", "--help"}, "Detect arrangement sections"},
+        {{"choose-stems", "--help"}, "Apply stem choices"},
+        {{"choose-grid-anchor", "--help"}, "Apply recommended anchor"},
+        {{"detect-sections", "--help"}, "Project directory"},
+        {{"export-sampler", "--help"}, "Run the processing pipeline before exporting the sampler package"},
+        {{"process", "--help"}, "Generate a Tavrin Sampler package for the macOS plugin"},
         {{"repair-midi", "--help"}, "Apply repairs"},
         {{"requantize-midi", "--help"}, "strict|light|swing|triplet"}};
     for (const auto& [arguments, expected] : cases)
@@ -330,6 +341,159 @@ TEST_F(FerrowProgram, MidiCommandsWorkOnTheSourceMidiFiles)
                 HasSubstr("\nRequantizing: Drums.mid (mode=strict)\n  Notes affected: "));
     EXPECT_THAT(requantize.standard_output, HasSubstr("\n  Max shift: "));
     EXPECT_THAT(requantize.standard_output, Not(HasSubstr("Output:")));
+}
+
+TEST_F(FerrowProgram, DetectSectionsPrintsAndWritesTheSections)
+{
+    write_song();
+
+    const auto run = ferrow({"detect-sections", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (mfcc_recurrence_novelty):\n"));
+    const models::Json report = read_json(reports_ / "sections.json");
+    EXPECT_EQ(keys_of(report), (Strings{"sections", "method"}));
+    ASSERT_FALSE(report["sections"].empty());
+    const models::Json& last = report["sections"].back();
+    EXPECT_EQ(last["label"], "outro");
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("     outro  {:6.1f}s - {:6.1f}s  bars {}-{}  conf=",
+                                      last["start_time"].get<double>(), last["end_time"].get<double>(),
+                                      last["start_bar"].get<int>(), last["end_bar"].get<int>())));
+}
+
+TEST_F(FerrowProgram, ChooseGridAnchorListsTheCandidates)
+{
+    write_song();
+
+    const auto run = ferrow({"choose-grid-anchor", song_.string(), "--apply"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_THAT(run.standard_output, HasSubstr("\nGrid Anchor Candidates:\n  1. t="));
+    EXPECT_THAT(run.standard_output, HasSubstr("  First detected beat (pipeline default)"));
+    EXPECT_THAT(run.standard_output, HasSubstr(" << recommended\n"));
+    EXPECT_THAT(run.standard_output,
+                testing::ContainsRegex("\n  BPM: 1[12][09]\\.[0-9], bar duration: 2\\.00[0-9]s\n"));
+    EXPECT_EQ(read_json(reports_ / "grid_anchor.json")["recommended"]["bar_estimate"], 1);
+}
+
+TEST_F(FerrowProgram, ChooseStemsComparesProcessedStemsWithGeneratedOnes)
+{
+    write_song();
+    ASSERT_EQ(ferrow({"process", song_.string()}).exit_status, 0);
+
+    const auto without = ferrow({"choose-stems", song_.string()});
+    EXPECT_EQ(without.exit_status, 0) << without.standard_error;
+    EXPECT_EQ(without.standard_output, "");
+    EXPECT_EQ(read_json(reports_ / "stem_comparison.json")["comparisons"], models::Json::array());
+
+    const fs::path generated = song_ / "processed" / "stems_generated";
+    fs::create_directories(generated);
+    fs::copy_file(song_ / "processed" / "stems" / "01_drums.wav", generated / "drums.wav");
+    const auto with = ferrow({"choose-stems", song_.string(), "--apply"});
+    EXPECT_EQ(with.exit_status, 0) << with.standard_error;
+    // Identical drums: the generated copy wins both ties; every other stem is only an original.
+    EXPECT_EQ(with.standard_output, "3 original, 1 generated\n");
+    EXPECT_TRUE(fs::exists(song_ / "processed" / "stems" / "drums.wav"));
+}
+
+TEST_F(FerrowProgram, AnalysisCommandsWithoutAudio)
+{
+    write_midi_only_song();
+
+    const auto sections = ferrow({"detect-sections", song_.string()});
+    EXPECT_EQ(sections.exit_status, 1);
+    EXPECT_THAT(sections.standard_output, HasSubstr("No audio files found."));
+
+    const auto anchor = ferrow({"choose-grid-anchor", song_.string()});
+    EXPECT_EQ(anchor.exit_status, 1);
+    EXPECT_THAT(anchor.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+}
+
+TEST_F(FerrowProgram, ProcessRunsTheRequestedAnalysesInItsAdvancedStep)
+{
+    write_song();
+
+    const auto run =
+        ferrow({"process", song_.string(), "--detect-sections", "--choose-grid-anchor", "--choose-stems"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_THAT(run.standard_output, HasSubstr("Advanced: Running optional features...\n"
+                                               "  Running choose-grid-anchor...\n    Anchor at "));
+    EXPECT_THAT(run.standard_output, HasSubstr("\n  Running detect-sections...\n    "));
+    EXPECT_THAT(run.standard_output, HasSubstr("\n  Running choose-stems...\n"));
+    Strings features;
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    for (const auto& invocation : manifest["features_invoked"])
+    {
+        features.push_back(invocation["feature"]);
+    }
+    EXPECT_EQ(features, (Strings{"choose_grid_anchor", "detect_sections", "choose_stems"}));
+    for (const char* report : {"grid_anchor.json", "sections.json", "stem_comparison.json"})
+    {
+        EXPECT_TRUE(fs::exists(reports_ / report)) << report;
+    }
+}
+
+TEST_F(FerrowProgram, ExportSamplerProcessesFirstAndWritesThePackage)
+{
+    write_song();
+
+    const auto run = ferrow({"export-sampler", song_.string(), "--process-first"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    const fs::path package = song_ / "processed" / "sampler";
+    const fs::path manifest = package / "tavrin_sampler_manifest.json";
+    const models::Json json = read_json(manifest);
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("\nSampler package: {}\n  Manifest: {}\n  Clips: {}\n  Banks: {}\n",
+                                      package.string(), manifest.string(), json["clips"].size(),
+                                      json["banks"].size())));
+    EXPECT_GT(json["clips"].size(), 0u);
+    EXPECT_TRUE(fs::exists(reports_ / "sections.json")) << "sections are detected for the package";
+    EXPECT_TRUE(fs::exists(reports_ / "tavrin_sampler_manifest.json"));
+    for (const auto& clip : json["clips"])
+    {
+        EXPECT_TRUE(fs::exists(package / clip["clip_path"].get<std::string>())) << clip["clip_path"];
+    }
+
+    // Later exports read the manifest of that run.
+    const auto again = ferrow({"export-sampler", song_.string()});
+    EXPECT_EQ(again.exit_status, 0) << again.standard_error;
+    EXPECT_THAT(again.standard_output, HasSubstr("\nSampler package: "));
+}
+
+TEST_F(FerrowProgram, ExportSamplerWithoutAManifestSaysHowToMakeOne)
+{
+    write_song();
+
+    const auto run = ferrow({"export-sampler", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(
+        run.standard_output,
+        HasSubstr("No manifest found. Run 'ferrow process --export-sampler' or pass '--process-first'."));
+    EXPECT_FALSE(fs::exists(song_ / "processed" / "sampler"));
+}
+
+TEST_F(FerrowProgram, ProcessCanExportTheSamplerPackage)
+{
+    write_song();
+
+    const auto run = ferrow({"process", song_.string(), "--export-sampler"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_THAT(run.standard_output,
+                HasSubstr("\nSampler Export: Building Tavrin Sampler package...\n  Manifest: "));
+    EXPECT_THAT(run.standard_output, HasSubstr("\n  Clips: "));
+    Strings features;
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    for (const auto& invocation : manifest["features_invoked"])
+    {
+        features.push_back(invocation["feature"]);
+    }
+    EXPECT_EQ(features, (Strings{"detect_sections", "export_sampler"}));
+    EXPECT_TRUE(fs::exists(song_ / "processed" / "sampler" / "tavrin_sampler_manifest.json"));
 }
 
 } // namespace

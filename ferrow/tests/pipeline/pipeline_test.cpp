@@ -183,6 +183,35 @@ TEST_F(PipelineRunTest, DryRunWritesNothingAndSaysWhatItWouldDo)
                           "      Notes quantized: 0\n"));
 }
 
+TEST_F(PipelineRunTest, DryRunAnalysesAndExportsWithoutWritingAnything)
+{
+    write_song();
+    const Strings before = fixtures::folder_tree(temp_.path());
+    config_.dry_run = true;
+    config_.choose_grid_anchor = true;
+    config_.detect_sections = true;
+    config_.choose_stems = true;
+    config_.export_sampler = true;
+
+    const models::ProcessingManifest manifest = run();
+
+    EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
+    Strings features;
+    for (const auto& invocation : manifest.features_invoked)
+    {
+        features.push_back(invocation.feature);
+    }
+    EXPECT_EQ(features, (Strings{"choose_grid_anchor", "detect_sections", "choose_stems", "export_sampler"}));
+    const models::FeatureInvocation& sections = manifest.features_invoked[1];
+    EXPECT_TRUE(sections.output_files.empty());
+    EXPECT_THAT(sections.recommendation.value_or(""), HasSubstr(" sections detected: "));
+    EXPECT_THAT(manifest.features_invoked.back().output_files,
+                ElementsAre(config_.resolved_output_dir() / "sampler" / "tavrin_sampler_manifest.json"));
+    EXPECT_THAT(printed(),
+                HasSubstr("\nAdvanced: Running optional features...\n  Running choose-grid-anchor...\n"));
+    EXPECT_THAT(printed(), HasSubstr("\nSampler Export: Building Tavrin Sampler package...\n"));
+}
+
 TEST_F(PipelineRunTest, FailedTempoAnalysisFallsBackTo120AndSkipsAlignment)
 {
     const fixtures::SongFiles song = write_song();
