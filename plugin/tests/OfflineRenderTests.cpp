@@ -54,24 +54,11 @@ juce::File writeLoopPackage(const TempFolder& folder)
     return manifest;
 }
 
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
 RunResult runRender(const juce::StringArray& args)
 {
-    juce::ChildProcess process;
     juce::StringArray command{TAVRIN_RENDER_PATH};
     command.addArray(args);
-    if (!process.start(command))
-        return {};
-    RunResult result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    result.exitCode = static_cast<int>(process.getExitCode());
-    return result;
+    return runProgram(command);
 }
 
 juce::AudioBuffer<float> readWav(const juce::File& file)

@@ -68,4 +68,16 @@ void writeText(const juce::File& file, const juce::String& text)
     if (!file.replaceWithText(text))
         throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
 }
+
+RunResult runProgram(const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (!process.start(command))
+        return {};
+    RunResult result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(120000);
+    result.exitCode = static_cast<int>(process.getExitCode());
+    return result;
+}
 } // namespace TestPackageFiles

@@ -31,4 +31,12 @@ std::vector<std::vector<float>> ramp(int length, float peak = 0.5f, int channelC
 juce::String singleClipManifest(const juce::String& clipPath, const juce::String& extraPadKeys = {});
 
 void writeText(const juce::File& file, const juce::String& text);
+
+// A program run to its end (at most two minutes) with its standard output and error combined.
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+RunResult runProgram(const juce::StringArray& command);
 } // namespace TestPackageFiles
