@@ -55,16 +55,10 @@ MonoAudio decode_mono(const std::filesystem::path& path)
         {
             break;
         }
-        for (std::size_t frame = 0; frame < static_cast<std::size_t>(read); ++frame)
-        {
-            double sum = 0.0;
-            for (std::size_t c = 0; c < channels; ++c)
-            {
-                sum += static_cast<double>(block[frame * channels + c]);
-            }
-            const auto mean = static_cast<float>(sum / static_cast<double>(channels));
-            audio.samples.push_back(std::isfinite(mean) ? mean : 0.0f);
-        }
+        const std::size_t start = audio.samples.size();
+        audio.samples.resize(start + static_cast<std::size_t>(read));
+        average_channels(std::span(block).first(static_cast<std::size_t>(read) * channels), channels,
+                         std::span(audio.samples).subspan(start));
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
     {
@@ -96,6 +90,20 @@ std::vector<float> resample(std::span<const float> samples, double from_rate, do
         throw std::runtime_error(std::string("resampling failed: ") + error);
     }
     return out;
+}
+
+void average_channels(std::span<const float> interleaved, std::size_t channels, std::span<float> mono)
+{
+    for (std::size_t frame = 0; frame < mono.size(); ++frame)
+    {
+        double sum = 0.0;
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            sum += static_cast<double>(interleaved[frame * channels + c]);
+        }
+        const auto mean = static_cast<float>(sum / static_cast<double>(channels));
+        mono[frame] = std::isfinite(mean) ? mean : 0.0f;
+    }
 }
 
 MonoAudio decode_mono_at(const std::filesystem::path& path, int sample_rate)

@@ -141,17 +141,9 @@ MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_ra
         {
             break;
         }
-        for (std::size_t frame = 0; frame < static_cast<std::size_t>(read); ++frame)
-        {
-            double sum = 0.0;
-            for (std::size_t c = 0; c < channels; ++c)
-            {
-                sum += static_cast<double>(block[frame * channels + c]);
-            }
-            const auto mean = static_cast<float>(sum / static_cast<double>(channels));
-            mono[frame] = std::isfinite(mean) ? mean : 0.0f;
-        }
-        resampler.push(std::span(mono).first(static_cast<std::size_t>(read)));
+        const auto frames = static_cast<std::size_t>(read);
+        average_channels(std::span(block).first(frames * channels), channels, std::span(mono).first(frames));
+        resampler.push(std::span(mono).first(frames));
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
     {
