@@ -1,6 +1,7 @@
 #include "audio/audio_processing.hpp"
 
 #include "audio/child_process.hpp"
+#include "files/whole_file.hpp"
 
 #include <fmt/format.h>
 
@@ -107,8 +108,15 @@ ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::
     fs::create_directories(result.output_path.parent_path());
     if (convert || trim)
     {
-        run_ffmpeg(ffmpeg_arguments(file.path, result.output_path,
-                                    trim ? std::optional(offset_seconds) : std::nullopt, config));
+        // ffmpeg writes a partial file, so a failed run never leaves a broken stem that
+        // skip_existing would later keep.
+        files::write_whole(
+            result.output_path,
+            [&](const fs::path& partial)
+            {
+                run_ffmpeg(ffmpeg_arguments(file.path, partial,
+                                            trim ? std::optional(offset_seconds) : std::nullopt, config));
+            });
         if (convert)
         {
             result.steps.push_back(
@@ -121,7 +129,8 @@ ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::
     }
     else
     {
-        copy_with_metadata(file.path, result.output_path);
+        files::write_whole(result.output_path,
+                           [&](const fs::path& partial) { copy_with_metadata(file.path, partial); });
         result.steps.push_back("copied (no processing needed)");
     }
     if (offset_seconds > 0 && !trim)

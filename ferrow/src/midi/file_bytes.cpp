@@ -1,5 +1,6 @@
 #include "midi/file_bytes.hpp"
 
+#include "files/whole_file.hpp"
 #include "midi/midi_error.hpp"
 
 #include <cerrno>
@@ -30,14 +31,19 @@ Bytes read_file_bytes(const std::filesystem::path& path)
 
 void write_file_bytes(const std::filesystem::path& path, ByteView bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw MidiError(
-            fmt::format("Could not create MIDI file {}: {}", path.string(), std::strerror(errno)));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw MidiError(fmt::format("Could not write MIDI file {}", path.string()));
+    files::write_whole(path,
+                       [&](const std::filesystem::path& partial)
+                       {
+                           std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+                           if (!out)
+                               throw MidiError(fmt::format("Could not create MIDI file {}: {}", path.string(),
+                                                           std::strerror(errno)));
+                           out.write(reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<std::streamsize>(bytes.size()));
+                           out.close();
+                           if (!out)
+                               throw MidiError(fmt::format("Could not write MIDI file {}", path.string()));
+                       });
 }
 
 } // namespace ferrow::midi

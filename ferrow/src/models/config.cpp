@@ -1,5 +1,7 @@
 #include "models/config.hpp"
 
+#include "files/whole_file.hpp"
+
 #include <charconv>
 #include <limits>
 #include <numeric>
@@ -107,6 +109,7 @@ void TavrinPrepConfig::ensure_output_dirs() const
     for (const auto& folder : {stems_dir(), midi_dir(), reports_dir()})
     {
         std::filesystem::create_directories(folder);
+        files::remove_partial_files(folder);
     }
 }
 

@@ -67,8 +67,9 @@ struct TavrinPrepConfig
 
     Fraction quantize_fraction() const { return parse_fraction(quantize_grid); }
 
-    // Creates the stems, MIDI and reports folders unless this is a dry run. The separation engines
-    // create the generated-stems folder themselves.
+    // Creates the stems, MIDI and reports folders unless this is a dry run, and removes the partial
+    // files a killed run left in them. The separation engines create the generated-stems folder
+    // themselves.
     void ensure_output_dirs() const;
 };
 

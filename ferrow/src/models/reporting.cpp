@@ -1,5 +1,7 @@
 #include "models/reporting.hpp"
 
+#include "files/whole_file.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,13 +32,7 @@ std::filesystem::path write_json_report(const models::Json& data, const std::str
     const auto folder = config.reports_dir();
     std::filesystem::create_directories(folder);
     const auto path = folder / file_name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << report_text(data);
-    out.close();
-    if (!out)
-    {
-        throw file_error("write", path);
-    }
+    files::write_whole_bytes(path, report_text(data));
     return path;
 }
 

@@ -262,6 +262,8 @@ TEST_F(AudioProcessing, FailedConversionReportsFfmpegsError)
         EXPECT_NE(message.find("3 Keys.wav"), std::string::npos) << message;
         EXPECT_NE(message.back(), '\n');
     }
+    // Neither a broken stem that skip_existing would keep nor ffmpeg's partial file is left behind.
+    EXPECT_TRUE(fs::is_empty(stems_dir()));
 }
 
 TEST_F(AudioProcessing, MissingFfmpegIsAClearError)

@@ -1,7 +1,10 @@
+#include "fixtures/folder_tree.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "models/config.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace ferrow::config
 {
@@ -48,6 +51,22 @@ TEST(Config, EnsureOutputDirsCreatesThreeFoldersAndNothingInADryRun)
     EXPECT_TRUE(fs::is_directory(config.midi_dir()));
     EXPECT_TRUE(fs::is_directory(config.reports_dir()));
     EXPECT_FALSE(fs::exists(config.generated_stems_dir()));
+}
+
+TEST(Config, EnsureOutputDirsRemovesWhatAKilledRunLeftHalfWritten)
+{
+    const fixtures::TempDir temp;
+    TavrinPrepConfig config;
+    config.source_dir = temp.path() / "song";
+    config.ensure_output_dirs();
+    for (const fs::path& folder : {config.stems_dir(), config.midi_dir(), config.reports_dir()})
+        std::ofstream(folder / ".partial-left.partial.wav") << "half";
+    std::ofstream(config.stems_dir() / "01_drums.wav") << "whole";
+
+    config.ensure_output_dirs();
+
+    EXPECT_EQ(fixtures::folder_tree(config.resolved_output_dir()),
+              (std::vector<std::string>{"midi/", "reports/", "stems/", "stems/01_drums.wav"}));
 }
 
 TEST(Fraction, ReadsExactFractions)

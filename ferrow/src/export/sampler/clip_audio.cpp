@@ -1,5 +1,7 @@
 #include "export/sampler/clip_audio.hpp"
 
+#include "files/whole_file.hpp"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -67,6 +69,19 @@ void limit_peak(ClipAudio& clip)
         sample *= gain;
 }
 
+void write_wav(const std::filesystem::path& path, const ClipAudio& clip)
+{
+    SF_INFO info{};
+    info.samplerate = clip.sample_rate;
+    info.channels = clip.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const SndfileHandle file(sf_open(path.c_str(), SFM_WRITE, &info));
+    if (!file)
+        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    if (sf_writef_float(file.get(), clip.samples.data(), clip.frames()) != clip.frames())
+        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(file.get()));
+}
+
 } // namespace
 
 StemLength probe_stem_length(const std::filesystem::path& path)
@@ -116,15 +131,7 @@ void shape_clip(ClipAudio& clip)
 void write_clip(const std::filesystem::path& path, const ClipAudio& clip)
 {
     std::filesystem::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = clip.sample_rate;
-    info.channels = clip.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    const SndfileHandle file(sf_open(path.c_str(), SFM_WRITE, &info));
-    if (!file)
-        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(nullptr));
-    if (sf_writef_float(file.get(), clip.samples.data(), clip.frames()) != clip.frames())
-        throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(file.get()));
+    files::write_whole(path, [&](const std::filesystem::path& partial) { write_wav(partial, clip); });
 }
 
 } // namespace ferrow::sampler

@@ -4,6 +4,7 @@
 #include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_naming.hpp"
 #include "export/sampler/package_layout.hpp"
+#include "files/whole_file.hpp"
 #include "models/model_json.hpp"
 #include "models/reporting.hpp"
 
@@ -95,10 +96,8 @@ void write_clip_files(const std::vector<DetectedClip>& candidates,
 void write_manifest_file(const fs::path& path, const models::SamplerPackageManifest& package)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << models::to_json(package).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (!out.flush())
-        throw std::runtime_error("Cannot write " + path.string());
+    files::write_whole_bytes(
+        path, models::to_json(package).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 } // namespace
@@ -152,6 +151,7 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
     if (!config.dry_run)
     {
         fs::create_directories(package_folder(config) / "clips");
+        files::remove_partial_files(package_folder(config) / "clips");
         write_clip_files(candidates, package.clips, config);
     }
     package.banks = build_banks(package.clips);

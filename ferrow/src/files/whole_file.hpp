@@ -1,0 +1,33 @@
+// Files written whole or not at all: the content goes to a partial file beside the target and is
+// renamed over it only once complete, so a run that fails or is killed leaves either the old file or
+// the new one, never half of one. A killed run's partial files are recognisable and removed later.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace ferrow::files
+{
+
+// The partial file beside `target`: ".{stem}.partial{extension}" in the same folder, keeping the
+// extension so that tools which choose a format by it (ffmpeg, libsndfile) still do.
+std::filesystem::path partial_path(const std::filesystem::path& target);
+
+// True for names that partial_path gives.
+bool is_partial_file(const std::filesystem::path& path);
+
+// Calls `write` with the partial path, then renames the partial file over `target`. When `write`
+// throws, or writes nothing, the partial file is removed, the target is left as it was and the
+// error propagates (a missing partial file raises std::runtime_error naming the target).
+void write_whole(const std::filesystem::path& target,
+                 const std::function<void(const std::filesystem::path& partial)>& write);
+
+// write_whole with these bytes; a write or flush failure raises std::runtime_error naming the
+// target and the reason.
+void write_whole_bytes(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes the partial files a killed run left directly inside `folder` (none when it does not exist).
+void remove_partial_files(const std::filesystem::path& folder);
+
+} // namespace ferrow::files
