@@ -1,4 +1,5 @@
 // Runs the real tavrin-render program on packages and performances written by the test.
+#include "OfflineRender.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,23 @@ TEST(OfflineRender, FailedLoadPrintsTheErrorAndExitsWithOne)
     EXPECT_FALSE(folder.file("out.wav").exists());
 
     EXPECT_EQ(runRender({"only-one-argument"}).exitCode, 2);
+}
+
+TEST(OfflineRender, OutputFilesAreReplacedWholeWithNothingLeftBeside)
+{
+    TempFolder folder;
+    const auto wav = folder.file("out.wav");
+    writeText(wav, "an earlier bounce");
+    juce::AudioBuffer<float> audio(2, 480);
+    audio.clear();
+    audio.setSample(0, 10, 0.5f);
+
+    ASSERT_TRUE(OfflineRender::writeFloatWav(wav, audio, rate));
+    EXPECT_FLOAT_EQ(readWav(wav).getSample(0, 10), 0.5f);
+    ASSERT_TRUE(OfflineRender::writeMidiFile(folder.file("out.mid"), {}, rate));
+    EXPECT_EQ(folder.path().getNumberOfChildFiles(juce::File::findFiles), 2) << "no partial files left";
+
+    const auto unwritable = folder.file("missing/out.wav");
+    EXPECT_FALSE(OfflineRender::writeFloatWav(unwritable, audio, rate));
+    EXPECT_FALSE(unwritable.exists());
 }

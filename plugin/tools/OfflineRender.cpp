@@ -55,17 +55,23 @@ Result render(TavrinSamplerAudioProcessor& processor, const std::vector<TimedMes
 
 bool writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    // Written beside the target and moved over it only when complete, so a failed bounce keeps the
+    // previous file instead of leaving half of one.
+    juce::TemporaryFile partial(file);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(partial.getFile());
+        if (!stream->openedOk())
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+            return false;
+    }
+    return partial.overwriteTargetFileWithTemporary();
 }
 
 bool writeMidiFile(const juce::File& file, const std::vector<TimedMessage>& messages, double sampleRate)
@@ -83,8 +89,12 @@ bool writeMidiFile(const juce::File& file, const std::vector<TimedMessage>& mess
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote(ticksPerBeat);
     midiFile.addTrack(track);
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    return stream.openedOk() && midiFile.writeTo(stream);
+    juce::TemporaryFile partial(file);
+    {
+        juce::FileOutputStream stream(partial.getFile());
+        if (!stream.openedOk() || !midiFile.writeTo(stream))
+            return false;
+    }
+    return partial.overwriteTargetFileWithTemporary();
 }
 } // namespace OfflineRender
