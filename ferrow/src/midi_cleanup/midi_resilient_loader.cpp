@@ -2,6 +2,7 @@
 
 #include "midi/file_bytes.hpp"
 #include "midi/key_signature_sanitizer.hpp"
+#include "midi/malformed_repair.hpp"
 #include "midi/midi_error.hpp"
 #include "midi/midi_reader.hpp"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -59,26 +61,60 @@ private:
     std::filesystem::path path_;
 };
 
+bool is_key_decoding_error(const midi::MidiError& error)
+{
+    return std::string_view(error.what()).find(key_decoding_error) != std::string_view::npos;
+}
+
+std::string sanitized_warning(const std::string& name)
+{
+    return fmt::format("Sanitized malformed key-signature metadata in {}; note timing was preserved", name);
+}
+
+// Drops the impossible key signatures and reads the repaired copy; `error` stands when nothing
+// could be dropped.
+midi::MidiFile read_sanitized(const midi::Bytes& bytes, const midi::MidiError& error)
+{
+    const midi::SanitizedFile sanitized = midi::sanitize_key_signatures(bytes);
+    if (!sanitized.changed())
+        throw error;
+    const TemporaryMidiFile copy(sanitized.bytes);
+    return midi::read_midi_file(copy.path());
+}
+
 } // namespace
 
 std::pair<midi::MidiFile, std::vector<std::string>> _load_midi_resilient(const std::filesystem::path& path)
 {
-    const midi::Bytes bytes = midi::read_file_bytes(path);
+    const std::string name = path.filename().string();
+    midi::Bytes bytes = midi::read_file_bytes(path);
+    std::vector<std::string> warnings;
     try
     {
         return {midi::read_midi(bytes), {}};
     }
     catch (const midi::MidiError& error)
     {
-        if (std::string_view(error.what()).find(key_decoding_error) == std::string_view::npos)
+        if (is_key_decoding_error(error))
+            return {read_sanitized(bytes, error), {sanitized_warning(name)}};
+        const midi::RepairedMidi repaired = midi::repair_malformed_midi(bytes);
+        if (!repaired.changed())
             throw;
-        const midi::SanitizedFile sanitized = midi::sanitize_key_signatures(bytes);
-        if (!sanitized.changed())
-            throw;
-        const TemporaryMidiFile copy(sanitized.bytes);
-        return {midi::read_midi_file(copy.path()),
-                {fmt::format("Sanitized malformed key-signature metadata in {}; note timing was preserved",
-                             path.filename().string())}};
+        warnings.push_back(fmt::format("Recovered malformed MIDI data in {}: {}; note timing was preserved",
+                                       name, fmt::join(repaired.fixes, ", ")));
+        try
+        {
+            return {midi::read_midi(repaired.bytes), warnings};
+        }
+        catch (const midi::MidiError& again)
+        {
+            // What the repair could not mend is the reader's to describe, in the file as it was.
+            if (!is_key_decoding_error(again))
+                throw error;
+            bytes = repaired.bytes;
+            warnings.push_back(sanitized_warning(name));
+            return {read_sanitized(bytes, again), warnings};
+        }
     }
 }
 

@@ -111,5 +111,56 @@ TEST_F(LoadMidiResilient, LetsEveryOtherFailureThrough)
     expect_midi_error([&] { _load_midi_resilient(dir.path() / "missing.mid"); }, "missing.mid");
 }
 
+TEST_F(LoadMidiResilient, RecoversWhatOtherReadersForgiveKeepingTheTiming)
+{
+    struct Case
+    {
+        std::string what;
+        Bytes file;
+        int velocity;
+    };
+    // At 96 ticks per quarter note and the default 120 BPM every note lasts from 0 to 0.5 s.
+    const Case cases[] = {
+        {"stray status byte 0xFC",
+         smf(1, 96, {concat({{0x00, 0x90, 0x3C, 0x64, 0x30, 0xFC, 0x30, 0x80, 0x3C, 0x00}, end_of_track})}),
+         100},
+        {"data bytes above 127 clipped to 127",
+         smf(0, 96, {concat({{0x00, 0x90, 0x3C, 0xC8, 0x60, 0x80, 0x3C, 0x00}, end_of_track})}), 127},
+        {"unknown format 3 read as format 1",
+         smf(3, 96, {concat({{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00}, end_of_track})}), 100},
+        {"running status continued after a meta or sysex event",
+         smf(0, 96,
+             {concat(
+                 {{0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41, 0x60, 0x3C, 0x00}, end_of_track})}),
+         100},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [file, warnings] = _load_midi_resilient(write(c.file));
+        EXPECT_EQ(warnings, std::vector<std::string>{"Recovered malformed MIDI data in Song.mid: " + c.what +
+                                                     "; note timing was preserved"});
+        ASSERT_EQ(file.instruments.size(), 1u) << c.what;
+        ASSERT_EQ(file.instruments[0].notes.size(), 1u) << c.what;
+        const midi::Note& note = file.instruments[0].notes[0];
+        EXPECT_EQ(note.velocity, c.velocity) << c.what;
+        EXPECT_NEAR(note.start, 0.0, 1e-9) << c.what;
+        EXPECT_NEAR(note.end, 0.5, 1e-9) << c.what;
+    }
+}
+
+TEST_F(LoadMidiResilient, FaultsTheRepairDoesNotCoverKeepTheReadersError)
+{
+    expect_midi_error(
+        [&] {
+            _load_midi_resilient(write(smf(0, 96, {concat({{0x00, 0xF2, 0x00, 0x00}, end_of_track})})));
+        },
+        "unsupported status byte 0xF2");
+    expect_midi_error(
+        [&] {
+            _load_midi_resilient(write(smf(0, 96, {Bytes{0x00, 0x3C, 0x64}})));
+        },
+        "running status used before status byte");
+}
+
 } // namespace
 } // namespace ferrow::midi_cleanup
