@@ -1,6 +1,7 @@
 #include "dsp/audio_io.hpp"
 
-#include <sndfile.h>
+#include "dsp/sound_file.hpp"
+
 #include <soxr.h>
 
 #include <cmath>
@@ -10,31 +11,10 @@
 
 namespace ferrow::dsp
 {
-namespace
-{
-struct SndfileCloser
-{
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-
-std::runtime_error audio_error(const std::filesystem::path& path, const std::string& what)
-{
-    return std::runtime_error("Cannot read audio file " + path.string() + ": " + what);
-}
-} // namespace
-
 MonoAudio decode_mono(const std::filesystem::path& path)
 {
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file)
-    {
-        throw audio_error(path, sf_strerror(nullptr));
-    }
-    if (info.channels < 1 || info.samplerate < 1)
-    {
-        throw audio_error(path, "no channels or no sample rate");
-    }
+    const SoundFile file = open_sound_file(path, info);
     const auto channels = static_cast<std::size_t>(info.channels);
     MonoAudio audio{{}, info.samplerate};
     // Streams and some headers report no or absurd lengths; those grow the buffer as they go.

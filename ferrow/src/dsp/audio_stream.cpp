@@ -1,6 +1,7 @@
 #include "dsp/audio_stream.hpp"
 
-#include <sndfile.h>
+#include "dsp/sound_file.hpp"
+
 #include <soxr.h>
 
 #include <cmath>
@@ -17,20 +18,10 @@ namespace
 
 constexpr std::size_t block_frames = 16384;
 
-struct SndfileCloser
-{
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-
 struct SoxrDeleter
 {
     void operator()(soxr* resampler) const { soxr_delete(resampler); }
 };
-
-std::runtime_error audio_error(const std::filesystem::path& path, const std::string& what)
-{
-    return std::runtime_error("Cannot read audio file " + path.string() + ": " + what);
-}
 
 void check(soxr_error_t error)
 {
@@ -113,15 +104,7 @@ private:
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
 {
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file)
-    {
-        throw audio_error(path, sf_strerror(nullptr));
-    }
-    if (info.channels < 1 || info.samplerate < 1)
-    {
-        throw audio_error(path, "no channels or no sample rate");
-    }
+    const SoundFile file = open_sound_file(path, info);
     if (sample_rate < 1)
     {
         throw std::invalid_argument("resampling needs positive sample rates");

@@ -1,5 +1,6 @@
 #include "export/sampler/clip_audio.hpp"
 
+#include "dsp/sound_file.hpp"
 #include "files/whole_file.hpp"
 
 #include <sndfile.h>
@@ -16,20 +17,6 @@ namespace
 
 constexpr double fade_seconds = 0.005;
 constexpr float peak_ceiling = 0.95f;
-
-struct SndfileCloser
-{
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-SndfileHandle open_for_reading(const std::filesystem::path& path, SF_INFO& info)
-{
-    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file)
-        throw std::runtime_error("Cannot read " + path.string() + ": " + sf_strerror(nullptr));
-    return file;
-}
 
 std::int64_t nearest_frame(double seconds, int sample_rate)
 {
@@ -75,7 +62,7 @@ void write_wav(const std::filesystem::path& path, const ClipAudio& clip)
     info.samplerate = clip.sample_rate;
     info.channels = clip.channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    const SndfileHandle file(sf_open(path.c_str(), SFM_WRITE, &info));
+    const dsp::SoundFile file(sf_open(path.c_str(), SFM_WRITE, &info));
     if (!file)
         throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(nullptr));
     if (sf_writef_float(file.get(), clip.samples.data(), clip.frames()) != clip.frames())
@@ -87,7 +74,7 @@ void write_wav(const std::filesystem::path& path, const ClipAudio& clip)
 StemLength probe_stem_length(const std::filesystem::path& path)
 {
     SF_INFO info{};
-    open_for_reading(path, info);
+    dsp::open_sound_file(path, info);
     return {info.frames, info.samplerate};
 }
 
@@ -110,7 +97,7 @@ FrameRange clip_frames(const StemLength& stem, double start_seconds, double end_
 ClipAudio read_frames(const std::filesystem::path& path, const FrameRange& range)
 {
     SF_INFO info{};
-    const SndfileHandle file = open_for_reading(path, info);
+    const dsp::SoundFile file = dsp::open_sound_file(path, info);
     const sf_count_t count = range.last - range.first;
     ClipAudio clip{std::vector<float>(static_cast<std::size_t>(count * info.channels)), info.channels,
                    info.samplerate};
