@@ -1,7 +1,11 @@
 #include "files/whole_file.hpp"
 
+#include "files/injected_fault.hpp"
+#include "files/output_error.hpp"
+#include "files/output_folder.hpp"
+#include "files/run_footprint.hpp"
+
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +23,24 @@ void remove_quietly(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
+}
+
+std::error_code last_error()
+{
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : make_error_code(std::errc::io_error);
+}
+
+void rename_into_place(const fs::path& partial, const fs::path& target)
+{
+    const bool is_new = !fs::exists(target);
+    std::error_code error;
+    fs::rename(partial, target, error);
+    if (error)
+        throw cannot_write_file(target, error);
+    note_written(target.parent_path());
+    if (is_new)
+        note_created_file(target);
 }
 
 } // namespace
@@ -46,31 +68,53 @@ void write_whole(const fs::path& target, const std::function<void(const fs::path
     try
     {
         write(partial);
+        if (const std::error_code fault = injected_fault(target))
+            throw cannot_write_file(target, fault);
         if (!fs::exists(partial))
             throw std::runtime_error("Nothing was written for " + target.string());
-        fs::rename(partial, target);
+        rename_into_place(partial, target);
+    }
+    catch (const OutputLocationError&)
+    {
+        remove_quietly(partial);
+        throw;
     }
     catch (...)
     {
+        // Checked before the partial file goes: removing it would free the space that ran out.
+        const std::error_code fault = write_fault(target.parent_path());
         remove_quietly(partial);
+        if (fault)
+            throw cannot_write_file(target, fault);
         throw;
     }
 }
 
 void write_whole_bytes(const fs::path& target, std::string_view bytes)
 {
-    write_whole(
-        target,
-        [&](const fs::path& partial)
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            if (!out)
-                throw std::runtime_error("Cannot write " + target.string() + ": " + std::strerror(errno));
-        });
+    write_whole(target,
+                [&](const fs::path& partial)
+                {
+                    errno = 0;
+                    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+                    if (!out)
+                        throw cannot_write_file(target, last_error());
+                    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                    out.close();
+                    if (!out)
+                        throw cannot_write_file(target, last_error());
+                });
+}
+
+void copy_whole(const fs::path& source, const fs::path& target)
+{
+    write_whole(target,
+                [&](const fs::path& partial)
+                {
+                    fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+                    fs::permissions(partial, fs::status(source).permissions());
+                    fs::last_write_time(partial, fs::last_write_time(source));
+                });
 }
 
 void remove_partial_files(const fs::path& folder)

@@ -31,19 +31,7 @@ Bytes read_file_bytes(const std::filesystem::path& path)
 
 void write_file_bytes(const std::filesystem::path& path, ByteView bytes)
 {
-    files::write_whole(path,
-                       [&](const std::filesystem::path& partial)
-                       {
-                           std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-                           if (!out)
-                               throw MidiError(fmt::format("Could not create MIDI file {}: {}", path.string(),
-                                                           std::strerror(errno)));
-                           out.write(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<std::streamsize>(bytes.size()));
-                           out.close();
-                           if (!out)
-                               throw MidiError(fmt::format("Could not write MIDI file {}", path.string()));
-                       });
+    files::write_whole_bytes(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 } // namespace ferrow::midi

@@ -1,5 +1,6 @@
 #include "midi_cleanup/midi_resilient_loader.hpp"
 
+#include "files/output_error.hpp"
 #include "midi/file_bytes.hpp"
 #include "midi/key_signature_sanitizer.hpp"
 #include "midi/malformed_repair.hpp"
@@ -38,6 +39,12 @@ public:
         try
         {
             midi::write_file_bytes(path_, bytes);
+        }
+        catch (const files::OutputLocationError& error)
+        {
+            // The system's temporary folder is no output of the run: the file only fails to load.
+            remove();
+            throw midi::MidiError(fmt::format("Could not write a temporary MIDI file: {}", error.what()));
         }
         catch (...)
         {

@@ -1,11 +1,16 @@
 #include "files/whole_file.hpp"
 
+#include "files/injected_fault.hpp"
+#include "files/output_error.hpp"
+#include "fixtures/folder_tree.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "support/file_text.hpp"
+#include "support/small_disk.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace ferrow::files
@@ -15,13 +20,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::read_text;
 
 class WholeFile : public testing::Test
 {
@@ -77,8 +76,71 @@ TEST_F(WholeFile, WriteFailuresNameTheTarget)
     {
         EXPECT_NE(std::string(error.what()).find("report.json"), std::string::npos) << error.what();
     }
-    EXPECT_THROW(write_whole_bytes(dir_.path() / "taken", "{}"), std::exception) << "a folder is in the way";
+    EXPECT_THROW(write_whole_bytes(dir_.path() / "taken", "{}"), OutputLocationError)
+        << "a folder is in the way";
     EXPECT_TRUE(fs::is_directory(dir_.path() / "taken"));
+}
+
+TEST_F(WholeFile, AnInjectedDiskFaultFailsOnlyTheFilesItChoosesAndKeepsTheOldContent)
+{
+    const fs::path other = dir_.path() / "02_bass.wav";
+    const InjectedWriteFault full(
+        [&](const fs::path& path)
+        { return path == target_ ? make_error_code(std::errc::no_space_on_device) : std::error_code{}; });
+    try
+    {
+        write_whole_bytes(target_, "new");
+        FAIL() << "expected an output fault";
+    }
+    catch (const OutputLocationError& error)
+    {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write output file " + target_.string() + ": No space left on device");
+        EXPECT_EQ(error.path(), target_);
+    }
+    write_whole_bytes(other, "bass");
+
+    EXPECT_EQ(read_text(target_), "old");
+    EXPECT_EQ(read_text(other), "bass");
+    EXPECT_EQ(fixtures::folder_tree(dir_.path()), (std::vector<std::string>{"01_drums.wav", "02_bass.wav"}));
+}
+
+// An outside program only says that it failed; whether the disk or its input is to blame decides
+// between stopping the run and a warning for one file.
+TEST(WholeFileFaults, AFailingWriterIsAnOutputFaultOnlyWhenTheDiskIsFull)
+{
+    const test::SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skip_reason();
+    const auto fill_then_fail = [](const fs::path& partial)
+    {
+        std::ofstream out(partial, std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && out; ++i)
+            out << block;
+        throw std::runtime_error("ffmpeg processing failed: Conversion failed!");
+    };
+    const auto fail = [](const fs::path&)
+    { throw std::runtime_error("ffmpeg processing failed: bad input"); };
+
+    try
+    {
+        write_whole(disk.path() / "01_drums.wav", fail);
+        FAIL() << "expected the writer's own error";
+    }
+    catch (const OutputLocationError& error)
+    {
+        FAIL() << "a disk with room is no output fault: " << error.what();
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "ffmpeg processing failed: bad input");
+    }
+
+    EXPECT_THROW(write_whole(disk.path() / "00_full_mix.wav", fill_then_fail), OutputLocationError);
+    EXPECT_THROW(write_whole_bytes(disk.path() / "huge.json", std::string(128 * 1024, ' ')),
+                 OutputLocationError);
+    EXPECT_THAT(fixtures::folder_tree(disk.path()), testing::IsEmpty()) << "no partial file is left";
 }
 
 TEST_F(WholeFile, PartialFilesOfAKilledRunAreRemovedAndNothingElse)

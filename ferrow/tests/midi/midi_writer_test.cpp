@@ -1,3 +1,4 @@
+#include "files/output_error.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "midi/midi_reader.hpp"
 #include "midi/midi_writer.hpp"
@@ -180,8 +181,15 @@ TEST(MidiWriter, WritesFilesAndNamesTheFileOnFailure)
     file.instruments.push_back(piano({{64, 90, 0.0, 0.25}}));
     write_midi_file(dir.path() / "song.mid", file);
     EXPECT_EQ(read_midi_file(dir.path() / "song.mid").instruments.at(0).notes.at(0).pitch, 64);
-    expect_midi_error([&] { write_midi_file(dir.path() / "missing" / "song.mid", file); },
-                      "missing/song.mid");
+    try
+    {
+        write_midi_file(dir.path() / "missing" / "song.mid", file);
+        FAIL() << "expected an output fault";
+    }
+    catch (const files::OutputLocationError& error)
+    {
+        EXPECT_THAT(error.what(), testing::HasSubstr("missing/song.mid: No such file or directory"));
+    }
 }
 
 } // namespace
