@@ -18,8 +18,8 @@ models::GridAnchorResult analyze_grid_anchors(const models::BPMResult& tempo);
 
 // The analysis as the feature "choose_grid_anchor": report "grid_anchor.json" (not in a dry run),
 // recommendation "Anchor at {time:.4f}s (bar {bar})" with the candidate's confidence. Applying
-// changes nothing but the mode. Never throws: an error becomes the warning
-// "choose-grid-anchor failed: {error}" with an empty result.
+// changes nothing but the mode. An error becomes the warning "choose-grid-anchor failed: {error}"
+// with an empty result; only a fault of the output location (files::OutputLocationError) is thrown.
 std::pair<models::GridAnchorResult, models::FeatureInvocation>
 run_choose_grid_anchor(const models::BPMResult& tempo, const config::TavrinPrepConfig& config, bool apply);
 

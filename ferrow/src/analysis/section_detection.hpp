@@ -34,8 +34,8 @@ models::SectionDetectionResult detect_sections(const std::filesystem::path& audi
 
 // The detection as the feature "detect_sections" (mode "report"): report "sections.json" (not in a
 // dry run), recommendation "{count} sections detected", followed by ": " and the labels joined by
-// ", " when there are sections. Never throws: an error becomes the warning
-// "detect-sections failed: {error}" with an empty result.
+// ", " when there are sections. An error becomes the warning "detect-sections failed: {error}" with
+// an empty result; only a fault of the output location (files::OutputLocationError) is thrown.
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>
 run_detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
                     const config::TavrinPrepConfig& config);

@@ -4,6 +4,8 @@
 #include "dsp/rms.hpp"
 #include "dsp/similarity.hpp"
 #include "dsp/spectral_centroid.hpp"
+#include "files/output_error.hpp"
+#include "files/whole_file.hpp"
 #include "models/reporting.hpp"
 
 #include <fmt/format.h>
@@ -122,13 +124,6 @@ StemComparisonEntry compare(const std::string& key, const fs::path* original, co
     return entry;
 }
 
-void copy_keeping_time(const fs::path& source, const fs::path& destination)
-{
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
-    fs::permissions(destination, fs::status(source).permissions());
-    fs::last_write_time(destination, fs::last_write_time(source));
-}
-
 std::string summary(const models::StemComparisonResult& result)
 {
     const auto originals =
@@ -223,7 +218,7 @@ std::vector<fs::path> apply_choices(models::StemComparisonResult& result, const 
             continue;
         const fs::path destination = stems_dir / chosen->filename();
         if (!dry_run && !(fs::exists(destination) && fs::equivalent(*chosen, destination)))
-            copy_keeping_time(*chosen, destination);
+            files::copy_whole(*chosen, destination);
         applied.push_back(destination);
     }
     result.applied = true;
@@ -250,6 +245,10 @@ run_choose_stems(const config::TavrinPrepConfig& config, bool apply)
             invocation.recommendation = summary(result);
             invocation.confidence = mean_confidence(result);
         }
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // stops the whole run, not only this feature
     }
     catch (const std::exception& error)
     {

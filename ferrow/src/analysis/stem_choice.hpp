@@ -32,8 +32,9 @@ std::vector<std::filesystem::path> apply_choices(models::StemComparisonResult& r
                                                  const std::filesystem::path& stems_dir, bool dry_run);
 
 // The comparison as the feature "choose_stems": report "stem_comparison.json" (not in a dry run),
-// recommendation "{n} original, {m} generated" with the mean confidence. Never throws: an error
-// becomes the warning "choose-stems failed: {error}" next to the result filled so far.
+// recommendation "{n} original, {m} generated" with the mean confidence. An error becomes the
+// warning "choose-stems failed: {error}" next to the result filled so far; only a fault of the output
+// location (files::OutputLocationError) is thrown.
 std::pair<models::StemComparisonResult, models::FeatureInvocation>
 run_choose_stems(const config::TavrinPrepConfig& config, bool apply);
 

@@ -1,10 +1,12 @@
 #include "audio/audio_processing.hpp"
 
 #include "audio/child_process.hpp"
+#include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace ferrow::audio_processing
@@ -24,22 +26,20 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
 }
 
+// A killed ffmpeg's last words are cut off mid-line; its end says more.
 void run_ffmpeg(const std::vector<std::string>& arguments)
 {
     const auto run = child_process::run_captured(arguments);
-    if (run.exit_status != 0)
+    if (run.exit_status == 0)
     {
-        throw std::runtime_error("ffmpeg processing failed: " +
-                                 trimmed(child_process::utf8_with_replacements(run.standard_error)));
+        return;
     }
-}
-
-// A byte-for-byte copy that keeps the source's modification time and permission bits.
-void copy_with_metadata(const fs::path& source, const fs::path& output)
-{
-    fs::copy_file(source, output, fs::copy_options::overwrite_existing);
-    fs::permissions(output, fs::status(source).permissions());
-    fs::last_write_time(output, fs::last_write_time(source));
+    const std::string said = trimmed(child_process::utf8_with_replacements(run.standard_error));
+    if (run.exit_status < 0 || said.empty())
+    {
+        throw std::runtime_error(child_process::describe_end("ffmpeg", run.exit_status));
+    }
+    throw std::runtime_error("ffmpeg processing failed: " + said);
 }
 
 std::vector<std::string> dry_run_steps(const fs::path& output, bool convert, double offset_seconds,
@@ -66,6 +66,16 @@ std::string generate_output_filename(const models::DiscoveredFile& file, std::op
     return fmt::format("{:02d}_{}.wav", number, models::to_string(file.stem_type));
 }
 
+const std::string& ffmpeg_program()
+{
+    static const std::string program = []
+    {
+        const char* chosen = std::getenv("FERROW_FFMPEG");
+        return std::string(chosen && *chosen ? chosen : "ffmpeg");
+    }();
+    return program;
+}
+
 bool needs_conversion(const models::DiscoveredFile& file, const config::TavrinPrepConfig& config)
 {
     return file.sample_rate != config.target_sr || file.channels != config.target_channels ||
@@ -77,7 +87,7 @@ std::vector<std::string> ffmpeg_arguments(const fs::path& source, const fs::path
                                           const config::TavrinPrepConfig& config)
 {
     // Absolute paths keep ffmpeg from reading a "name:" prefix as a protocol or a leading "-" as an option.
-    std::vector<std::string> arguments{"ffmpeg", "-y"};
+    std::vector<std::string> arguments{ffmpeg_program(), "-y"};
     if (trim_offset)
     {
         arguments.insert(arguments.end(), {"-ss", fmt::format("{:.6f}", *trim_offset)});
@@ -105,7 +115,7 @@ ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::
         return result;
     }
     const bool trim = config.align_downbeat && offset_seconds > 0;
-    fs::create_directories(result.output_path.parent_path());
+    files::create_output_folder(result.output_path.parent_path());
     if (convert || trim)
     {
         // ffmpeg writes a partial file, so a failed run never leaves a broken stem that
@@ -129,8 +139,7 @@ ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::
     }
     else
     {
-        files::write_whole(result.output_path,
-                           [&](const fs::path& partial) { copy_with_metadata(file.path, partial); });
+        files::copy_whole(file.path, result.output_path);
         result.steps.push_back("copied (no processing needed)");
     }
     if (offset_seconds > 0 && !trim)

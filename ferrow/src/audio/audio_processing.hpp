@@ -22,6 +22,10 @@ std::string generate_output_filename(const models::DiscoveredFile& file,
 // True unless the file is known to have the target rate, channel count and 32-bit float samples.
 bool needs_conversion(const models::DiscoveredFile& file, const config::TavrinPrepConfig& config);
 
+// The ffmpeg program to run: the environment variable FERROW_FFMPEG when it is set and not empty (a
+// path, or a name looked up on the executable search path), else "ffmpeg". Read once per process.
+const std::string& ffmpeg_program();
+
 // The ffmpeg command line for one file; `trim_offset` seeks the input when given.
 std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& source,
                                           const std::filesystem::path& output,
@@ -35,7 +39,8 @@ struct ProcessedAudio
 };
 
 // Writes one file as `output_path` (the caller names it, normally the stems folder joined with
-// generate_output_filename). A failed or unstartable ffmpeg and file-system errors are thrown.
+// generate_output_filename). A failed, killed or unstartable ffmpeg and file-system errors are
+// thrown; a fault of the output location as files::OutputLocationError.
 ProcessedAudio process_audio_file(const models::DiscoveredFile& file,
                                   const std::filesystem::path& output_path, double offset_seconds,
                                   const config::TavrinPrepConfig& config);

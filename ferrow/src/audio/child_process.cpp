@@ -199,6 +199,16 @@ CapturedRun run_captured(const std::vector<std::string>& arguments)
     return run;
 }
 
+std::string describe_end(const std::string& program, int exit_status)
+{
+    if (exit_status < 0)
+    {
+        return program + " was killed by signal " + std::to_string(-exit_status) + " (" +
+               ::strsignal(-exit_status) + ")";
+    }
+    return program + " exited with status " + std::to_string(exit_status);
+}
+
 std::string utf8_with_replacements(const std::string& bytes)
 {
     std::string text;

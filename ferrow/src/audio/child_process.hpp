@@ -26,6 +26,10 @@ public:
 // /dev/null; waits for it to end. Throws ProgramStartError when it cannot be started.
 CapturedRun run_captured(const std::vector<std::string>& arguments);
 
+// Why a program that did not succeed ended, for messages: "{program} was killed by signal {n}
+// ({signal name})" for a negative `exit_status`, else "{program} exited with status {n}".
+std::string describe_end(const std::string& program, int exit_status);
+
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_with_replacements(const std::string& bytes);
 

@@ -2,6 +2,8 @@
 
 #include "cli/cli_command.hpp"
 #include "console/console.hpp"
+#include "files/output_error.hpp"
+#include "files/run_footprint.hpp"
 
 #include <exception>
 #include <vector>
@@ -17,6 +19,22 @@ void print_error(const std::string& message)
     standard_error.write(
         console::render({{"Error: " + message, console::Style::red}}, console::uses_colour(standard_error)) +
         "\n");
+}
+
+// A command whose output location fails takes back what it created before the failure, so the song
+// folder is left as it was found; the error then ends the program like any other.
+int run_taking_back_on_output_fault(const Command& command)
+{
+    files::RunFootprint footprint;
+    try
+    {
+        return command.run();
+    }
+    catch (const files::OutputLocationError&)
+    {
+        footprint.take_back();
+        throw;
+    }
 }
 
 } // namespace
@@ -48,7 +66,7 @@ int run(int argc, char** argv)
         {
             if (command.app->parsed())
             {
-                return command.run();
+                return run_taking_back_on_output_fault(command);
             }
         }
         console::output().write(program.help());

@@ -1,5 +1,6 @@
 #include "midi_cleanup/midi_cleanup.hpp"
 
+#include "files/output_folder.hpp"
 #include "midi/midi_writer.hpp"
 #include "midi_cleanup/midi_resilient_loader.hpp"
 
@@ -115,7 +116,7 @@ models::MIDICleanupResult cleanup_midi(const std::filesystem::path& input_path,
 
     if (!config.dry_run)
     {
-        std::filesystem::create_directories(output_path.parent_path());
+        files::create_output_folder(output_path.parent_path());
         midi::write_midi_file(result.output_path, file);
     }
     return result;

@@ -17,7 +17,8 @@ namespace ferrow::midi_cleanup
 std::string cleaned_midi_name(models::StemType stem_type);
 
 // Cleans one file into `output_path` (the caller names it, normally the MIDI folder joined with
-// cleaned_midi_name). Unreadable MIDI raises midi::MidiError; file-system errors propagate.
+// cleaned_midi_name). Unreadable MIDI raises midi::MidiError; a failure to write the cleaned file
+// raises files::OutputLocationError.
 models::MIDICleanupResult cleanup_midi(const std::filesystem::path& input_path,
                                        const std::filesystem::path& output_path, double offset_seconds,
                                        double tempo_bpm, const config::TavrinPrepConfig& config);

@@ -1,5 +1,6 @@
 #include "midi_features/midi_feature_run.hpp"
 
+#include "files/output_folder.hpp"
 #include "midi/midi_writer.hpp"
 
 namespace ferrow::features
@@ -13,7 +14,7 @@ std::optional<std::filesystem::path> write_applied_midi(const midi::MidiFile& fi
 {
     if (!apply || config.dry_run)
         return std::nullopt;
-    std::filesystem::create_directories(output_folder);
+    files::create_output_folder(output_folder);
     const std::filesystem::path path = output_folder / (input_path.stem().string() + "." + suffix + ".mid");
     midi::write_midi_file(path, file);
     return path;

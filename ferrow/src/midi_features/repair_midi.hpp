@@ -15,7 +15,8 @@ models::MIDIRepairResult repair_midi(const std::filesystem::path& midi_path,
                                      const std::filesystem::path& output_folder,
                                      const config::TavrinPrepConfig& config, bool apply);
 
-// Repairs into the MIDI folder and writes "midi_repair.json"; never raises.
+// Repairs into the MIDI folder and writes "midi_repair.json"; raises only a
+// fault of the output location (files::OutputLocationError).
 std::pair<models::MIDIRepairResult, models::FeatureInvocation>
 run_repair_midi(const std::filesystem::path& midi_path, const config::TavrinPrepConfig& config, bool apply);
 

@@ -21,7 +21,8 @@ models::RequantizeResult requantize_midi(const std::filesystem::path& midi_path,
                                          const std::string& mode, const config::TavrinPrepConfig& config,
                                          bool apply);
 
-// Requantises into the MIDI folder in the configured mode and writes "requantize.json"; never raises.
+// Requantises into the MIDI folder in the configured mode and writes "requantize.json"; raises
+// only a fault of the output location (files::OutputLocationError).
 std::pair<models::RequantizeResult, models::FeatureInvocation>
 run_requantize_midi(const std::filesystem::path& midi_path, double tempo_bpm,
                     const config::TavrinPrepConfig& config, bool apply);

@@ -1,5 +1,6 @@
 #include "models/config.hpp"
 
+#include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 
 #include <charconv>
@@ -108,7 +109,7 @@ void TavrinPrepConfig::ensure_output_dirs() const
     }
     for (const auto& folder : {stems_dir(), midi_dir(), reports_dir()})
     {
-        std::filesystem::create_directories(folder);
+        files::create_output_folder(folder);
         files::remove_partial_files(folder);
     }
 }

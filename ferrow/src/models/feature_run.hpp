@@ -2,6 +2,7 @@
 // FeatureInvocation, never an exception.
 #pragma once
 
+#include "files/output_error.hpp"
 #include "models/config.hpp"
 #include "models/model_json.hpp"
 #include "models/models.hpp"
@@ -25,7 +26,8 @@ struct FeatureNames
 
 // Runs `work`, writes its result as the feature's report (except in a dry run) and lists the report,
 // then the result's `output_path` when it has one. The recommendation is `summarise(result)`. Any
-// error becomes the warning "{command} failed: {error}" next to the `failed` result.
+// error becomes the warning "{command} failed: {error}" next to the `failed` result, except a fault
+// of the output location (files::OutputLocationError), which stops the whole run and so propagates.
 template <typename Result, typename Work, typename Summarise>
 std::pair<Result, FeatureInvocation> run_feature(const FeatureNames& names, std::string mode,
                                                  const config::TavrinPrepConfig& config, Result failed,
@@ -49,6 +51,10 @@ std::pair<Result, FeatureInvocation> run_feature(const FeatureNames& names, std:
         }
         invocation.recommendation = summarise(result);
         return {std::move(result), std::move(invocation)};
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw;
     }
     catch (const std::exception& error)
     {

@@ -1,5 +1,6 @@
 #include "models/reporting.hpp"
 
+#include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ std::filesystem::path write_json_report(const models::Json& data, const std::str
                                         const config::TavrinPrepConfig& config)
 {
     const auto folder = config.reports_dir();
-    std::filesystem::create_directories(folder);
+    files::create_output_folder(folder);
     const auto path = folder / file_name;
     files::write_whole_bytes(path, report_text(data));
     return path;

@@ -10,8 +10,9 @@ namespace ferrow::pipeline
 {
 
 // Returns the manifest it built, whether or not it was written. Per-file and per-step failures
-// become manifest warnings; errors while listing the song folder, creating the output folders or
-// writing the reports escape.
+// become manifest warnings; errors while listing the song folder escape, and so does a fault of the
+// output location in any step (files::OutputLocationError: the output folders cannot be created, the
+// disk is full or read-only), which ends the run at once since no later file could be written.
 models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
                                         const progress::ProgressCallback& on_progress = {});
 

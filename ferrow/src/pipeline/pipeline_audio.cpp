@@ -4,6 +4,7 @@
 #include "audio/audio_processing.hpp"
 #include "console/console.hpp"
 #include "console/spinner.hpp"
+#include "files/output_error.hpp"
 #include "pipeline/output_names.hpp"
 #include "pipeline/pipeline_run.hpp"
 
@@ -93,6 +94,10 @@ void finish(PipelineRun& run, AudioJob& job)
         }
         run.manifest.stems.push_back(
             {processed.output_path, job.file->stem_type, false, std::move(processed.steps)});
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // no later file could be written either
     }
     catch (const std::exception& error)
     {

@@ -2,6 +2,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "export/sampler/sampler_export.hpp"
+#include "files/output_error.hpp"
 #include "pipeline/pipeline_run.hpp"
 
 #include <fmt/format.h>
@@ -27,6 +28,10 @@ void export_sampler(PipelineRun& run)
         }
         console::print_invocation_warnings(invocation, 2);
         run.manifest.features_invoked.push_back(std::move(invocation));
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // stops the whole run, not only this export
     }
     catch (const std::exception& error)
     {

@@ -5,6 +5,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "files/output_error.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -50,6 +51,10 @@ void run_feature(PipelineRun& run, const std::string& feature, Feature&& invoke)
     {
         record(run, invoke());
     }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // stops the whole run, not only this feature
+    }
     catch (const std::exception& error)
     {
         record_failure(run, fmt::format("{} failed: {}", feature, error.what()));
@@ -71,6 +76,10 @@ void run_on_cleaned_midi(PipelineRun& run, const std::string& feature, Feature&&
         try
         {
             record(run, invoke(midi.output_path));
+        }
+        catch (const files::OutputLocationError&)
+        {
+            throw; // stops the whole run, not only this feature
         }
         catch (const std::exception& error)
         {

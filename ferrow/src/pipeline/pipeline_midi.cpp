@@ -1,5 +1,6 @@
 // Step 6: every MIDI file cleaned and cut by the same trim offset as the audio.
 #include "console/console.hpp"
+#include "files/output_error.hpp"
 #include "midi_cleanup/midi_cleanup.hpp"
 #include "pipeline/output_names.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -58,6 +59,10 @@ void clean_one(PipelineRun& run, const models::DiscoveredFile& file, const std::
                 fmt::format("      Tracks: {} kept, {} removed", result.tracks_kept, result.tracks_removed));
             console::print_line(fmt::format("      Notes quantized: {}", result.notes_quantized));
         }
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // no later file could be written either
     }
     catch (const std::exception& error)
     {

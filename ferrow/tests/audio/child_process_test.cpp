@@ -31,6 +31,22 @@ TEST(ChildProcess, ReportsSignalsAndUnstartablePrograms)
     EXPECT_THROW(run_captured({}), ProgramStartError);
 }
 
+TEST(ChildProcess, SaysHowAProgramEnded)
+{
+    const struct
+    {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"kill -9 $$", "ffmpeg was killed by signal 9 (Killed)"},
+        {"kill -15 $$", "ffmpeg was killed by signal 15 (Terminated)"},
+        {"kill -11 $$", "ffmpeg was killed by signal 11 (Segmentation fault)"},
+        {"exit 1", "ffmpeg exited with status 1"},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(describe_end("ffmpeg", run_captured({"sh", "-c", script}).exit_status), expected) << script;
+}
+
 TEST(ChildProcess, ReplacesInvalidUtf8)
 {
     EXPECT_EQ(utf8_with_replacements("caf\xC3\xA9"), "caf\xC3\xA9");

@@ -1,6 +1,7 @@
 #include "export/sampler/clip_audio.hpp"
 
 #include "dsp/sound_file.hpp"
+#include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 
 #include <sndfile.h>
@@ -117,7 +118,7 @@ void shape_clip(ClipAudio& clip)
 
 void write_clip(const std::filesystem::path& path, const ClipAudio& clip)
 {
-    std::filesystem::create_directories(path.parent_path());
+    files::create_output_folder(path.parent_path());
     files::write_whole(path, [&](const std::filesystem::path& partial) { write_wav(partial, clip); });
 }
 

@@ -4,6 +4,8 @@
 #include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_naming.hpp"
 #include "export/sampler/package_layout.hpp"
+#include "files/output_error.hpp"
+#include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 #include "models/model_json.hpp"
 #include "models/reporting.hpp"
@@ -95,7 +97,7 @@ void write_clip_files(const std::vector<DetectedClip>& candidates,
 
 void write_manifest_file(const fs::path& path, const models::SamplerPackageManifest& package)
 {
-    fs::create_directories(path.parent_path());
+    files::create_output_folder(path.parent_path());
     files::write_whole_bytes(
         path, models::to_json(package).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
@@ -150,7 +152,7 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
         package.clips.push_back(package_clip(candidates[i], i, tempo, config));
     if (!config.dry_run)
     {
-        fs::create_directories(package_folder(config) / "clips");
+        files::create_output_folder(package_folder(config) / "clips");
         files::remove_partial_files(package_folder(config) / "clips");
         write_clip_files(candidates, package.clips, config);
     }
@@ -185,6 +187,10 @@ run_export_sampler(const models::ProcessingManifest& manifest, const config::Tav
         invocation.warnings.insert(invocation.warnings.end(), package.warnings.begin(),
                                    package.warnings.end());
         return {result, std::move(invocation)};
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // stops the whole run, not only this export
     }
     catch (const std::exception& error)
     {

@@ -34,8 +34,9 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
                                                       const config::TavrinPrepConfig& config);
 
 // The export as the feature "export_sampler": the package, its manifest and a copy in the reports
-// folder. Never throws: an error becomes the warning "sampler export failed: {error}" and an empty
-// result, so a caller knows that no package was made.
+// folder. An error becomes the warning "sampler export failed: {error}" and an empty result, so a
+// caller knows that no package was made; only a fault of the output location
+// (files::OutputLocationError) is thrown, since it stops the whole run.
 std::pair<models::SamplerExportResult, models::FeatureInvocation>
 run_export_sampler(const models::ProcessingManifest& manifest, const config::TavrinPrepConfig& config);
 
