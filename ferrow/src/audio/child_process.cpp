@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string_view>
 
 extern char** environ;
 
@@ -72,12 +73,13 @@ private:
     posix_spawn_file_actions_t actions_{};
 };
 
-// Reads both pipes until the child closes them; reading them together keeps a child that fills one
-// pipe from blocking while we wait on the other.
-void drain(Pipe& output, Pipe& error, CapturedRun& run)
+using ChunkSink = std::function<void(std::string_view chunk)>;
+
+// Reads both pipes until the child closes them, handing each chunk to the sink of its stream; reading
+// them together keeps a child that fills one pipe from blocking while we wait on the other.
+void drain(Pipe& output, Pipe& error, const std::array<ChunkSink, 2>& sinks)
 {
     std::array<pollfd, 2> fds{{{output.read_end(), POLLIN, 0}, {error.read_end(), POLLIN, 0}}};
-    std::array<std::string*, 2> sinks{&run.standard_output, &run.standard_error};
     std::array<char, 65536> buffer{};
     int open_count = 2;
     while (open_count > 0)
@@ -99,7 +101,7 @@ void drain(Pipe& output, Pipe& error, CapturedRun& run)
             const ssize_t count = ::read(fds[i].fd, buffer.data(), buffer.size());
             if (count > 0)
             {
-                sinks[i]->append(buffer.data(), static_cast<std::size_t>(count));
+                sinks[i](std::string_view(buffer.data(), static_cast<std::size_t>(count)));
             }
             else if (count == 0 || errno != EINTR)
             {
@@ -109,6 +111,41 @@ void drain(Pipe& output, Pipe& error, CapturedRun& run)
         }
     }
 }
+
+// Cuts one stream into lines at line feeds and carriage returns; empty lines are dropped.
+class LineSplitter
+{
+public:
+    explicit LineSplitter(const LineHandler& on_line) : on_line_(on_line) {}
+
+    void feed(std::string_view chunk)
+    {
+        for (const char c : chunk)
+        {
+            if (c == '\n' || c == '\r')
+            {
+                finish_line();
+            }
+            else
+            {
+                pending_ += c;
+            }
+        }
+    }
+
+    void finish_line()
+    {
+        if (!pending_.empty())
+        {
+            on_line_(utf8_with_replacements(pending_));
+            pending_.clear();
+        }
+    }
+
+private:
+    const LineHandler& on_line_;
+    std::string pending_;
+};
 
 int wait_for(pid_t pid)
 {
@@ -165,9 +202,8 @@ int utf8_sequence(const std::string& bytes, std::size_t at)
     return length;
 }
 
-} // namespace
-
-CapturedRun run_captured(const std::vector<std::string>& arguments)
+// Starts the program with both output streams piped to `sinks`, drains them and waits for its end.
+int run_draining(const std::vector<std::string>& arguments, const std::array<ChunkSink, 2>& sinks)
 {
     if (arguments.empty())
     {
@@ -193,9 +229,18 @@ CapturedRun run_captured(const std::vector<std::string>& arguments)
     }
     output.close_write();
     error.close_write();
+    drain(output, error, sinks);
+    return wait_for(pid);
+}
+
+} // namespace
+
+CapturedRun run_captured(const std::vector<std::string>& arguments)
+{
     CapturedRun run;
-    drain(output, error, run);
-    run.exit_status = wait_for(pid);
+    run.exit_status =
+        run_draining(arguments, {[&run](std::string_view chunk) { run.standard_output.append(chunk); },
+                                 [&run](std::string_view chunk) { run.standard_error.append(chunk); }});
     return run;
 }
 
@@ -207,6 +252,18 @@ std::string describe_end(const std::string& program, int exit_status)
                ::strsignal(-exit_status) + ")";
     }
     return program + " exited with status " + std::to_string(exit_status);
+}
+
+int run_streaming(const std::vector<std::string>& arguments, const LineHandler& on_line)
+{
+    LineSplitter output(on_line);
+    LineSplitter error(on_line);
+    const int exit_status =
+        run_draining(arguments, {[&output](std::string_view chunk) { output.feed(chunk); },
+                                 [&error](std::string_view chunk) { error.feed(chunk); }});
+    output.finish_line();
+    error.finish_line();
+    return exit_status;
 }
 
 std::string utf8_with_replacements(const std::string& bytes)

@@ -21,12 +21,14 @@ struct Command
 
 Command add_analyze_command(CLI::App& program);
 Command add_process_command(CLI::App& program);
+Command add_separate_command(CLI::App& program);
 Command add_report_command(CLI::App& program);
 Command add_choose_stems_command(CLI::App& program);
 Command add_choose_grid_anchor_command(CLI::App& program);
 Command add_detect_sections_command(CLI::App& program);
 Command add_repair_midi_command(CLI::App& program);
 Command add_requantize_midi_command(CLI::App& program);
+Command add_reseparate_command(CLI::App& program);
 Command add_export_sampler_command(CLI::App& program);
 
 // The song folder argument, "." by default.

@@ -1,7 +1,9 @@
 // `process`: the whole pipeline on one song folder.
 #include "cli/cli_command.hpp"
+#include "cli/cli_separation_options.hpp"
 #include "console/console.hpp"
 #include "pipeline/pipeline.hpp"
+#include "separation/separation_backend.hpp"
 
 #include <cmath>
 #include <memory>
@@ -16,11 +18,13 @@ using console::Style;
 struct ProcessOptions
 {
     std::string source = ".";
+    std::string separator = "demucs";
     config::TavrinPrepConfig config;
 };
 
 int run_process(ProcessOptions& options)
 {
+    options.config.separator = separation::separator_from_text(options.separator);
     options.config.source_dir = absolute_folder(options.source);
     // The package is cut along the song's sections.
     options.config.detect_sections = options.config.detect_sections || options.config.export_sampler;
@@ -50,6 +54,14 @@ void add_file_options(CLI::App& command, config::TavrinPrepConfig& config)
         ->capture_default_str();
 }
 
+void add_separation_options(CLI::App& command, ProcessOptions& options)
+{
+    command.add_flag("--separate-missing", options.config.separate_missing,
+                     "Run stem separation on full mix");
+    add_separator_option(command, options.separator, "Separation backend: demucs or uvr");
+    add_demucs_model_option(command, options.config.demucs_model);
+}
+
 void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
 {
     command.add_flag("--choose-stems", config.choose_stems, "Compare original vs generated stems");
@@ -61,6 +73,7 @@ void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
         .add_option("--requantize-mode", config.requantize_mode,
                     "Requantize mode: strict|light|swing|triplet")
         ->capture_default_str();
+    command.add_flag("--reseparate", config.reseparate, "Re-run stem separation");
     command.add_flag("--apply", config.apply_features, "Write advanced feature changes to output files");
     command.add_flag("--export-sampler", config.export_sampler,
                      "Generate a Tavrin Sampler package for the macOS plugin");
@@ -112,6 +125,7 @@ Command add_process_command(CLI::App& program)
     CLI::App* command = program.add_subcommand("process", "Run the full preprocessing pipeline.");
     add_source_dir(*command, options->source, "Directory containing Tavrin export files");
     add_file_options(*command, options->config);
+    add_separation_options(*command, *options);
     add_feature_options(*command, options->config);
     add_tempo_options(*command, options->config);
     return {command, [options] { return run_process(*options); }};

@@ -40,6 +40,12 @@ Spinner::~Spinner()
     sink_.write(erase_line);
 }
 
+void Spinner::set_message(std::string message)
+{
+    const std::lock_guard lock(mutex_);
+    message_ = std::move(message);
+}
+
 void Spinner::animate()
 {
     const bool colour = uses_colour(sink_);

@@ -1,5 +1,6 @@
 // The transient line shown while one file is processed: an animated spinner and a message on a
-// terminal, erased when the work is done; nothing at all when the spinner sink is no terminal.
+// terminal, erased when the work is done; nothing at all when the spinner sink is no terminal. The
+// message may change while it spins (a long step showing its latest progress).
 #pragma once
 
 #include "console/console.hpp"
@@ -19,6 +20,9 @@ public:
     ~Spinner();
     Spinner(const Spinner&) = delete;
     Spinner& operator=(const Spinner&) = delete;
+
+    // Shown from the next frame on; may be called from any thread.
+    void set_message(std::string message);
 
 private:
     void animate();

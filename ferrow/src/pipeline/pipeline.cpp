@@ -49,26 +49,6 @@ void create_output_dirs(PipelineRun& run)
     run.report("output_dirs", StepStatus::DONE);
 }
 
-void separate_stems(PipelineRun& run)
-{
-    if (!run.config.separate_missing || !run.inventory.full_mix)
-    {
-        run.report("separation", StepStatus::SKIPPED, "Not requested");
-        return;
-    }
-    if (run.config.dry_run)
-    {
-        run.report("separation", StepStatus::SKIPPED, "Dry run");
-        return;
-    }
-    run.report("separation", StepStatus::RUNNING);
-    console::print_heading("Step 7:", "Running stem separation...");
-    const std::string failure = "Stem separation failed: no separation engine is available in this build";
-    console::print_warning(failure, 2);
-    run.add_warning(failure);
-    run.report("separation", StepStatus::ERROR, failure);
-}
-
 models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
                                         const progress::ProgressCallback& on_progress)
 {

@@ -9,6 +9,7 @@
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
 #include "pipeline/pipeline_run.hpp"
+#include "separation/reseparate.hpp"
 
 #include <fmt/format.h>
 
@@ -22,8 +23,8 @@ using progress::StepStatus;
 
 bool any_feature_requested(const config::TavrinPrepConfig& config)
 {
-    return config.choose_grid_anchor || config.detect_sections || config.choose_stems || config.repair_midi ||
-           config.requantize_midi;
+    return config.choose_grid_anchor || config.detect_sections || config.reseparate || config.choose_stems ||
+           config.repair_midi || config.requantize_midi;
 }
 
 void record(PipelineRun& run, models::FeatureInvocation invocation)
@@ -122,6 +123,11 @@ void run_advanced_features(PipelineRun& run)
         {
             run_feature(run, "detect-sections",
                         [&] { return sections::run_detect_sections(*audio, tempo, run.config).second; });
+        }
+        if (run.config.reseparate)
+        {
+            run_feature(run, "reseparate",
+                        [&] { return separation::run_reseparate(run.inventory, run.config).second; });
         }
         if (run.config.choose_stems)
         {

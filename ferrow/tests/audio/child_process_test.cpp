@@ -1,6 +1,10 @@
 #include "audio/child_process.hpp"
+#include "fixtures/temp_dir.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace ferrow::child_process
 {
@@ -45,6 +49,39 @@ TEST(ChildProcess, SaysHowAProgramEnded)
     };
     for (const auto& [script, expected] : cases)
         EXPECT_EQ(describe_end("ffmpeg", run_captured({"sh", "-c", script}).exit_status), expected) << script;
+}
+
+TEST(ChildProcess, StreamsLinesWhileTheProgramRuns)
+{
+    // The program waits (up to five seconds) for a file that only the line handler creates, so it can
+    // end with status 0 only when its first line arrived while it was still running.
+    const fixtures::TempDir temp;
+    const std::filesystem::path signal = temp.path() / "seen";
+    std::vector<std::string> lines;
+    const int status = run_streaming({"sh", "-c", R"(echo ready; i=0
+        while [ ! -e "$1" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
+        [ -e "$1" ] && echo seen)",
+                                      "sh", signal.string()},
+                                     [&](const std::string& line)
+                                     {
+                                         lines.push_back(line);
+                                         std::ofstream(signal).put('x');
+                                     });
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(lines, ::testing::ElementsAre("ready", "seen"));
+}
+
+TEST(ChildProcess, StreamedLinesEndAtLineFeedsAndCarriageReturns)
+{
+    std::vector<std::string> output;
+    std::vector<std::string> error;
+    const int status = run_streaming(
+        {"sh", "-c",
+         "printf ' 10%%\\r 50%%\\r100%%\\r\\n\\nout\\r\\nlast'; printf 'bad \\377\\n' >&2; exit 4"},
+        [&](const std::string& line) { (line.starts_with("bad") ? error : output).push_back(line); });
+    EXPECT_EQ(status, 4);
+    EXPECT_THAT(output, ::testing::ElementsAre(" 10%", " 50%", "100%", "out", "last"));
+    EXPECT_THAT(error, ::testing::ElementsAre("bad \xEF\xBF\xBD"));
 }
 
 TEST(ChildProcess, ReplacesInvalidUtf8)

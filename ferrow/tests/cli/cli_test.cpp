@@ -4,6 +4,7 @@
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "models/model_json.hpp"
+#include "support/stand_in_engines.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -115,7 +116,13 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         {{"export-sampler", "--help"}, "Run the processing pipeline before exporting the sampler package"},
         {{"process", "--help"}, "Generate a Tavrin Sampler package for the macOS plugin"},
         {{"repair-midi", "--help"}, "Apply repairs"},
-        {{"requantize-midi", "--help"}, "strict|light|swing|triplet"}};
+        {{"requantize-midi", "--help"}, "strict|light|swing|triplet"},
+        {{"separate", "--help"}, "Separation backend: demucs or uvr"},
+        {{"separate", "--help"}, "Demucs model name (e.g. htdemucs, htdemucs_ft)"},
+        {{"reseparate", "--help"}, "Target: full_mix or stem name"},
+        {{"reseparate", "--help"}, "Backend: demucs or uvr"},
+        {{"process", "--help"}, "Run stem separation on full mix"},
+        {{"process", "--help"}, "Re-run stem separation"}};
     for (const auto& [arguments, expected] : cases)
     {
         const auto run = ferrow(arguments);
@@ -132,7 +139,8 @@ TEST_F(FerrowProgram, UsageErrorsEndWithANonZeroStatusBeforeAnythingRuns)
                                         {"process", song_, "--bpm"},
                                         {"process", song_, "--bpm", "0"},
                                         {"process", song_, "--bpm", "nan"},
-                                        {"process", song_, "--separate-missing"},
+                                        {"process", song_, "--separator"},
+                                        {"reseparate", song_, "--target"},
                                         {"process", song_, "--no-such-option"},
                                         {"analyze", song_, "--output-dir", "out"},
                                         {"report", song_, "second-folder"},
@@ -494,6 +502,132 @@ TEST_F(FerrowProgram, ProcessCanExportTheSamplerPackage)
     }
     EXPECT_EQ(features, (Strings{"detect_sections", "export_sampler"}));
     EXPECT_TRUE(fs::exists(song_ / "processed" / "sampler" / "tavrin_sampler_manifest.json"));
+}
+
+class SeparatingCommands : public FerrowProgram
+{
+protected:
+    SeparatingCommands() { engines_.install_on_path(environment_); }
+
+    test::ScopedEnvironment environment_;
+    test::StandInEngines engines_{temp_.path() / "bin", FERROW_SEPARATION_STAND_IN};
+    fs::path generated_ = song_ / "processed" / "stems_generated";
+};
+
+TEST_F(SeparatingCommands, AreListedInTheirPlaces)
+{
+    const std::string help = ferrow({}).standard_output;
+    const std::size_t separate =
+        help.find("separate                    Run stem separation on the full mix only.");
+    const std::size_t reseparate =
+        help.find("reseparate                  Re-run stem separation on full mix or a specific stem.");
+    ASSERT_NE(separate, std::string::npos) << help;
+    ASSERT_NE(reseparate, std::string::npos) << help;
+    EXPECT_LT(help.find("process"), separate);
+    EXPECT_LT(separate, help.find("report"));
+    EXPECT_LT(help.find("requantize-midi"), reseparate);
+    EXPECT_LT(reseparate, help.find("export-sampler"));
+}
+
+TEST_F(SeparatingCommands, SeparateSplitsTheFullMix)
+{
+    write_song();
+
+    const auto run = ferrow({"separate", song_.string(), "--separator", "uvr"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_output, "Separating: 0 Demo Song.wav\nBackend: uvr\n\nGenerated 2 stems:\n"
+                                   "  vocals.wav\n  instrumental.wav\n");
+    EXPECT_EQ(
+        fixtures::folder_tree(song_ / "processed"),
+        (Strings{"stems_generated/", "stems_generated/instrumental.wav", "stems_generated/vocals.wav"}));
+}
+
+TEST_F(SeparatingCommands, SeparateEndsWithStatus1WhenItCannotRun)
+{
+    write_song();
+    test::make_engines_missing(environment_);
+    struct Case
+    {
+        Strings arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"separate", song_},
+         "Error: demucs is not installed. To enable it, install Demucs (pip install demucs)"},
+        {{"separate", song_, "--separator", "uvr"}, "Error: uvr is not installed. "},
+        {{"separate", song_, "--separator", "spleeter"}, "Error: Unknown separator backend: spleeter\n"},
+        {{"process", song_, "--separator", "spleeter"}, "Error: Unknown separator backend: spleeter\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto run = ferrow(c.arguments);
+        EXPECT_EQ(run.exit_status, 1) << c.error;
+        EXPECT_THAT(run.standard_error, HasSubstr(c.error));
+    }
+    EXPECT_FALSE(fs::exists(song_ / "processed"));
+    EXPECT_EQ(ferrow({"process", song_, "--separator", "spleeter"}).standard_output, "")
+        << "an unknown engine stops the command before discovery";
+
+    write_midi_only_song();
+    const auto without_mix = ferrow({"separate", song_});
+    EXPECT_EQ(without_mix.exit_status, 1);
+    EXPECT_EQ(without_mix.standard_output, "No full mix (track 0) found.\n");
+}
+
+TEST_F(SeparatingCommands, ReseparateReusesItsEarlierStemsUnlessForced)
+{
+    write_song();
+    const std::string listing = "\nGenerated 4 stems:\n  drums.wav\n  bass.wav\n  other.wav\n  vocals.wav\n";
+
+    const auto first = ferrow({"reseparate", song_, "--target", "drums"});
+    EXPECT_EQ(first.exit_status, 0) << first.standard_error;
+    EXPECT_EQ(first.standard_output, listing);
+    EXPECT_EQ(fixtures::read_audio(generated_ / "resep_drums" / "drums.wav").samples,
+              fixtures::read_audio(song_ / "1 Drums.wav").samples);
+    EXPECT_EQ(read_json(reports_ / "reseparation.json")["input_path"], (song_ / "1 Drums.wav").string());
+
+    environment_.set("STAND_IN_FAIL", "1");
+    const auto again = ferrow({"reseparate", song_, "--target", "drums"});
+    EXPECT_EQ(again.standard_output, listing);
+    EXPECT_EQ(engines_.runs().size(), 1U);
+
+    const auto forced = ferrow({"reseparate", song_, "--target", "drums", "--force"});
+    EXPECT_EQ(forced.exit_status, 0);
+    EXPECT_THAT(forced.standard_output, HasSubstr("reseparate failed: demucs failed with exit status 1: "));
+    EXPECT_EQ(engines_.runs().size(), 2U);
+}
+
+TEST_F(SeparatingCommands, ReseparateWarnsWhenThereIsNothingToSeparate)
+{
+    write_midi_only_song();
+
+    const auto run = ferrow({"reseparate", song_});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, "reseparate failed: No full mix found in project\n");
+}
+
+TEST_F(SeparatingCommands, ProcessSeparatesTheFullMixWhenAsked)
+{
+    write_song();
+
+    const auto run = ferrow(
+        {"process", song_, "--separate-missing", "--separator", "demucs", "--demucs-model", "htdemucs_6s"});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    Strings generated;
+    for (const auto& stem : manifest["generated_stems"])
+    {
+        generated.push_back(stem["stem_type"].get<std::string>() + " " +
+                            fs::path(stem["output_path"].get<std::string>()).filename().string());
+        EXPECT_EQ(stem["processing_steps"],
+                  models::Json::parse(R"(["separated by demucs", "model: htdemucs_6s"])"));
+    }
+    EXPECT_EQ(generated, (Strings{"drums drums.wav", "bass bass.wav", "other other.wav", "vocals vocals.wav",
+                                  "guitar guitar.wav", "piano piano.wav"}));
+    EXPECT_THAT(engines_.runs().at(0), HasSubstr("\t-n\thtdemucs_6s\t"));
 }
 
 } // namespace

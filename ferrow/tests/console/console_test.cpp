@@ -158,6 +158,19 @@ TEST(ConsoleSpinner, AnimatesOnATerminalAndErasesItsLine)
     EXPECT_EQ(output.text(), "");
 }
 
+TEST(ConsoleSpinner, ShowsAChangedMessageOnItsNextFrames)
+{
+    TerminalSink terminal;
+    CaptureSink output;
+    const ScopedSinks swap(output, terminal);
+    {
+        Spinner spinner("Separating 0 Song.wav...");
+        spinner.set_message("Separating 0 Song.wav... 50%");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_NE(terminal.text().find(" Separating 0 Song.wav... 50%\r"), std::string::npos);
+}
+
 TEST(ConsoleSpinner, PrintsNothingWhenTheSinkIsNoTerminal)
 {
     CaptureSink output;

@@ -6,6 +6,7 @@
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 #include "support/midi_song_fixture.hpp"
+#include "support/stand_in_engines.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -164,10 +165,12 @@ TEST_F(PipelineRunTest, DryRunWritesNothingAndSaysWhatItWouldDo)
     const Strings before = fixtures::folder_tree(temp_.path());
     config_.dry_run = true;
     config_.verbose = true;
+    config_.separate_missing = true;
 
     const models::ProcessingManifest manifest = run();
 
     EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
+    EXPECT_THAT(events_of("separation"), ElementsAre(Event{"separation", StepStatus::SKIPPED, "Dry run"}));
     EXPECT_THAT(events_of("reports"), ElementsAre(Event{"reports", StepStatus::RUNNING, ""},
                                                   Event{"reports", StepStatus::SKIPPED, "Dry run"}));
     ASSERT_EQ(manifest.stems.size(), 4U);
@@ -358,6 +361,85 @@ TEST_F(PipelineRunTest, TempoAdjustmentsAreAppliedAndPrinted)
     EXPECT_THAT(printed(), HasSubstr("\n  Beat offset: downbeat shifted by 1 beats → 0.7"));
     EXPECT_THAT(printed(), HasSubstr("\n  BPM override: 1"));
     EXPECT_THAT(printed(), HasSubstr(" → 100.0\n"));
+}
+
+TEST_F(PipelineRunTest, SeparationAddsGeneratedStemsAndReseparationItsOwnFolder)
+{
+    write_song();
+    const test::StandInEngines engines(temp_.path() / "bin", FERROW_SEPARATION_STAND_IN);
+    test::ScopedEnvironment environment;
+    engines.install_on_path(environment);
+    config_.separate_missing = true;
+    config_.reseparate = true;
+
+    const models::ProcessingManifest manifest = run();
+
+    EXPECT_THAT(events_of("separation"), ElementsAre(Event{"separation", StepStatus::RUNNING, ""},
+                                                     Event{"separation", StepStatus::DONE, ""}));
+    const std::vector<std::pair<std::string, models::StemType>> expected = {
+        {"drums.wav", models::StemType::DRUMS},
+        {"bass.wav", models::StemType::BASS},
+        {"other.wav", models::StemType::OTHER},
+        {"vocals.wav", models::StemType::VOCALS}};
+    ASSERT_EQ(manifest.generated_stems.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const models::ProcessedFile& stem = manifest.generated_stems[i];
+        EXPECT_EQ(stem.output_path, config_.generated_stems_dir() / expected[i].first);
+        EXPECT_EQ(stem.stem_type, expected[i].second);
+        EXPECT_TRUE(stem.was_generated);
+        EXPECT_THAT(stem.processing_steps, ElementsAre("separated by demucs", "model: htdemucs"));
+    }
+    ASSERT_EQ(manifest.features_invoked.size(), 1U);
+    EXPECT_EQ(manifest.features_invoked[0].feature, "reseparate");
+    EXPECT_TRUE(fs::exists(config_.generated_stems_dir() / "resep_full_mix" / "vocals.wav"));
+    EXPECT_TRUE(manifest.warnings.empty()) << manifest.warnings.front();
+    for (const char* text :
+         {"\nStep 7: Running stem separation...\n  Generated 4 stems\n",
+          "\n  Running reseparate...\n    Separated 'full_mix' with demucs, 4 stems generated\n",
+          "\n  Generated stems: 4\n"})
+    {
+        EXPECT_THAT(printed(), HasSubstr(text));
+    }
+}
+
+TEST_F(PipelineRunTest, SeparationFailuresBecomeWarningsAndTheRunGoesOn)
+{
+    write_song();
+    const test::StandInEngines engines(temp_.path() / "bin", FERROW_SEPARATION_STAND_IN);
+    test::ScopedEnvironment environment;
+    engines.install_on_path(environment);
+    environment.set("STAND_IN_FAIL", "2");
+    config_.separate_missing = true;
+    config_.separator = models::SeparatorBackend::UVR;
+    config_.reseparate = true;
+
+    const models::ProcessingManifest manifest = run();
+
+    const std::vector<Event> separation = events_of("separation");
+    ASSERT_EQ(separation.size(), 2U);
+    EXPECT_EQ(separation[1].status, StepStatus::ERROR);
+    EXPECT_THAT(separation[1].detail,
+                StartsWith("Stem separation failed: audio-separator failed with exit status 2: "));
+    EXPECT_THAT(manifest.warnings, ElementsAre(separation[1].detail));
+    EXPECT_TRUE(manifest.generated_stems.empty());
+    EXPECT_FALSE(fs::exists(config_.generated_stems_dir()));
+    EXPECT_THAT(
+        printed(),
+        HasSubstr("\n  Warning: Stem separation failed: audio-separator failed with exit status 2: "));
+    ASSERT_EQ(manifest.features_invoked.size(), 1U);
+    EXPECT_THAT(manifest.features_invoked[0].warnings,
+                ElementsAre(StartsWith("reseparate failed: audio-separator failed with exit status 2: ")));
+    EXPECT_TRUE(fs::exists(config_.reports_dir() / "manifest.json"));
+
+    test::make_engines_missing(environment);
+    config_.separator = models::SeparatorBackend::DEMUCS;
+    config_.reseparate = false;
+    const models::ProcessingManifest missing = run();
+    EXPECT_THAT(
+        missing.warnings,
+        ElementsAre("Stem separation failed: demucs is not installed. To enable it, install Demucs (pip "
+                    "install demucs) or set FERROW_DEMUCS to its program."));
 }
 
 } // namespace
