@@ -1,5 +1,6 @@
 #include "export/sampler/sampler_export.hpp"
 
+#include "files/output_error.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
@@ -140,16 +141,17 @@ TEST_F(SamplerExport, WithoutStemsThePackageHasOneBankOfEmptyPads)
     EXPECT_EQ(json["banks"][0]["pads"][63]["clip_id"], nullptr);
 }
 
-TEST_F(SamplerExport, AFailureLeavesNoPackageAndBecomesTheWarning)
+// Unlike its other failures, which become its warning, a fault of the output location stops the
+// whole run, so the export lets it through.
+TEST_F(SamplerExport, AFileInThePackageFolderPlaceStopsTheRunAndStaysAsItWas)
 {
     fs::create_directories(config_.resolved_output_dir());
     std::ofstream(package()) << "a file where the package folder belongs";
 
-    const auto [result, invocation] = run_export_sampler(manifest_, config_);
+    EXPECT_THROW(run_export_sampler(manifest_, config_), files::OutputLocationError);
 
-    EXPECT_EQ(result, models::SamplerExportResult{});
-    EXPECT_THAT(invocation.warnings, ElementsAre(testing::StartsWith("sampler export failed: ")));
-    EXPECT_TRUE(invocation.output_files.empty());
+    EXPECT_TRUE(fs::is_regular_file(package()));
+    EXPECT_FALSE(fs::exists(config_.reports_dir() / "tavrin_sampler_manifest.json"));
 }
 
 TEST(ClipsWithSound, CandidatesStartingAtOrAfterTheStemEndAreLeftOut)
@@ -161,7 +163,7 @@ TEST(ClipsWithSound, CandidatesStartingAtOrAfterTheStemEndAreLeftOut)
         candidates[i].role = fmt::format("Clip {}", i);
     }
     candidates[0].start_time = 0.5;
-    candidates[1].start_time = 1.0; // frame 48000 of a 48000-frame stem
+    candidates[1].start_time = 1.0;    // frame 48000 of a 48000-frame stem
     candidates[2].start_time = 0.9999; // frame 47995
     int lookups = 0;
     std::vector<std::string> warnings;
