@@ -3,6 +3,7 @@
 #include "export/als/track_catalog.hpp"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -22,7 +23,7 @@ fs::path program_path()
 {
 #ifdef __APPLE__
     std::array<char, 4096> buffer{};
-    std::uint32_t size = buffer.size();
+    auto size = static_cast<std::uint32_t>(buffer.size());
     if (_NSGetExecutablePath(buffer.data(), &size) != 0)
     {
         return {};
