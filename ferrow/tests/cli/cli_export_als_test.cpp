@@ -147,13 +147,28 @@ TEST_F(FerrowLiveSet, ExportAlsCommandUsesTheSavedManifest)
     EXPECT_THAT(run.standard_output,
                 HasSubstr("\nExported: " + set_path_.string() + "\n  Audio tracks: 4\n  BPM: "));
     EXPECT_THAT(als::test::live_set_text_of(set_path_), HasSubstr(R"(MinorVersion="11.0_433")"));
+}
 
-    const auto without_template = ferrow({"export-als", song_.string()});
-    EXPECT_EQ(without_template.exit_status, 0);
-    EXPECT_EQ(
-        without_template.standard_output,
-        "export-als failed: Ableton template not found. Provide --als-template path or place a template .als "
-        "in the templates/ directory.\n");
+TEST_F(FerrowLiveSet, WithoutATemplateTheRunCompletesWithAWarning)
+{
+    const fs::path installation_root = fs::path(FERROW_PROGRAM).parent_path();
+    if (fs::exists(installation_root / "templates") || fs::exists(installation_root / "Example.als"))
+    {
+        GTEST_SKIP() << "this build tree holds a template of its own";
+    }
+    write_song();
+
+    const auto run = ferrow({"process", song_.string(), "--export-als"});
+
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string warning =
+        "export-als failed: Ableton template not found. Provide --als-template path or "
+        "place a template .als in the templates/ directory.";
+    EXPECT_THAT(run.standard_output, HasSubstr("\n  " + warning + "\n"));
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    EXPECT_EQ(manifest["features_invoked"][0]["warnings"], models::Json::array({warning}));
+    EXPECT_EQ(manifest["warnings"], models::Json::array());
+    EXPECT_FALSE(fs::exists(set_path_));
 }
 
 TEST_F(FerrowLiveSet, HelpNamesTheCommandAndOptions)

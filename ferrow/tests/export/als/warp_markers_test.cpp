@@ -56,38 +56,51 @@ TEST(WarpPairs, AlignmentModes)
     struct Case
     {
         const char* name;
-        BeatGrid grid;
+        std::vector<double> beat_times;
+        double downbeat_time;
+        double trim_offset;
         const char* mode;
         Pairs expected;
     };
     const std::vector<Case> cases = {
         {"downbeat mode counts beats from the trim",
-         {{0.5, 1.0, 1.5}, 0.0, 0.5},
+         {0.5, 1.0, 1.5},
+         0.0,
+         0.5,
          "downbeat",
          {{0.0, 0.0}, {0.5, 1.0}, {1.0, 2.0}}},
         {"silence mode puts the downbeat on its bar; earlier beats count down to it",
-         {beats_from(0.1, 2.6), 2.1, 0.1},
+         beats_from(0.1, 2.6),
+         2.1,
+         0.1,
          "silence",
          {{0.0, 0.0}, {0.5, 1.0}, {1.0, 2.0}, {1.5, 3.0}, {2.0, 4.0}, {2.5, 5.0}}},
         {"silence mode starts at 0 s when no beat is found before the downbeat",
-         {beats_from(2.1, 3.1), 2.1, 0.1},
+         beats_from(2.1, 3.1),
+         2.1,
+         0.1,
          "silence",
          {{0.0, 0.0}, {2.0, 4.0}, {2.5, 5.0}, {3.0, 6.0}}},
         {"a beat 1 ms before the trim still counts",
-         {{0.4995, 1.0}, 0.0, 0.5},
+         {0.4995, 1.0},
+         0.0,
+         0.5,
          "downbeat",
          {{0.0, 0.0}, {0.5, 1.0}}},
         {"other modes keep the untrimmed beats at the song's tempo",
-         {{0.5, 1.0}, 0.0, 0.3},
+         {0.5, 1.0},
+         0.0,
+         0.3,
          "none",
          {{0.5, 1.0}, {1.0, 2.0}}},
-        {"one beat is not enough", {{0.5}, 0.0, 0.0}, "none", {}},
-        {"one beat after the trim is not enough", {{0.5, 1.0}, 0.0, 0.8}, "silence", {}},
+        {"one beat is not enough", {0.5}, 0.0, 0.0, "none", {}},
+        {"one beat after the trim is not enough", {0.5, 1.0}, 0.0, 0.8, "silence", {}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expect_near_pairs(warp_pairs(c.grid, c.mode, 120.0), c.expected);
+        expect_near_pairs(warp_pairs({c.beat_times, c.downbeat_time, c.trim_offset}, c.mode, 120.0),
+                          c.expected);
     }
 }
 
