@@ -49,7 +49,7 @@ int run(int argc, char** argv)
         add_choose_stems_command(program),    add_choose_grid_anchor_command(program),
         add_detect_sections_command(program), add_repair_midi_command(program),
         add_requantize_midi_command(program), add_reseparate_command(program),
-        add_export_sampler_command(program),
+        add_export_als_command(program),      add_export_sampler_command(program),
     };
     try
     {

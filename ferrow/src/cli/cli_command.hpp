@@ -29,6 +29,7 @@ Command add_detect_sections_command(CLI::App& program);
 Command add_repair_midi_command(CLI::App& program);
 Command add_requantize_midi_command(CLI::App& program);
 Command add_reseparate_command(CLI::App& program);
+Command add_export_als_command(CLI::App& program);
 Command add_export_sampler_command(CLI::App& program);
 
 // The song folder argument, "." by default.

@@ -64,6 +64,7 @@ models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
     clean_midi(run);
     separate_stems(run);
     run_advanced_features(run);
+    export_live_set(run);
     export_sampler(run);
     write_reports(run);
     console::print_summary(run.manifest);

@@ -39,6 +39,7 @@ void process_audio(PipelineRun& run);
 void clean_midi(PipelineRun& run);
 void separate_stems(PipelineRun& run);
 void run_advanced_features(PipelineRun& run);
+void export_live_set(PipelineRun& run);
 void export_sampler(PipelineRun& run);
 void write_reports(PipelineRun& run);
 

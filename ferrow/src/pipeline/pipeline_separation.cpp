@@ -1,6 +1,7 @@
 // Step 7: the full mix separated into the generated-stems folder, when asked for; a missing or
 // failing engine becomes a warning and the run goes on.
 #include "console/console.hpp"
+#include "files/output_error.hpp"
 #include "pipeline/pipeline_run.hpp"
 #include "separation/separation_backend.hpp"
 #include "separation/stem_files.hpp"
@@ -54,6 +55,10 @@ void separate_stems(PipelineRun& run)
                                             generated.end());
         console::print_line(fmt::format("  Generated {} stems", generated.size()));
         run.report("separation", StepStatus::DONE);
+    }
+    catch (const files::OutputLocationError&)
+    {
+        throw; // stops the whole run, not only this step
     }
     catch (const std::exception& error)
     {
