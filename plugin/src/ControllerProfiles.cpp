@@ -9,6 +9,16 @@ constexpr int litPaletteIndex = 122;
 constexpr int redPaletteIndex = 9;
 constexpr juce::uint32 emptyPadColour = 0xff0a0c0d;
 
+// The raw bytes of one pad-state message, held in place so that making them never allocates (a
+// juce::MidiMessage keeps anything longer than 8 bytes on the heap).
+struct PadStateBytes
+{
+    static constexpr int maxSize = 13; // the Launchpad RGB SysEx
+
+    std::array<juce::uint8, maxSize> bytes{};
+    int size = 0;
+};
+
 // Hue in 0..1 the way the palette was tuned: 32-bit floats, red tested before green before blue.
 float hueOf(int red, int green, int blue)
 {
@@ -26,12 +36,14 @@ float hueOf(int red, int green, int blue)
     return hue < 0.0f ? hue + 1.0f : hue;
 }
 
-juce::MidiMessage makePaletteNoteOn(const PadAssignment& pad, bool lit)
+PadStateBytes makePaletteNoteOn(const PadAssignment& pad, bool lit)
 {
     const auto channel = juce::jlimit(1, 16, pad.midiChannel);
     const auto velocity =
         pad.empty ? emptyPaletteIndex : (lit ? litPaletteIndex : paletteIndexForColour(pad.colour));
-    return juce::MidiMessage(0x90 | (channel - 1), pad.note & 0x7f, velocity);
+    return {{static_cast<juce::uint8>(0x90 | (channel - 1)), static_cast<juce::uint8>(pad.note & 0x7f),
+             static_cast<juce::uint8>(velocity)},
+            3};
 }
 
 // Brightens a lit pad towards white, then scales the 8-bit channel to the 7-bit range the
@@ -44,25 +56,23 @@ juce::uint8 launchpadChannel(juce::uint8 value, bool lit)
     return static_cast<juce::uint8>(channel >> 1);
 }
 
-juce::MidiMessage makeLaunchpadRgbSysEx(const PadAssignment& pad, bool lit)
+PadStateBytes makeLaunchpadRgbSysEx(const PadAssignment& pad, bool lit)
 {
     const auto base = pad.empty ? juce::Colour(emptyPadColour) : pad.colour;
     const auto shownLit = lit && !pad.empty;
     // Novation header, Launchpad X device id, LED command, one RGB colourspec.
-    const juce::uint8 bytes[] = {0xf0,
-                                 0x00,
-                                 0x20,
-                                 0x29,
-                                 0x02,
-                                 0x0c,
-                                 0x03,
-                                 0x03,
-                                 static_cast<juce::uint8>(juce::jlimit(0, 127, pad.note)),
-                                 launchpadChannel(base.getRed(), shownLit),
-                                 launchpadChannel(base.getGreen(), shownLit),
-                                 launchpadChannel(base.getBlue(), shownLit),
-                                 0xf7};
-    return juce::MidiMessage(bytes, static_cast<int>(sizeof(bytes)));
+    return {{0xf0, 0x00, 0x20, 0x29, 0x02, 0x0c, 0x03, 0x03,
+             static_cast<juce::uint8>(juce::jlimit(0, 127, pad.note)),
+             launchpadChannel(base.getRed(), shownLit), launchpadChannel(base.getGreen(), shownLit),
+             launchpadChannel(base.getBlue(), shownLit), 0xf7},
+            PadStateBytes::maxSize};
+}
+
+PadStateBytes makePadStateBytes(ControllerProfile profile, const PadAssignment& pad, bool lit)
+{
+    if (profile == ControllerProfile::launchpadX)
+        return makeLaunchpadRgbSysEx(pad, lit);
+    return makePaletteNoteOn(pad, lit);
 }
 } // namespace
 
@@ -107,13 +117,13 @@ int paletteIndexForColour(juce::Colour colour)
 
 juce::MidiMessage makePadStateMessage(ControllerProfile profile, const PadAssignment& pad, bool lit)
 {
-    if (profile == ControllerProfile::launchpadX)
-        return makeLaunchpadRgbSysEx(pad, lit);
-    return makePaletteNoteOn(pad, lit);
+    const auto message = makePadStateBytes(profile, pad, lit);
+    return juce::MidiMessage(message.bytes.data(), message.size);
 }
 
 void addPadState(juce::MidiBuffer& buffer, ControllerProfile profile, const PadAssignment& pad, bool lit)
 {
-    buffer.addEvent(makePadStateMessage(profile, pad, lit), 0);
+    const auto message = makePadStateBytes(profile, pad, lit);
+    buffer.addEvent(message.bytes.data(), message.size, 0);
 }
 } // namespace ControllerFeedback

@@ -25,6 +25,6 @@ int paletteIndexForColour(juce::Colour colour);
 // The single message that shows one pad's state on the controller.
 juce::MidiMessage makePadStateMessage(ControllerProfile profile, const PadAssignment& pad, bool lit);
 
-// Appends that message at sample position 0.
+// Appends that message at sample position 0; allocates nothing while the buffer has room.
 void addPadState(juce::MidiBuffer& buffer, ControllerProfile profile, const PadAssignment& pad, bool lit);
 } // namespace ControllerFeedback

@@ -17,9 +17,11 @@ HardwareControl* TavrinSamplerAudioProcessor::findControlLocked(const juce::Stri
 void TavrinSamplerAudioProcessor::touchHardwareControl(const juce::String& controlId)
 {
     const juce::ScopedLock lock(processorLock);
-    if (!midiLearnActive || findControlLocked(controlId) == nullptr)
+    const auto* control = findControlLocked(controlId);
+    if (!midiLearnActive || control == nullptr)
         return;
-    learnTargetId = controlId;
+    // Sharing the control's own id means the audio thread, clearing it once learned, frees nothing.
+    learnTargetId = control->id;
     statusMessage = "Learn: send MIDI to " + controlId;
 }
 

@@ -19,9 +19,14 @@ juce::int64 TavrinSamplerAudioProcessor::launchQuantumLocked() const
     return LaunchGrid::quantumSamples(currentSampleRate, launchQuantizationBeats, package.bpm);
 }
 
+juce::String TavrinSamplerAudioProcessor::loopGroupKeyLocked(const PadAssignment& pad) const
+{
+    return loopGroupKeys.keyFor(pad);
+}
+
 LoopGroupState& TavrinSamplerAudioProcessor::loopGroupForLocked(const PadAssignment& pad)
 {
-    return loopGroups[LaunchGrid::loopGroupKey(pad)];
+    return loopGroups[loopGroupKeyLocked(pad)];
 }
 
 void TavrinSamplerAudioProcessor::decidePressLocked(const PadAssignment& pad, int note,
@@ -35,12 +40,13 @@ void TavrinSamplerAudioProcessor::decidePressLocked(const PadAssignment& pad, in
         if (group.queuedPad == pad.padIndex)
         {
             group.queuedPad = -1;
-            statusMessage = "Loop queue cleared";
+            statusMessage.show(StatusLine::Event::loopQueueCleared);
             queuePadFeedbackLocked(pad.padIndex);
         }
         else if (group.activePad == pad.padIndex)
         {
-            statusMessage = (stutterMode ? "Loop held: " : "Hold to stop loop: ") + pad.name;
+            statusMessage.show(stutterMode ? StatusLine::Event::loopHeld : StatusLine::Event::holdToStopLoop,
+                               pad.name);
             queuePadFeedbackLocked(pad.padIndex);
         }
         else
@@ -51,7 +57,7 @@ void TavrinSamplerAudioProcessor::decidePressLocked(const PadAssignment& pad, in
     }
 
     schedulePadStartLocked(pad, note, false, stutterMode, pressSample);
-    statusMessage = "Queued: " + pad.name + " @ " + LaunchGrid::quantizationName(launchQuantizationBeats);
+    statusMessage.show(StatusLine::Event::queued, pad.name, launchQuantizationBeats);
 }
 
 void TavrinSamplerAudioProcessor::schedulePadStartLocked(const PadAssignment& pad, int note, bool looping,
@@ -61,7 +67,7 @@ void TavrinSamplerAudioProcessor::schedulePadStartLocked(const PadAssignment& pa
     pendingTriggers.push_back(
         PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
                        LaunchGrid::nextGridPoint(referenceSample, launchQuantumLocked()), looping, gated,
-                       false, LaunchGrid::loopGroupKey(pad)});
+                       false, loopGroupKeyLocked(pad)});
 }
 
 void TavrinSamplerAudioProcessor::cancelPendingStartsForPadLocked(int padIndex, bool gatedOnly)
@@ -77,7 +83,7 @@ void TavrinSamplerAudioProcessor::cancelPendingStartsForPadLocked(int padIndex, 
 void TavrinSamplerAudioProcessor::queueLoopPadLocked(const PadAssignment& pad, LoopGroupState& group)
 {
     group.queuedPad = pad.padIndex;
-    statusMessage = "Queued loop: " + pad.name;
+    statusMessage.show(StatusLine::Event::queuedLoop, pad.name);
     queuePadFeedbackLocked(pad.padIndex);
 }
 
@@ -86,17 +92,18 @@ void TavrinSamplerAudioProcessor::scanLongPressesLocked(juce::int64 blockStart, 
     const auto threshold = LaunchGrid::longPressSamples(currentSampleRate, package.bpm);
     const auto blockEnd = blockStart + numSamples;
 
-    std::vector<std::pair<PressState, juce::int64>> longPresses;
-    for (auto& [padIndex, press] : pressStates)
-    {
-        if (!press.longPressHandled && press.pressSample + threshold <= blockEnd)
+    longPressesDue.clear();
+    pressStates.forEachHeld(
+        [this, threshold, blockEnd](PressState& press)
         {
-            press.longPressHandled = true;
-            longPresses.emplace_back(press, press.pressSample + threshold);
-        }
-    }
+            if (!press.longPressHandled && press.pressSample + threshold <= blockEnd)
+            {
+                press.longPressHandled = true;
+                longPressesDue.emplace_back(press, press.pressSample + threshold);
+            }
+        });
 
-    for (const auto& [press, fireSample] : longPresses)
+    for (const auto& [press, fireSample] : longPressesDue)
         applyLongPressLocked(press, fireSample);
 }
 
@@ -112,7 +119,7 @@ void TavrinSamplerAudioProcessor::applyLongPressLocked(const PressState& press, 
     {
         if (stutterMode)
             return;
-        const auto key = LaunchGrid::loopGroupKey(*pad);
+        const auto key = loopGroupKeyLocked(*pad);
         pendingTriggers.erase(std::remove_if(pendingTriggers.begin(), pendingTriggers.end(),
                                              [&key](const PendingTrigger& trigger)
                                              { return trigger.stop && trigger.groupKey == key; }),
@@ -120,7 +127,7 @@ void TavrinSamplerAudioProcessor::applyLongPressLocked(const PressState& press, 
         pendingTriggers.push_back(PendingTrigger{group.activePad, -1,
                                                  LaunchGrid::nextGridPoint(fireSample, launchQuantumLocked()),
                                                  false, false, true, key});
-        statusMessage = "Stopping loop: " + pad->name;
+        statusMessage.show(StatusLine::Event::stoppingLoop, pad->name);
     }
     else if (group.activePad >= 0)
     {
@@ -129,7 +136,7 @@ void TavrinSamplerAudioProcessor::applyLongPressLocked(const PressState& press, 
     else if (!stutterMode)
     {
         schedulePadStartLocked(*pad, press.note, true, false, fireSample);
-        statusMessage = "Loop armed: " + pad->name;
+        statusMessage.show(StatusLine::Event::loopArmed, pad->name);
     }
 }
 
@@ -152,7 +159,7 @@ void TavrinSamplerAudioProcessor::fireStopLocked(const PendingTrigger& trigger)
         queuePadFeedbackLocked(playingPad);
     if (queuedPad >= 0 && queuedPad != playingPad)
         queuePadFeedbackLocked(queuedPad);
-    statusMessage = "Loop stopped";
+    statusMessage.show(StatusLine::Event::loopStopped);
 }
 
 void TavrinSamplerAudioProcessor::applyLoopEndLocked(ActiveVoice& voice, int clipLength)
@@ -174,10 +181,10 @@ void TavrinSamplerAudioProcessor::applyLoopEndLocked(ActiveVoice& voice, int cli
                                 true,
                                 true,
                                 false,
-                                LaunchGrid::loopGroupKey(*next)};
+                                loopGroupKeyLocked(*next)};
             group.activePad = next->padIndex;
             group.queuedPad = -1;
-            statusMessage = "Playing: " + next->name;
+            statusMessage.show(StatusLine::Event::playing, next->name);
             queuePadFeedbackLocked(oldPad);
             queuePadFeedbackLocked(next->padIndex);
             return;

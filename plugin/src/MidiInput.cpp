@@ -24,11 +24,9 @@ int channelOf(int status)
 }
 } // namespace
 
-void TavrinSamplerAudioProcessor::handleMidiEventLocked(const juce::MidiMessage& message,
+void TavrinSamplerAudioProcessor::handleMidiEventLocked(const juce::uint8* bytes, int size,
                                                         juce::int64 eventSample)
 {
-    const auto* bytes = message.getRawData();
-    const auto size = message.getRawDataSize();
     const int status = size > 0 ? bytes[0] : 0;
     const int number = size > 1 ? bytes[1] : 0;
     const int value = size > 2 ? bytes[2] : 0;
@@ -74,8 +72,9 @@ bool TavrinSamplerAudioProcessor::learnFromMidiLocked(int status, int number)
         return false;
 
     control->assignment = {kind, channelOf(status), number};
-    statusMessage =
-        control->label + " learned " + (kind == MidiAssignment::Kind::cc ? "CC" : "N") + juce::String(number);
+    statusMessage.show(kind == MidiAssignment::Kind::cc ? StatusLine::Event::learnedControlChange
+                                                        : StatusLine::Event::learnedNote,
+                       control->label, number);
     return true;
 }
 

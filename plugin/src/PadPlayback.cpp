@@ -1,5 +1,4 @@
 // Pad presses and releases, trigger firing and the per-sample voice renderer.
-#include "LaunchGrid.h"
 #include "PluginProcessor.h"
 
 void TavrinSamplerAudioProcessor::triggerPad(int padIndex)
@@ -16,7 +15,7 @@ void TavrinSamplerAudioProcessor::triggerPadLocked(int padIndex, int note, juce:
 
     const auto pressNote = note < 0 ? pad->note : note;
     lastTriggeredPad = pad->padIndex;
-    pressStates[pad->padIndex] = PressState{pad->padIndex, pressNote, pressSample, false, stutterMode};
+    pressStates.hold(PressState{pad->padIndex, pressNote, pressSample, false, stutterMode});
     decidePressLocked(*pad, pressNote, pressSample);
 }
 
@@ -24,20 +23,16 @@ void TavrinSamplerAudioProcessor::releasePadLocked(int padIndex, int note)
 {
     if (padIndex < 0 && note >= 0)
     {
-        const auto held = std::find_if(pressStates.begin(), pressStates.end(),
-                                       [note](const auto& entry) { return entry.second.note == note; });
-        if (held == pressStates.end())
+        padIndex = pressStates.padHeldWithNote(note);
+        if (padIndex < 0)
             return;
-        padIndex = held->first;
     }
     if (padIndex < 0)
         return;
 
-    if (const auto held = pressStates.find(padIndex); held != pressStates.end())
+    if (const auto released = pressStates.release(padIndex))
     {
-        const auto wasStutter = held->second.stutterAtPress;
-        pressStates.erase(held);
-        if (wasStutter)
+        if (released->stutterAtPress)
             stopGatedSoundLocked(padIndex);
     }
     else if (stutterMode)
@@ -77,7 +72,7 @@ void TavrinSamplerAudioProcessor::fireStartLocked(const PendingTrigger& trigger)
         return;
 
     const auto padIndex = trigger.padIndex;
-    const auto groupKey = LaunchGrid::loopGroupKey(*pad);
+    const auto groupKey = loopGroupKeyLocked(*pad);
 
     for (auto& voice : activeVoices)
         if (voice.padIndex == padIndex && (trigger.looping || !voice.looping))

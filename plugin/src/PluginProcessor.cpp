@@ -11,6 +11,16 @@ void TavrinSamplerAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     const juce::ScopedLock lock(processorLock);
     currentSampleRate = sampleRate;
+    reservePlaybackRoomLocked();
+}
+
+void TavrinSamplerAudioProcessor::reservePlaybackRoomLocked()
+{
+    activeVoices.reserve(reservedVoices);
+    voiceStops.reserve(reservedVoices);
+    pendingTriggers.reserve(reservedTriggers);
+    longPressesDue.reserve(PadBank::numPads);
+    feedbackQueue.ensureSize(reservedFeedbackBytes);
 }
 
 void TavrinSamplerAudioProcessor::releaseResources()
@@ -23,7 +33,10 @@ void TavrinSamplerAudioProcessor::resetPlaybackLocked()
 {
     activeVoices.clear();
     pendingTriggers.clear();
-    loopGroups.clear();
+    // Idle groups read the same as absent ones; keeping the entries spares the audio thread from
+    // making them again.
+    for (auto& [key, group] : loopGroups)
+        group = {};
     pressStates.clear();
     padActive.fill(false);
 }
@@ -44,7 +57,7 @@ void TavrinSamplerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     const auto numSamples = buffer.getNumSamples();
 
     for (const auto metadata : midi)
-        handleMidiEventLocked(metadata.getMessage(), blockStart + metadata.samplePosition);
+        handleMidiEventLocked(metadata.data, metadata.numBytes, blockStart + metadata.samplePosition);
 
     scanLongPressesLocked(blockStart, numSamples);
 
@@ -88,23 +101,37 @@ bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, ju
         statusMessage = error;
         return false;
     }
-
-    {
-        const juce::ScopedLock lock(processorLock);
-        std::swap(package, loaded);
-        selectBankAfterLoadLocked(0);
-        statusMessage = "Analysis package loaded";
-    }
-    // `loaded` now holds the old package: freeing its audio here, after the lock is released, keeps
-    // the audio thread from waiting for the memory to be returned.
+    swapPackageIn(loaded, "Analysis package loaded");
     return true;
 }
 
 void TavrinSamplerAudioProcessor::installPackage(SamplerPackage&& newPackage)
 {
-    const juce::ScopedLock lock(processorLock);
-    package = std::move(newPackage);
-    selectBankAfterLoadLocked(0);
+    auto incoming = std::move(newPackage);
+    swapPackageIn(incoming, {});
+}
+
+void TavrinSamplerAudioProcessor::swapPackageIn(SamplerPackage& incoming, const juce::String& loadedStatus)
+{
+    // The key texts and group entries the audio thread will share are made before the lock is taken.
+    LoopGroupKeys keys(incoming);
+    std::map<juce::String, LoopGroupState> groups;
+    for (const auto& [colour, key] : keys.byColour())
+        groups.emplace(key, LoopGroupState{});
+
+    {
+        const juce::ScopedLock lock(processorLock);
+        std::swap(package, incoming);
+        std::swap(loopGroupKeys, keys);
+        std::swap(loopGroups, groups);
+        selectBankAfterLoadLocked(0);
+        if (loadedStatus.isNotEmpty())
+            statusMessage = loadedStatus;
+        else
+            statusMessage.keepOwnText();
+    }
+    // `incoming`, `keys` and `groups` now hold the old package and its tables: freeing them here,
+    // after the lock is released, keeps the audio thread from waiting for the memory to be returned.
 }
 
 void TavrinSamplerAudioProcessor::selectBankAfterLoadLocked(int bank)

@@ -2,7 +2,10 @@
 
 #include "ControllerProfiles.h"
 #include "HardwareControls.h"
+#include "HeldPads.h"
+#include "LoopGroupKeys.h"
 #include "SamplerPackage.h"
+#include "StatusLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,16 +36,6 @@ struct PendingTrigger
     bool gated = false;
     bool stop = false;
     juce::String groupKey;
-};
-
-// A pad that is held down.
-struct PressState
-{
-    int padIndex = -1;
-    int note = -1;
-    juce::int64 pressSample = 0;
-    bool longPressHandled = false;
-    bool stutterAtPress = false;
 };
 
 // At most one loop plays per group; a second loop pad waits for the playing loop's end.
@@ -134,7 +127,7 @@ public:
     std::vector<ActiveVoice> activeVoices;
     std::vector<PendingTrigger> pendingTriggers;
     std::map<juce::String, LoopGroupState> loopGroups;
-    std::map<int, PressState> pressStates;
+    HeldPads pressStates;
     std::vector<HardwareControl> hardwareControls;
     std::array<PresetSlot, numPresetSlots> presetSlots;
     juce::MidiBuffer feedbackQueue;
@@ -148,7 +141,7 @@ public:
     bool midiLearnActive = false;
     juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;
-    juce::String statusMessage{"Load a Tavrin Sampler package"};
+    StatusLine statusMessage{"Load a Tavrin Sampler package"};
 
 private:
     // Pads and clips of the current bank; null when the index or the package cannot play.
@@ -157,7 +150,9 @@ private:
     const PadAssignment* playablePadLocked(int padIndex) const;
     const PadClip* clipForPadLocked(const PadAssignment& pad) const;
     bool anyActiveVoiceForPadLocked(int padIndex) const;
+    void reservePlaybackRoomLocked();
     void resetPlaybackLocked();
+    void swapPackageIn(SamplerPackage& incoming, const juce::String& loadedStatus);
     void selectBankAfterLoadLocked(int bank);
     HardwareControl* findControlLocked(const juce::String& controlId);
     void applyControlJsonLocked(std::vector<HardwareControl>& controls,
@@ -165,7 +160,7 @@ private:
     juce::var controlsToJson(const std::vector<HardwareControl>& controls) const;
 
     // MIDI input, long presses and trigger firing.
-    void handleMidiEventLocked(const juce::MidiMessage& message, juce::int64 eventSample);
+    void handleMidiEventLocked(const juce::uint8* bytes, int size, juce::int64 eventSample);
     bool isPadNoteLocked(int note) const;
     bool learnFromMidiLocked(int status, int number);
     void moveControlFromMidiLocked(int status, int number, int value);
@@ -186,6 +181,7 @@ private:
 
     // Launch grid and loop groups.
     juce::int64 launchQuantumLocked() const;
+    juce::String loopGroupKeyLocked(const PadAssignment& pad) const;
     LoopGroupState& loopGroupForLocked(const PadAssignment& pad);
     void decidePressLocked(const PadAssignment& pad, int note, juce::int64 pressSample);
     void schedulePadStartLocked(const PadAssignment& pad, int note, bool looping, bool gated,
@@ -193,7 +189,17 @@ private:
     void cancelPendingStartsForPadLocked(int padIndex, bool gatedOnly);
     void queueLoopPadLocked(const PadAssignment& pad, LoopGroupState& group);
 
-    std::vector<int> voiceStops; // scratch for renderSpanLocked
+    LoopGroupKeys loopGroupKeys; // of the current package
+    // Room made in prepareToPlay so that playing does not grow a list on the audio thread. A pad has
+    // at most one pending start and plays at most a loop and a one-shot; four entries per pad also
+    // cover the voices that end within a block and one stop per playing loop group. The feedback
+    // queue holds a whole bank of the longest LED message (13 bytes plus 6 of bookkeeping) six times.
+    static constexpr size_t reservedVoices = 4 * PadBank::numPads;
+    static constexpr size_t reservedTriggers = 4 * PadBank::numPads;
+    static constexpr size_t reservedFeedbackBytes = 8192;
+
+    std::vector<int> voiceStops;                                    // scratch for renderSpanLocked
+    std::vector<std::pair<PressState, juce::int64>> longPressesDue; // scratch for scanLongPressesLocked
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrinSamplerAudioProcessor)
 };
