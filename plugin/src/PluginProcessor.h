@@ -112,6 +112,12 @@ public:
     // Swaps a decoded package in, resets playback and shows bank 0 on the controller.
     void installPackage(SamplerPackage&& newPackage);
 
+    // A song folder becomes a package through the ferrow helper (HelperLauncher.cpp). Both use no
+    // processor state; the export blocks until the helper has ended.
+    static bool runSamplerExportForFolder(const juce::File& songFolder, juce::String& error);
+    static juce::File resolveManifestForSource(const juce::File& source);
+    void setStatusMessage(const juce::String& message);
+
     // Hardware controls and transport.
     void initialiseHardwareControls();
     void touchHardwareControl(const juce::String& controlId);
