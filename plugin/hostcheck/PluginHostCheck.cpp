@@ -1,8 +1,14 @@
 // tavrin-host-check: loads the built plug-in through JUCE's own VST3 or LV2 hosting, points it at a
 // small package through the host's state channel, presses a pad and checks that it sounds and that
-// the plug-in echoes its MIDI input. Exits 0 when all checks pass.
+// the plug-in echoes its MIDI input; it also checks that every program the host lists has a name.
+// Exits 0 when all checks pass.
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <iostream>
 
@@ -125,6 +131,57 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatMan
     return instance;
 }
 
+// The program lists of a VST3 component, read the way Steinberg's validator reads them. JUCE's own
+// hosting shows programs only behind a program-change parameter, which one program does not get.
+juce::StringArray vst3ProgramNames(juce::AudioPluginInstance& plugin)
+{
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions(visitor);
+
+    juce::StringArray names;
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (visitor.component == nullptr ||
+        visitor.component->queryInterface(Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)) !=
+            Steinberg::kResultOk)
+        return names;
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info{};
+        if (units->getProgramListInfo(list, info) != Steinberg::kResultOk)
+            continue;
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name{};
+            units->getProgramName(info.id, program, name);
+            names.add(juce::String(
+                juce::CharPointer_UTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(name))));
+        }
+    }
+    units->release();
+    return names;
+}
+
+juce::StringArray hostedProgramNames(juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray names;
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        names.add(plugin.getProgramName(i));
+    return names;
+}
+
+// Steinberg's validator and LV2 preset listings reject a program without a name.
+void checkProgramNames(const juce::String& formatName, juce::AudioPluginInstance& plugin)
+{
+    const auto names = formatName == "VST3" ? vst3ProgramNames(plugin) : hostedProgramNames(plugin);
+    check(!names.isEmpty() && !names.contains(juce::String()), juce::String(names.size()) +
+                                                                   " program(s), each with a name: \"" +
+                                                                   names.joinIntoString("\", \"") + "\"");
+}
+
 void playPad(juce::AudioPluginInstance& plugin)
 {
     check(plugin.getTotalNumInputChannels() == 0 && plugin.getTotalNumOutputChannels() == 2,
@@ -213,6 +270,7 @@ int runCheck(const juce::String& formatName, const juce::String& path)
         throw Failure("unknown format " + formatName.toStdString());
 
     auto plugin = loadPlugin(manager, formatName == "LV2" ? juce::String(TAVRIN_LV2_URI) : path);
+    checkProgramNames(formatName, *plugin);
     juce::MemoryBlock hostState;
     plugin->getStateInformation(hostState);
     const auto state = formatName == "VST3" ? vst3StateWithManifest(hostState, manifest)

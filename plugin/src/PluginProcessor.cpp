@@ -105,6 +105,12 @@ bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, ju
     return true;
 }
 
+void TavrinSamplerAudioProcessor::setStatusMessage(const juce::String& message)
+{
+    const juce::ScopedLock lock(processorLock);
+    statusMessage = message;
+}
+
 void TavrinSamplerAudioProcessor::installPackage(SamplerPackage&& newPackage)
 {
     auto incoming = std::move(newPackage);

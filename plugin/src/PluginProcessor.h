@@ -80,7 +80,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Hosts list the single program by name; validators reject an empty one.
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
@@ -104,6 +105,12 @@ public:
     bool loadPackage(const juce::File& manifestFile, juce::String& error);
     // Swaps a decoded package in, resets playback and shows bank 0 on the controller.
     void installPackage(SamplerPackage&& newPackage);
+
+    // A song folder becomes a package through the ferrow helper (HelperLauncher.cpp). Both use no
+    // processor state; the export blocks until the helper has ended.
+    static bool runSamplerExportForFolder(const juce::File& songFolder, juce::String& error);
+    static juce::File resolveManifestForSource(const juce::File& source);
+    void setStatusMessage(const juce::String& message);
 
     // Hardware controls and transport.
     void initialiseHardwareControls();

@@ -1,5 +1,6 @@
 // Both programs together: a generated song export becomes a package through the real ferrow
 // program, and the real processor plays its clips from the pads.
+#include "AnalysisWorker.h"
 #include "LaunchGrid.h"
 #include "TestPackageFiles.h"
 
@@ -14,12 +15,10 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Presses one pad briefly and checks that its clip sounds from the next grid point on.
-void expectPadPlaysItsClip(const juce::File& manifest, double bpm, int padIndex)
+// Presses one pad briefly on a driver that has not rendered yet and checks that its clip sounds from
+// the next grid point on.
+void expectLoadedPadPlaysItsClip(Driver& driver, double bpm, int padIndex)
 {
-    Driver driver(rate);
-    juce::String error;
-    ASSERT_TRUE(driver.processor.loadPackage(manifest, error)) << error;
     const PadClip clip = driver.processor.getClipForPad(padIndex);
     ASSERT_GT(clip.audio.getNumSamples(), 0) << "pad " << padIndex;
     ASSERT_EQ(clip.sampleRate, rate);
@@ -43,15 +42,34 @@ void expectPadPlaysItsClip(const juce::File& manifest, double bpm, int padIndex)
         }
     }
 }
+
+void expectPadPlaysItsClip(const juce::File& manifest, double bpm, int padIndex)
+{
+    Driver driver(rate);
+    juce::String error;
+    ASSERT_TRUE(driver.processor.loadPackage(manifest, error)) << error;
+    expectLoadedPadPlaysItsClip(driver, bpm, padIndex);
+}
+
+void makeSong(const juce::File& song)
+{
+    const auto made = runProgram({FERROW_MAKE_SONG_PATH, song.getFullPathName(), "--bpm", "120", "--rate",
+                                  "48000", "--bars", "8", "--leading-silence", "0.25"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
+juce::String statusOf(const TavrinSamplerAudioProcessor& processor)
+{
+    const juce::ScopedLock lock(processor.processorLock);
+    return processor.statusMessage;
+}
 } // namespace
 
 TEST(HelperPackage, AGeneratedSongBecomesAPackageWhosePadsPlayAndWhichCanBeMoved)
 {
     TempFolder folder;
     const auto song = folder.file("Helper Song");
-    const auto made = runProgram({FERROW_MAKE_SONG_PATH, song.getFullPathName(), "--bpm", "120", "--rate",
-                                  "48000", "--bars", "8", "--leading-silence", "0.25"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    makeSong(song);
 
     const auto exported =
         runProgram({FERROW_PATH, "export-sampler", song.getFullPathName(), "--process-first"});
@@ -76,4 +94,19 @@ TEST(HelperPackage, AGeneratedSongBecomesAPackageWhosePadsPlayAndWhichCanBeMoved
     ASSERT_TRUE(moved.getParentDirectory().createDirectory());
     ASSERT_TRUE(package.moveFileTo(moved));
     expectPadPlaysItsClip(moved.getChildFile("tavrin_sampler_manifest.json"), bpm, 0);
+}
+
+// The editor's worker with the helper this build made (no helper is installed on a build machine).
+TEST(HelperPackage, APickedSongFolderIsExportedByTheHelperAndPlays)
+{
+    TempFolder folder;
+    const auto song = folder.file("Picked Song");
+    makeSong(song);
+
+    Driver driver(rate);
+    loadPickedSource(driver.processor, song);
+    EXPECT_EQ(statusOf(driver.processor), "Analysis package loaded");
+    const auto manifest = song.getChildFile("processed/sampler/tavrin_sampler_manifest.json");
+    ASSERT_TRUE(manifest.existsAsFile());
+    expectLoadedPadPlaysItsClip(driver, juce::JSON::parse(manifest)["bpm"], 0);
 }

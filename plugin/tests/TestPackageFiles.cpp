@@ -69,6 +69,15 @@ void writeText(const juce::File& file, const juce::String& text)
         throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
 }
 
+juce::File writeScript(const juce::File& file, const juce::String& body, bool executable)
+{
+    file.getParentDirectory().createDirectory();
+    if (!file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n") ||
+        !file.setExecutePermission(executable))
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+    return file;
+}
+
 RunResult runProgram(const juce::StringArray& command)
 {
     juce::ChildProcess process;

@@ -32,6 +32,10 @@ juce::String singleClipManifest(const juce::String& clipPath, const juce::String
 
 void writeText(const juce::File& file, const juce::String& text);
 
+// A /bin/sh script running `body`, with Unix line ends (a carriage return after the interpreter's
+// name would make it unknown); executable unless asked otherwise.
+juce::File writeScript(const juce::File& file, const juce::String& body, bool executable = true);
+
 // A program run to its end (at most two minutes) with its standard output and error combined.
 struct RunResult
 {
