@@ -12,17 +12,6 @@ const juce::Font boldFont(float height)
     return juce::Font(height, juce::Font::bold);
 }
 
-void drawPanelBody(juce::Graphics& g, juce::Rectangle<float> panel)
-{
-    g.setColour(EditorColours::shadow);
-    g.fillRoundedRectangle(panel.translated(0.0f, 2.0f), 10.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2f333b), panel.getTopLeft(),
-                                           juce::Colour(0xff0d0f12), panel.getBottomRight(), false));
-    g.fillRoundedRectangle(panel, 8.0f);
-    g.setColour(EditorColours::controlOutline);
-    g.drawRoundedRectangle(panel, 8.0f, 1.0f);
-}
-
 void drawTitleBox(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& songTitle)
 {
     g.setColour(juce::Colour(0xff0f1114));
@@ -113,10 +102,20 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
 }
 } // namespace
 
+void drawCentrePanelBody(juce::Graphics& g, juce::Rectangle<float> panel)
+{
+    g.setColour(EditorColours::shadow);
+    g.fillRoundedRectangle(panel.translated(0.0f, 2.0f), 10.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2f333b), panel.getTopLeft(),
+                                           juce::Colour(0xff0d0f12), panel.getBottomRight(), false));
+    g.fillRoundedRectangle(panel, 8.0f);
+    g.setColour(EditorColours::controlOutline);
+    g.drawRoundedRectangle(panel, 8.0f, 1.0f);
+}
+
 void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot,
                    const EditorMarks& marks)
 {
-    drawPanelBody(g, layout.centrePanel.toFloat());
     drawTitleBox(g, layout.titleBox, snapshot.songTitle);
 
     const std::array<juce::String, EditorLayout::numInfoCells> labels{"BPM", "BANK", "MODE", "QNT"};

@@ -16,7 +16,9 @@ void drawBackground(juce::Graphics& g, juce::Rectangle<float> bounds)
     g.fillRect(bounds);
 }
 
-void drawHeader(juce::Graphics& g, float width, const EditorSnapshot& snapshot)
+const juce::Colour headerTextColour = EditorColours::text.withAlpha(static_cast<juce::uint8>(0xd9));
+
+void drawHeaderBand(juce::Graphics& g, float width)
 {
     const juce::Rectangle<float> band(0.0f, 0.0f, width, headerHeight);
     g.setColour(juce::Colour(0xff272a30));
@@ -33,17 +35,11 @@ void drawHeader(juce::Graphics& g, float width, const EditorSnapshot& snapshot)
     drawLabel(g, "TAVRIN SAMPLER", {18.0f, 16.0f, 340.0f, 38.0f}, juce::Font(34.0f), EditorColours::text,
               juce::Justification::centredLeft);
 
-    const auto logoColour = EditorColours::text.withAlpha(static_cast<juce::uint8>(0xd9));
     juce::Path logo;
     logo.addEllipse(530.0f, 25.0f, 26.0f, 26.0f);
     logo.addPieSegment({536.0f, 31.0f, 14.0f, 14.0f}, 0.2f, 4.5f, 0.4f);
-    g.setColour(logoColour);
+    g.setColour(headerTextColour);
     g.fillPath(logo);
-
-    drawLabel(g, snapshot.songTitle, {570.0f, 18.0f, 250.0f, 24.0f}, juce::Font(16.0f, juce::Font::bold),
-              logoColour, juce::Justification::centredLeft);
-    drawLabel(g, snapshot.statusMessage, {570.0f, 42.0f, 340.0f, 20.0f}, juce::Font(13.0f),
-              EditorColours::dimText, juce::Justification::centredLeft);
 }
 
 void drawControlStrip(juce::Graphics& g, juce::Rectangle<float> strip)
@@ -53,6 +49,26 @@ void drawControlStrip(juce::Graphics& g, juce::Rectangle<float> strip)
     g.fillRoundedRectangle(strip, 9.0f);
     g.setColour(EditorColours::shadow);
     g.drawRoundedRectangle(strip.reduced(1.0f), 9.0f, 1.3f);
+}
+
+} // namespace
+
+void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout)
+{
+    drawBackground(g, bounds.toFloat());
+    drawHeaderBand(g, static_cast<float>(bounds.getWidth()));
+    drawControlStrip(g, layout.controlStrip);
+    drawCentrePanelBody(g, layout.centrePanel.toFloat());
+    drawPadPanel(g, layout);
+    drawTransport(g, layout);
+}
+
+void drawHeaderTexts(juce::Graphics& g, const EditorSnapshot& snapshot)
+{
+    drawLabel(g, snapshot.songTitle, {570.0f, 18.0f, 250.0f, 24.0f}, juce::Font(16.0f, juce::Font::bold),
+              headerTextColour, juce::Justification::centredLeft);
+    drawLabel(g, snapshot.statusMessage, {570.0f, 42.0f, 340.0f, 20.0f}, juce::Font(13.0f),
+              EditorColours::dimText, juce::Justification::centredLeft);
 }
 
 void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const EditorSnapshot& snapshot)
@@ -67,29 +83,6 @@ void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const Edito
     g.drawText(EditorTexts::learnButtonText(active, snapshot.learnControlChosen), area.toNearestInt(),
                juce::Justification::centred);
 }
-} // namespace
-
-void paintEditor(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
-                 const EditorSnapshot& snapshot, const EditorMarks& marks)
-{
-    drawBackground(g, bounds.toFloat());
-    drawHeader(g, static_cast<float>(bounds.getWidth()), snapshot);
-    drawControlStrip(g, layout.controlStrip);
-    drawLearnButton(g, layout.learnArea, snapshot);
-    for (size_t i = 0; i < layout.knobAreas.size(); ++i)
-        drawHardwareKnob(g, layout.knobAreas[i], snapshot.knobValues[i],
-                         marks.draggedKnob == static_cast<int>(i));
-    drawLeftPanel(g, layout, snapshot, marks);
-    drawPadPanel(g, layout);
-    drawTransport(g, layout);
-    for (size_t i = 0; i < layout.padAreas.size(); ++i)
-    {
-        const auto index = static_cast<int>(i);
-        drawPad(g, layout.padAreas[i], snapshot.pads[i], marks.selectedPad == index,
-                marks.hoveredPad == index);
-    }
-}
-
 void drawFitted(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                 const juce::Font& font, juce::Colour colour, juce::Justification justification, int maxLines)
 {

@@ -5,17 +5,22 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The editor's drawing. Every function draws from the snapshot, the layout and the editor's marks
-// only; none of them reads the processor.
+// The editor's drawing, back to front: backdrop, header texts, learn button, knobs, centre panel
+// contents, pads. Every function draws from the snapshot, the layout and the editor's marks only;
+// none of them reads the processor.
 namespace EditorPainting
 {
-// The whole window, back to front: background, header, control strip, learn button, knobs,
-// centre panel, pad panel, transport, pads.
-void paintEditor(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
-                 const EditorSnapshot& snapshot, const EditorMarks& marks);
+// What never changes: background, header band with title and logo, control strip, the bodies of
+// the centre and pad panels, and the transport buttons.
+void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout);
 
-// The centre panel: title, info cells, bank bar, preset slots, the last pad with its playhead,
-// faders and momentary buttons.
+// Song title and status line in the header.
+void drawHeaderTexts(juce::Graphics& g, const EditorSnapshot& snapshot);
+void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const EditorSnapshot& snapshot);
+
+void drawCentrePanelBody(juce::Graphics& g, juce::Rectangle<float> panel);
+// The centre panel's contents: title, info cells, bank bar, preset slots, the last pad with its
+// playhead, faders and momentary buttons.
 void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot,
                    const EditorMarks& marks);
 

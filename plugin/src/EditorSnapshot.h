@@ -20,6 +20,8 @@ struct PadView
     juce::String stemType;
     int note = 0;
     std::vector<float> waveform;
+
+    bool operator==(const PadView&) const = default;
 };
 
 // Everything one repaint draws from the processor, copied in a single short read so that drawing

@@ -3,7 +3,6 @@
 #include "AnalysisWorker.h"
 #include "EditorActions.h"
 #include "EditorColours.h"
-#include "EditorPainting.h"
 #include "EditorTexts.h"
 
 namespace
@@ -43,6 +42,7 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
     for (size_t i = 0; i < headerButtons.size(); ++i)
         headerButtons[i].setButtonText(headerButtonTexts[i]);
     setSize(EditorLayout::width, EditorLayout::height);
+    setOpaque(true);
     setWantsKeyboardFocus(true);
     for (auto& button : headerButtons)
     {
@@ -76,7 +76,7 @@ void TavrinSamplerAudioProcessorEditor::resized()
 void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
 {
     readEditorSnapshot(processor, snapshot);
-    EditorPainting::paintEditor(g, getLocalBounds(), layout, snapshot, marks);
+    painter.paint(g, getLocalBounds(), layout, snapshot, marks);
 }
 
 void TavrinSamplerAudioProcessorEditor::mouseMove(const juce::MouseEvent& event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorLayout.h"
+#include "EditorPainter.h"
 #include "EditorSnapshot.h"
 #include "PluginProcessor.h"
 
@@ -64,6 +65,7 @@ private:
     EditorLayout layout;
     EditorMarks marks;
     EditorSnapshot snapshot;
+    EditorPainter painter;
     int mouseHeldPad = -1;
     int heldMomentary = -1;
     juce::int64 presetPressTime = 0; // milliseconds, from the press event's own time stamp
