@@ -9,6 +9,11 @@ TavrinSamplerAudioProcessor::TavrinSamplerAudioProcessor()
     initialiseHardwareControls();
 }
 
+TavrinSamplerAudioProcessor::~TavrinSamplerAudioProcessor()
+{
+    backgroundJobs.waitForAll();
+}
+
 void TavrinSamplerAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     const juce::ScopedLock lock(processorLock);

@@ -71,6 +71,8 @@ public:
     static constexpr int numPresetSlots = 5;
 
     TavrinSamplerAudioProcessor();
+    // Waits for loads still running in the background: they use the processor until they end.
+    ~TavrinSamplerAudioProcessor() override;
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "Tavrin Sampler"; }
@@ -157,8 +159,7 @@ public:
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;
     juce::String statusMessage{"Load a Tavrin Sampler package"};
 
-    // Loads started from the editor run here. Declared last so that it is destroyed first: its
-    // destructor waits for running loads while everything they touch still exists.
+    // Loads started from the editor run here, off the message thread.
     BackgroundJobs backgroundJobs;
 
 private:
