@@ -11,8 +11,9 @@ packages=(
   juce-modules-source lv2-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev fonts-dejavu-core
-  # real plug-in hosts for the smoke tests
-  lilv-utils jalv jackd2
+  # real plug-in hosts for the smoke tests, and an X server with a pointer and screenshots for the
+  # Standalone window
+  lilv-utils jalv jackd2 xvfb xdotool imagemagick
   # ferrow
   libsndfile1-dev libsoxr-dev libfftw3-dev nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev
   libcli11-dev libfmt-dev ffmpeg

@@ -1,10 +1,17 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 TavrinSamplerAudioProcessor::TavrinSamplerAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     packageLoader.registerBasicFormats();
     initialiseHardwareControls();
+}
+
+TavrinSamplerAudioProcessor::~TavrinSamplerAudioProcessor()
+{
+    backgroundJobs.waitForAll();
 }
 
 void TavrinSamplerAudioProcessor::prepareToPlay(double sampleRate, int)
@@ -224,6 +231,33 @@ PadClip TavrinSamplerAudioProcessor::getClipForPad(int padIndex) const
     const auto* pad = padLocked(padIndex);
     const auto* clip = pad != nullptr ? clipForPadLocked(*pad) : nullptr;
     return clip != nullptr ? *clip : PadClip{};
+}
+
+const juce::Array<float>* TavrinSamplerAudioProcessor::getPadWaveformLocked(int padIndex) const
+{
+    const auto* pad = padLocked(padIndex);
+    const auto* clip = pad != nullptr ? clipForPadLocked(*pad) : nullptr;
+    return clip != nullptr ? &clip->waveform : nullptr;
+}
+
+float TavrinSamplerAudioProcessor::getPlayheadProgressLocked(int padIndex) const
+{
+    auto progress = 0.0;
+    for (const auto& voice : activeVoices)
+    {
+        if (!voice.active || voice.padIndex != padIndex || voice.clipIndex < 0 ||
+            voice.clipIndex >= static_cast<int>(package.clips.size()))
+            continue;
+        const auto length = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
+        if (length > 0)
+            progress = juce::jlimit(0.0, 1.0, voice.position / length);
+    }
+    return static_cast<float>(progress);
+}
+
+juce::AudioProcessorEditor* TavrinSamplerAudioProcessor::createEditor()
+{
+    return new TavrinSamplerAudioProcessorEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

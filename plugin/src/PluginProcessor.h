@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJobs.h"
 #include "ControllerProfiles.h"
 #include "HardwareControls.h"
 #include "HeldPads.h"
@@ -63,6 +64,8 @@ public:
     static constexpr int numPresetSlots = 5;
 
     TavrinSamplerAudioProcessor();
+    // Waits for loads still running in the background: they use the processor until they end.
+    ~TavrinSamplerAudioProcessor() override;
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "Tavrin Sampler"; }
@@ -75,8 +78,8 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -99,6 +102,12 @@ public:
     juce::String getTriggerModeName() const;
     PadAssignment getPad(int padIndex) const;
     PadClip getClipForPad(int padIndex) const;
+
+    // Light reads for the editor's repaint, which runs every 41 ms and must not copy clip audio.
+    // The waveform preview of pad p's clip, valid while the caller holds the lock; null without a clip.
+    const juce::Array<float>* getPadWaveformLocked(int padIndex) const;
+    // How far through its clip pad p's last listed sounding voice is, 0 to 1; 0 when none sounds.
+    float getPlayheadProgressLocked(int padIndex) const;
 
     // Decodes the package without the lock, then swaps it in and resets playback. On failure the
     // current package keeps playing and the status shows the error.
@@ -149,6 +158,9 @@ public:
     juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;
     StatusLine statusMessage{"Load a Tavrin Sampler package"};
+
+    // Loads started from the editor run here, off the message thread.
+    BackgroundJobs backgroundJobs;
 
 private:
     // Pads and clips of the current bank; null when the index or the package cannot play.

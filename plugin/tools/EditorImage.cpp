@@ -1,0 +1,44 @@
+#include "EditorImage.h"
+
+namespace EditorImage
+{
+void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<int>& pads, double seconds)
+{
+    constexpr int blockSize = 512;
+    const auto sampleRate = processor.currentSampleRate;
+    processor.prepareToPlay(sampleRate, blockSize);
+    for (const auto pad : pads)
+        processor.triggerPad(pad);
+
+    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto remaining = static_cast<int>(seconds * sampleRate); remaining > 0; remaining -= blockSize)
+    {
+        midi.clear();
+        processor.processBlock(audio, midi);
+    }
+}
+
+juce::Image render(juce::Component& editor)
+{
+    juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
+                      juce::SoftwareImageType());
+    juce::Graphics g(image);
+    editor.paintEntireComponent(g, true);
+    return image;
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    juce::TemporaryFile temporary(file);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace EditorImage
