@@ -27,6 +27,11 @@ std::optional<PressState> HeldPads::release(int padIndex) noexcept
     return released;
 }
 
+bool HeldPads::isHeld(int padIndex) const noexcept
+{
+    return padIndex >= 0 && padIndex < PadBank::numPads && slots[static_cast<size_t>(padIndex)].padIndex >= 0;
+}
+
 int HeldPads::padHeldWithNote(int note) const noexcept
 {
     for (const auto& press : slots)

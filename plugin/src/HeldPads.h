@@ -29,6 +29,8 @@ public:
     // Removes the pad's entry and hands it back; nothing when the pad is not held.
     std::optional<PressState> release(int padIndex) noexcept;
 
+    bool isHeld(int padIndex) const noexcept;
+
     // The lowest held pad that was pressed with `note`, or -1.
     int padHeldWithNote(int note) const noexcept;
 

@@ -20,7 +20,7 @@ protected:
     bool padHeld(int pad) const
     {
         const juce::ScopedLock lock(processor.processorLock);
-        return processor.pressStates.count(pad) > 0;
+        return processor.pressStates.isHeld(pad);
     }
     // Plays a quarter of a second, long enough for a 1/16 grid start at 120 BPM.
     float peakOfNextQuarterSecond() { return driver.render(12000, 512).audio.getMagnitude(0, 0, 12000); }

@@ -176,7 +176,7 @@ TEST_F(FerrowLiveSet, HelpNamesTheCommandAndOptions)
     const auto program = ferrow({"--help"});
     EXPECT_THAT(
         program.standard_output,
-        testing::ContainsRegex("requantize-midi[^\n]*\n[^\n]*export-als +Generate an Ableton Live Set from "
+        testing::ContainsRegex("reseparate[^\n]*\n[^\n]*export-als +Generate an Ableton Live Set from "
                                "processed outputs \\(experimental\\)\\.\n[^\n]*export-sampler"));
     const auto process = ferrow({"process", "--help"});
     for (const char* text : {"--export-als", "Generate Ableton Live Set file", "--als-template",
