@@ -50,8 +50,12 @@ public:
     // The folder put in front of the executable search path.
     ScopedEnvironment& prepend_to_path(const std::filesystem::path& folder)
     {
-        const char* path = std::getenv("PATH");
-        return set("PATH", folder.string() + (path ? ":" + std::string(path) : ""));
+        std::string search_path = folder.string();
+        if (const char* path = std::getenv("PATH"))
+        {
+            search_path.append(":").append(path);
+        }
+        return set("PATH", search_path);
     }
 
 private:
