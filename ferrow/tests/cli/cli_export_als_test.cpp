@@ -1,6 +1,7 @@
 // The Live Set export through the real ferrow program: a generated song, processed with the real
 // ffmpeg, exported from a template written by the test, and the set read back.
 #include "audio/child_process.hpp"
+#include "ferrow_program.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "models/model_json.hpp"
@@ -23,13 +24,6 @@ using als::test::midi;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Strings = std::vector<std::string>;
-
-child_process::CapturedRun ferrow(const Strings& arguments)
-{
-    Strings command{FERROW_PROGRAM};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return child_process::run_captured(command);
-}
 
 models::Json read_json(const fs::path& path)
 {

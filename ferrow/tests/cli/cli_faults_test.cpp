@@ -3,6 +3,7 @@
 #include "audio/child_process.hpp"
 #include "cli/cli.hpp"
 #include "console/console.hpp"
+#include "ferrow_program.hpp"
 #include "files/injected_fault.hpp"
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/song_writer.hpp"
@@ -28,15 +29,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using Strings = std::vector<std::string>;
-
-child_process::CapturedRun ferrow(const Strings& arguments, const Strings& environment = {})
-{
-    Strings command{"env"};
-    command.insert(command.end(), environment.begin(), environment.end());
-    command.push_back(FERROW_PROGRAM);
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return child_process::run_captured(command);
-}
 
 std::size_t line_count(const std::string& text)
 {

@@ -1,5 +1,6 @@
 // The real ferrow program, run as a child process on generated song folders with the real ffmpeg.
 #include "audio/child_process.hpp"
+#include "ferrow_program.hpp"
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -24,13 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using Strings = std::vector<std::string>;
-
-child_process::CapturedRun ferrow(const Strings& arguments)
-{
-    Strings command{FERROW_PROGRAM};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return child_process::run_captured(command);
-}
 
 models::Json read_json(const fs::path& path)
 {
