@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need, only when something is
 # missing, so a fresh Debian 12 machine needs nothing else.
+# usage: setup.sh [fuzz]   (fuzz: also clang and its libFuzzer runtime, for scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,10 @@ packages=(
   libsndfile1-dev libsoxr-dev libfftw3-dev nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev
   libcli11-dev libfmt-dev ffmpeg
 )
+if [ "${1:-}" = "fuzz" ]; then
+  # clang with libFuzzer and its sanitizer runtimes; llvm-14 for symbolized stack traces
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "LaunchGrid.h"
 
+#include <cmath>
+
 namespace LaunchGrid
 {
 namespace
@@ -13,9 +15,15 @@ struct NamedQuantization
 constexpr NamedQuantization namedQuantizations[] = {
     {0.25, "1/16"}, {0.5, "1/8"}, {1.0, "1/4"}, {2.0, "1/2"}, {4.0, "1 bar"}};
 
+// Grid periods and press lengths beyond this (six years at 48 kHz) never come to pass anyway; the
+// cap keeps any tempo or grid size a saved state or manifest holds inside 64-bit sample positions.
+constexpr double longestSampleCount = 1.0e16;
+
 juce::int64 roundHalfAwayFromZero(double value)
 {
-    return static_cast<juce::int64>(std::round(value));
+    if (std::isnan(value))
+        return 0;
+    return static_cast<juce::int64>(std::round(juce::jlimit(-longestSampleCount, longestSampleCount, value)));
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "LenientJson.h"
 
+#include <cmath>
+#include <limits>
+
 namespace LenientJson
 {
 bool isJsonObject(const juce::var& value)
@@ -7,14 +10,21 @@ bool isJsonObject(const juce::var& value)
     return value.getDynamicObject() != nullptr;
 }
 
-int readInt(const juce::var& object, const juce::Identifier& key)
-{
-    return static_cast<int>(object[key]);
-}
-
 double readDouble(const juce::var& object, const juce::Identifier& key)
 {
     return static_cast<double>(object[key]);
+}
+
+int readInt(const juce::var& object, const juce::Identifier& key)
+{
+    // Through a double, so that numbers beyond the range of int saturate: JUCE's own conversion
+    // wraps large integers (2^32 + 36 would become note 36) and overflows on large doubles.
+    const auto value = readDouble(object, key);
+    if (std::isnan(value))
+        return 0;
+    constexpr auto lowest = static_cast<double>(std::numeric_limits<int>::lowest());
+    constexpr auto highest = static_cast<double>(std::numeric_limits<int>::max());
+    return static_cast<int>(juce::jlimit(lowest, highest, value));
 }
 
 juce::String readText(const juce::var& object, const juce::Identifier& key)

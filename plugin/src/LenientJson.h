@@ -9,6 +9,7 @@ namespace LenientJson
 // True only for a JSON object: JUCE also counts arrays as objects.
 bool isJsonObject(const juce::var& value);
 
+// Numbers are truncated toward zero and saturate at the limits of int; texts read as numbers.
 int readInt(const juce::var& object, const juce::Identifier& key);
 double readDouble(const juce::var& object, const juce::Identifier& key);
 juce::String readText(const juce::var& object, const juce::Identifier& key);

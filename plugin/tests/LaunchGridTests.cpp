@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace TestPackages;
 
 TEST(LaunchGrid, QuantumForEachGridSizeAt120Bpm)
@@ -25,6 +28,19 @@ TEST(LaunchGrid, TinyQuantumBecomesOneSample)
 {
     EXPECT_EQ(LaunchGrid::quantumSamples(48000.0, 0.00001, 120.0), 1);
     EXPECT_EQ(LaunchGrid::nextGridPoint(41, 1), 42);
+}
+
+TEST(LaunchGrid, ExtremeTempiAndGridSizesStayWithinSamplePositions)
+{
+    constexpr juce::int64 longest = 10'000'000'000'000'000;
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::tuple<double, double, juce::int64>> cases = {
+        {1e300, 120.0, longest}, {infinity, 120.0, longest}, {1.0, 1e-300, longest},
+        {-1e300, 120.0, 1},      {std::nan(""), 120.0, 1},   {1.0, infinity, 1}};
+    for (const auto& [beats, bpm, quantum] : cases)
+        EXPECT_EQ(LaunchGrid::quantumSamples(48000.0, beats, bpm), quantum) << beats << " beats at " << bpm;
+    EXPECT_EQ(LaunchGrid::longPressSamples(48000.0, 1e-300), longest);
+    EXPECT_EQ(LaunchGrid::nextGridPoint(123456, longest), longest);
 }
 
 TEST(LaunchGrid, GridPointIsStrictlyAfterReference)

@@ -106,8 +106,9 @@ std::vector<TempoChange> read_tempo_changes(const Layout& layout)
                        if (event.kind != EventKind::meta || event.meta_type != meta_tempo)
                            return;
                        require_length(event, 3, "tempo");
-                       const std::uint32_t tempo =
-                           (std::uint32_t{event.data[0]} << 16) | (event.data[1] << 8) | event.data[2];
+                       const std::uint32_t tempo = (std::uint32_t{event.data[0]} << 16) |
+                                                   (std::uint32_t{event.data[1]} << 8) |
+                                                   std::uint32_t{event.data[2]};
                        if (tempo == 0)
                            throw MidiError("Malformed MIDI: tempo of 0 microseconds per quarter note");
                        changes.push_back({tick, tempo});

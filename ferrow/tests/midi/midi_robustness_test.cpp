@@ -49,6 +49,20 @@ void operator delete(void* block, std::size_t) noexcept
     operator delete(block);
 }
 
+// The standard library also allocates through the non-throwing form (std::stable_sort's buffer).
+// AddressSanitizer would serve that form itself, and the free above would then not match it.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
 namespace ferrow::midi
 {
 namespace

@@ -1,0 +1,60 @@
+// Writes the seed corpora of the plug-in fuzzers into <folder>/<fuzzer>/: the package manifest
+// and the state a real processor saves after loading it, with presets, a learned control and a
+// controller profile set.
+#include "FuzzPackage.h"
+
+#include <iostream>
+
+namespace
+{
+void writeSeed(const juce::File& folder, const juce::String& fuzzer, const juce::String& name,
+               const juce::String& text)
+{
+    const auto file = folder.getChildFile(fuzzer).getChildFile(name);
+    file.getParentDirectory().createDirectory();
+    if (!file.replaceWithText(text))
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+}
+
+// The state of a played-with processor, its manifest path made relative to the working folder
+// so that the state fuzzer finds the package.
+juce::String savedState()
+{
+    TavrinSamplerAudioProcessor processor;
+    FuzzPackage::prepare(processor);
+    juce::String error;
+    if (!processor.loadPackage(FuzzPackage::manifestFile(), error))
+        throw std::runtime_error(error.toStdString());
+    processor.setHardwareControlValue(processor.hardwareControls.front().id, 0.75f);
+    processor.hardwareControls.back().assignment = {MidiAssignment::Kind::cc, 2, 21};
+    processor.stutterMode = true;
+    processor.launchQuantizationBeats = 1.0;
+    processor.controllerProfile = ControllerProfile::launchpadX;
+    processor.savePresetSlot(2);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    const auto absolute = FuzzPackage::manifestFile().getFullPathName();
+    const auto relative =
+        FuzzPackage::manifestFile().getRelativePathFrom(juce::File::getCurrentWorkingDirectory());
+    return state.toString().replace(absolute, relative);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: tavrin-plugin-fuzz-seeds <seed folder>\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    const auto manifest = FuzzPackage::wellFormedManifest();
+    const auto state = savedState();
+    writeSeed(folder, "plugin_package_manifest", "ferrow-format.json", manifest);
+    writeSeed(folder, "plugin_state", "played-with.json", state);
+    writeSeed(folder, "plugin_lenient_json", "manifest.json", manifest);
+    writeSeed(folder, "plugin_lenient_json", "state.json", state);
+    FuzzPackage::packageFolder().deleteRecursively();
+    return 0;
+}
