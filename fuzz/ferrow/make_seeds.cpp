@@ -1,9 +1,11 @@
 // Writes the seed corpora of ferrow's fuzzers into <folder>/<fuzzer>/: the MIDI files and file names
 // of a generated song export, MIDI files with each mistake the readers forgive or reject, the JSON
-// documents ferrow writes and reads back, and quantise grids as users type them. The sampler
-// package manifest also seeds the plug-in's manifest fuzzer.
+// documents ferrow writes and reads back, quantise grids as users type them, and Live Set templates
+// of the shapes the export handles. The sampler package manifest also seeds the plug-in's manifest
+// fuzzer.
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "live_set_template.hpp"
 #include "midi/file_bytes.hpp"
 #include "models/feature_results.hpp"
 #include "models/model_json.hpp"
@@ -128,6 +130,32 @@ models::ProcessingManifest processing_manifest(const fixtures::SongFiles& song)
     return manifest;
 }
 
+// The live-set fuzzer reads its first byte as the form of the rest: even for XML, odd for the gzip
+// file as stored.
+void write_template_seeds(const fs::path& folder)
+{
+    using namespace als::test;
+    TemplateSpec grouped;
+    grouped.tracks = {{"GroupTrack", "Stems"},
+                      {"AudioTrack", "Drums", true, 8},
+                      midi("MIDI Bass", true),
+                      {"MasterTrack", "Main"}};
+    TemplateSpec live_11 = standard_template();
+    live_11.minor_version = "11.0_11300";
+    TemplateSpec scaffold;
+    scaffold.tracks = {audio("Drums"), audio("Other"), midi("MIDI Bass"), {"MasterTrack", "Main"}};
+    const std::vector<std::pair<std::string, TemplateSpec>> templates{{"standard", standard_template()},
+                                                                      {"grouped", grouped},
+                                                                      {"live-11", live_11},
+                                                                      {"scaffold", scaffold}};
+    for (const auto& [name, spec] : templates)
+    {
+        const std::string xml = TemplateBuilder(spec).xml();
+        write_seed(folder, "ferrow_live_set_template", name + ".xml", '\0' + xml);
+        write_seed(folder, "ferrow_live_set_template", name + ".als", '\1' + als::gzip(xml));
+    }
+}
+
 void write_seeds(const fs::path& folder)
 {
     const fixtures::TempDir temp;
@@ -175,6 +203,7 @@ void write_seeds(const fs::path& folder)
     {
         write_seed(folder, "ferrow_config", "grid-" + std::to_string(++grid_count), grid);
     }
+    write_template_seeds(folder);
 }
 } // namespace
 
