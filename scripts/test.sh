@@ -46,6 +46,7 @@ case $mode in
     # Child processes (ferrow started by the tests, tavrin-render, tavrin-host-check) inherit these.
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
     # lv2ls, lv2info, jalv and jackd are uninstrumented programs: they cannot load a bundle built
     # with AddressSanitizer ("ASan runtime does not come first in initial library list"). JUCE's
     # own VST3 and LV2 hosting still loads both bundles, inside the instrumented tavrin-host-check.

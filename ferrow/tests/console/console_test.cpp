@@ -97,7 +97,8 @@ TEST(ConsoleLayout, FramesATableWithAlignedColumns)
                                           "│ 1    │ Drüms │ 48000 │\n"
                                           "│ -    │ x     │     - │\n"
                                           "└──────┴───────┴───────┘\n");
-    const Line& row = table_lines(table)[4];
+    const auto lines = table_lines(table);
+    const Line& row = lines[4];
     EXPECT_EQ(row[2].text, "1   ");
     EXPECT_EQ(row[2].style, Style::dim);
 }
