@@ -1,7 +1,9 @@
 // A full repaint of the editor with JUCE's software renderer: 64 loaded pads of 8-second stereo
 // clips, one of them sounding, must stay within 8 ms (median) so the 41 ms redraw never stalls
 // the message thread. The repaint copies waveform previews only, never clip audio. The second case
-// changes the look of every pad before each repaint, so no pad picture can be reused.
+// lights every pad up or puts it out before each repaint, so no pad picture can be reused (only the
+// layers it is made of). The third switches between two banks whose pads differ in colour and name,
+// so every pad is drawn from nothing, as on a bank switch or a package load.
 #include "EditorImage.h"
 #include "TestPackages.h"
 
@@ -23,10 +25,26 @@ SamplerPackage packageOf64EightSecondClips()
                              juce::Colour::fromHSV(static_cast<float>(pad) / 64.0f, 0.7f, 0.9f, 1.0f),
                              "Loop " + juce::String(pad + 1) + " drums");
     }
+    auto second = package.banks.front();
+    second.index = 1;
+    second.name = "Second";
+    for (auto& pad : second.pads)
+    {
+        pad.colour = pad.colour.withRotatedHue(0.5f);
+        pad.name = "Fill " + pad.name;
+    }
+    package.banks.push_back(second);
     return package;
 }
 
-void paintRepeatedly(benchmark::State& state, bool changeEveryPad)
+enum class Change
+{
+    none,
+    everyPadLitOrPutOut,
+    bank
+};
+
+void paintRepeatedly(benchmark::State& state, Change change)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     TestPackages::Driver driver;
@@ -39,11 +57,13 @@ void paintRepeatedly(benchmark::State& state, bool changeEveryPad)
                       juce::SoftwareImageType());
     for (auto _ : state)
     {
-        if (changeEveryPad)
         {
             const juce::ScopedLock lock(processor.processorLock);
-            for (auto& lit : processor.padActive)
-                lit = !lit;
+            if (change == Change::everyPadLitOrPutOut)
+                for (auto& lit : processor.padActive)
+                    lit = !lit;
+            if (change == Change::bank)
+                processor.currentBank = 1 - processor.currentBank;
         }
         juce::Graphics g(image);
         editor->paintEntireComponent(g, true);
@@ -53,12 +73,17 @@ void paintRepeatedly(benchmark::State& state, bool changeEveryPad)
 
 void fullPaintWith64LoadedPads(benchmark::State& state)
 {
-    paintRepeatedly(state, false);
+    paintRepeatedly(state, Change::none);
 }
 
 void fullPaintWhileEveryPadChanges(benchmark::State& state)
 {
-    paintRepeatedly(state, true);
+    paintRepeatedly(state, Change::everyPadLitOrPutOut);
+}
+
+void fullPaintAfterEveryBankSwitch(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::bank);
 }
 } // namespace
 
@@ -67,6 +92,10 @@ BENCHMARK(fullPaintWith64LoadedPads)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintWhileEveryPadChanges)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterEveryBankSwitch)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

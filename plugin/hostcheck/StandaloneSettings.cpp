@@ -1,5 +1,6 @@
 // tavrin-standalone-settings: prepares a home folder in which the Standalone app starts with a
-// package loaded, its window at the screen's top-left corner and audio on ALSA's default device.
+// package loaded, its window at the screen's top-left corner and audio on the running JACK server,
+// whose steady process callback lets a clicked pad start and light up.
 // usage: tavrin-standalone-settings <home folder>
 #include "PluginProcessor.h"
 
@@ -33,6 +34,18 @@ juce::File writePackage(const juce::File& folder)
     return manifest;
 }
 
+// The device manager's own state format; "system" is the client that holds the server's ports.
+std::unique_ptr<juce::XmlElement> jackDeviceSetup()
+{
+    auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    setup->setAttribute("deviceType", "JACK");
+    setup->setAttribute("audioOutputDeviceName", "system");
+    setup->setAttribute("audioInputDeviceName", "system");
+    setup->setAttribute("audioDeviceRate", sampleRate);
+    setup->setAttribute("audioDeviceBufferSize", 512);
+    return setup;
+}
+
 int run(const juce::File& home)
 {
     TavrinSamplerAudioProcessor processor;
@@ -55,14 +68,12 @@ int run(const juce::File& home)
     settings.setValue("filterState", state.toBase64Encoding());
     settings.setValue("windowX", juce::var(0));
     settings.setValue("windowY", juce::var(0));
+    settings.setValue("audioSetup", jackDeviceSetup().get());
     if (!home.getChildFile(".config").createDirectory() || !settings.saveIfNeeded())
     {
         std::cerr << "cannot write the settings in " << home.getFullPathName() << "\n";
         return 1;
     }
-    // ALSA's null device stands in for a sound card, so the audio callback runs.
-    home.getChildFile(".asoundrc")
-        .replaceWithText("pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
     return 0;
 }
 } // namespace

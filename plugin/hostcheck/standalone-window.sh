@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# The Standalone app under a real X server: its window holds the 1280 x 780 editor, and a click on a
-# pad of the loaded package reaches the editor and the processor: the pad gets the selection ring
-# and the status line changes. Where an audio device runs the callback steadily, the pad also
-# starts and glows; this machine's stand-in device (ALSA's null output) stops calling back after
-# its first buffers, so the glow is reported, not required.
+# The Standalone app under a real X server, with its audio on a dummy JACK server: its window holds
+# the 1280 x 780 editor, and a click on a pad of the loaded package reaches the editor and the
+# processor: the pad gets the selection ring, the status line changes, and the pad starts on the
+# next audio callbacks and glows.
 # usage: standalone-window.sh <Standalone program> <tavrin-standalone-settings>
 set -euo pipefail
 app=$(realpath "$1") settings_tool=$(realpath "$2")
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIP: xvfb-run is missing (Debian package xvfb)"
-  exit 77
-fi
+for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick jackd:jackd2 jack_lsp:jackd2; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "SKIP: ${tool%%:*} is missing (Debian package ${tool#*:})"
+    exit 77
+  fi
+done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A fixed name: JACK keeps a registry of server names in shared memory, and names that change
+# with every run would fill it.
+server="tavrin-standalone"
+jackd_pid=""
+# The app has stopped when xvfb-run returns; the server goes last, then its semaphores, or a later
+# run with the same client names would hang on them.
+cleanup() {
+  if [ -n "$jackd_pid" ]; then
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+  fi
+  rm -f /dev/shm/jack_sem.*_"${server}"_*
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
+
 "$settings_tool" "$work"
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+jack_lsp >/dev/null 2>&1 || { echo "FAIL: jackd did not start"; cat "$work/jackd.log"; exit 1; }
 
 cat >"$work/check.sh" <<'CHECK'
 #!/usr/bin/env bash
@@ -24,24 +45,40 @@ HOME=$work "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 trap 'kill $app_pid 2>/dev/null || true; wait $app_pid 2>/dev/null || true' EXIT
 
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Tavrin Sampler$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "FAIL: no window"; cat "$work/app.log"; exit 1; }
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
+WIDTH=0 HEIGHT=0 ring_after="" glow_after=""
+fail() {
+  echo "FAIL: $1"
+  tail -n 20 "$work/app.log" "$work/jackd.log" || true
+  exit 1
+}
+# Polls a condition for up to 60 s: a loaded machine starts the app and its JACK client slowly,
+# and each look at the screen takes a while there too.
+wait_until() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+found_window() { window=$(xdotool search --name '^Tavrin Sampler$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+wait_until found_window || fail "no window"
+# The wrapper first maps its window small, then sizes it to the editor.
+editor_sized() { eval "$(xdotool getwindowgeometry --shell "$window")" && [ "$WIDTH" -ge 1280 ] && [ "$HEIGHT" -ge 780 ]; }
+wait_until editor_sized || fail "the window never grew to the editor's size (now ${WIDTH}x$HEIGHT)"
 echo "window $window at $X,$Y size ${WIDTH}x$HEIGHT"
 # The wrapper's window frames the editor with a thin border and puts its own title bar on top.
 border=$(((WIDTH - 1280) / 2))
 title_bar=$((HEIGHT - 780 - 2 * border))
-[ "$border" -ge 0 ] && [ "$border" -le 4 ] && [ $((WIDTH - 2 * border)) -eq 1280 ] ||
-  { echo "FAIL: window width $WIDTH holds no 1280-pixel editor"; exit 1; }
-[ "$title_bar" -ge 0 ] && [ "$title_bar" -le 40 ] ||
-  { echo "FAIL: window height $HEIGHT holds no 780-pixel editor"; exit 1; }
+[ "$border" -le 4 ] && [ $((WIDTH - 2 * border)) -eq 1280 ] || fail "window width $WIDTH holds no 1280-pixel editor"
+[ "$title_bar" -le 40 ] || fail "window height $HEIGHT holds no 780-pixel editor"
 left=$((X + border)) top=$((Y + border + title_bar))
 echo "editor 1280x780 at $left,$top"
+
+# The app's JUCE client on the server shows that audio runs through JACK, not a fallback device.
+jack_client_up() { jack_lsp 2>/dev/null | grep -q '^Tavrin Sampler:'; }
+wait_until jack_client_up || fail "the app did not join the JACK server"
+echo "JACK ports: $(jack_lsp 2>/dev/null | grep '^Tavrin Sampler:' | paste -sd ' ')"
 
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
 red_excess() {
@@ -49,23 +86,27 @@ red_excess() {
   r=$((16#${hex:0:2})) g=$((16#${hex:2:2})) b=$((16#${hex:4:2}))
   echo $((r - (g > b ? g : b)))
 }
-
 status_text() { import -window root -crop "340x20+$((left + 570))+$((top + 42))" -depth 8 rgb:- | md5sum; }
 
-# Pad 1 spans (744.75, 159) to (809.5, 223.75) in the editor. The selection ring runs 3 pixels
-# outside the pad; a lit pad glows 9 pixels around itself.
+# Pad 1 (the second of the top row) spans (744.75, 159) to (809.5, 223.75) in the editor. The
+# selection ring runs 3 pixels outside the pad; a lit pad glows 9 pixels around itself, where a
+# resting pad's glow ends at 2. Its glow is looked for above it: to its left, the ring of pad 0,
+# selected at start, lies in the glow's reach.
 pad_x=$((left + 777)) pad_y=$((top + 191))
-ring_x=$((left + 741)) glow_x=$((left + 738))
-ring_before=$(pixel "$ring_x" "$pad_y") status_before=$(status_text)
+ring_x=$((left + 741)) glow_y=$((top + 152))
+ring_before=$(pixel "$ring_x" "$pad_y") glow_before=$(pixel "$pad_x" "$glow_y") status_before=$(status_text)
+[ "$(red_excess "$ring_before")" -lt 10 ] || fail "pad 1 is marked before the click (#$ring_before)"
+[ "$(red_excess "$glow_before")" -lt 10 ] || fail "pad 1 glows before the click (#$glow_before)"
 xdotool mousemove "$pad_x" "$pad_y" click 1
-sleep 1.5
-ring_after=$(pixel "$ring_x" "$pad_y") glow_after=$(pixel "$glow_x" "$pad_y") status_after=$(status_text)
-echo "beside pad 1 before the click: #$ring_before, after: #$ring_after (glow spot #$glow_after)"
-[ "$(red_excess "$ring_before")" -lt 10 ] || { echo "FAIL: pad 1 is marked before the click"; exit 1; }
-[ "$(red_excess "$ring_after")" -gt 80 ] || { echo "FAIL: the clicked pad is not selected"; exit 1; }
-[ "$status_before" != "$status_after" ] || { echo "FAIL: the status line did not change"; exit 1; }
-echo "ok: the click selected pad 1 and the processor took the press"
-if [ "$(red_excess "$glow_after")" -gt 30 ]; then echo "ok: pad 1 is lit"; else echo "note: pad 1 is not lit (no steady audio callback)"; fi
+
+selected() { ring_after=$(pixel "$ring_x" "$pad_y") && [ "$(red_excess "$ring_after")" -gt 80 ]; }
+status_changed() { [ "$(status_text)" != "$status_before" ]; }
+lit() { glow_after=$(pixel "$pad_x" "$glow_y") && [ "$(red_excess "$glow_after")" -gt 30 ]; }
+wait_until selected || fail "the clicked pad is not selected (#$ring_after beside it)"
+wait_until status_changed || fail "the status line did not change"
+echo "ok: the click selected pad 1 (#$ring_before -> #$ring_after) and the status line changed"
+wait_until lit || fail "pad 1 is not lit after the click (#$glow_after where its glow belongs)"
+echo "ok: pad 1 is lit (#$glow_before -> #$glow_after)"
 CHECK
 chmod +x "$work/check.sh"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$work/check.sh" "$app" "$work"

@@ -8,7 +8,7 @@ namespace
 {
 const juce::Colour emptyPadBase{0xff23272a};
 
-// How strongly a pad glows: lit (sounding) beats queued beats resting.
+// How strongly a pad glows and how its face and outline are drawn at each emphasis.
 struct PadEmphasis
 {
     juce::uint8 glowAlpha;
@@ -20,13 +20,15 @@ struct PadEmphasis
 
 PadEmphasis emphasisFor(const PadView& pad)
 {
-    if (pad.lit)
-        return {0x85, 9.0f, 0.94f, 0xf2, 3.0f};
-    if (pad.queued)
-        return {0x61, 5.0f, 0.70f, 0xcc, 2.2f};
-    return {0x2e, 2.0f, 0.42f, 0x6b, 1.1f};
+    static constexpr std::array<PadEmphasis, numPadEmphases> emphases{{
+        {0x2e, 2.0f, 0.42f, 0x6b, 1.1f},
+        {0x61, 5.0f, 0.70f, 0xcc, 2.2f},
+        {0x85, 9.0f, 0.94f, 0xf2, 3.0f},
+    }};
+    return emphases[static_cast<size_t>(padEmphasis(pad))];
 }
 
+// The pad's coloured face, lit from the centre, brighter the more the pad is emphasised.
 void drawPadFace(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, juce::Colour base,
                  const PadEmphasis& emphasis)
 {
@@ -36,32 +38,6 @@ void drawPadFace(juce::Graphics& g, juce::Rectangle<float> area, const PadView& 
     g.setGradientFill(
         juce::ColourGradient(centreColour, area.getCentre(), edgeColour, area.getBottomLeft(), true));
     g.fillRoundedRectangle(area.reduced(5.0f), 7.0f);
-
-    g.setGradientFill(juce::ColourGradient(
-        juce::Colour(pad.empty ? 0x38dadad5 : 0x78dadad5), area.getTopLeft(),
-        juce::Colour(pad.empty ? 0x4c444649 : 0x6b444649), area.getBottomRight(), false));
-    g.fillRoundedRectangle(area, 8.0f);
-
-    g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(pad.empty ? 0x12 : 0x2e)));
-    g.fillRoundedRectangle(
-        {area.getX() + 4.0f, area.getY() + 4.0f, area.getWidth() - 8.0f, 0.34f * area.getHeight()}, 6.0f);
-}
-
-void drawPadContent(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad)
-{
-    const auto x = area.getX() + 8.0f;
-    const auto w = area.getWidth() - 16.0f;
-    const auto h = area.getHeight();
-    drawWaveform(g, {x, area.getY() + 8.0f, w, std::min(h - 16.0f, 0.42f * h)}, pad.waveform,
-                 juce::Colour(0x80efefe9));
-    drawFitted(g, pad.name, {x, area.getY() + 8.0f + 0.52f * h, w, std::max(0.48f * h - 16.0f, 0.0f)},
-               juce::Font(10.0f, juce::Font::bold), juce::Colour(0xd1191a1c), juce::Justification::centred,
-               2);
-    g.setColour(juce::Colour(0x9e000000));
-    g.setFont(juce::Font(9.0f));
-    g.drawText(juce::String(pad.note),
-               juce::Rectangle<float>(x, area.getBottom() - 22.0f, w, 14.0f).toNearestInt(),
-               juce::Justification::bottomRight);
 }
 } // namespace
 
@@ -117,7 +93,7 @@ void drawTransport(juce::Graphics& g, const EditorLayout& layout)
     }
 }
 
-void drawPad(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected, bool hovered)
+void drawPadBase(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad)
 {
     const auto base = pad.empty ? emptyPadBase : pad.colour;
     const auto emphasis = emphasisFor(pad);
@@ -129,12 +105,16 @@ void drawPad(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad,
         g.setColour(base.withAlpha(emphasis.glowAlpha));
         g.fillRoundedRectangle(area.expanded(emphasis.glowSpread), 12.0f);
     }
-
     drawPadFace(g, area, pad, base, emphasis);
+}
 
+void drawPadMarks(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected,
+                  bool hovered)
+{
     if (!pad.empty)
     {
-        g.setColour(base.withAlpha(emphasis.outlineAlpha));
+        const auto emphasis = emphasisFor(pad);
+        g.setColour(pad.colour.withAlpha(emphasis.outlineAlpha));
         g.drawRoundedRectangle(area.reduced(1.0f), 8.0f, emphasis.outlineThickness);
         if (pad.queued)
         {
@@ -153,9 +133,55 @@ void drawPad(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad,
         g.setColour(juce::Colour(0x73efefe9));
         g.drawRoundedRectangle(area.expanded(1.0f), 10.0f, 1.2f);
     }
+}
 
-    if (!pad.empty)
-        drawPadContent(g, area, pad);
+void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad)
+{
+    const auto empty = pad.empty;
+    // Glassy shading, and a highlight over the top third.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(empty ? 0x38dadad5 : 0x78dadad5), area.getTopLeft(),
+                                           juce::Colour(empty ? 0x4c444649 : 0x6b444649),
+                                           area.getBottomRight(), false));
+    g.fillRoundedRectangle(area, 8.0f);
+
+    g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(empty ? 0x12 : 0x2e)));
+    g.fillRoundedRectangle(
+        {area.getX() + 4.0f, area.getY() + 4.0f, area.getWidth() - 8.0f, 0.34f * area.getHeight()}, 6.0f);
+
+    if (empty)
+        return;
+
+    // Waveform above the name, the note in the bottom right corner.
+    const auto x = area.getX() + 8.0f;
+    const auto w = area.getWidth() - 16.0f;
+    const auto h = area.getHeight();
+    drawWaveform(g, {x, area.getY() + 8.0f, w, std::min(h - 16.0f, 0.42f * h)}, pad.waveform,
+                 juce::Colour(0x80efefe9));
+    drawFitted(g, pad.name, {x, area.getY() + 8.0f + 0.52f * h, w, std::max(0.48f * h - 16.0f, 0.0f)},
+               juce::Font(10.0f, juce::Font::bold), juce::Colour(0xd1191a1c), juce::Justification::centred,
+               2);
+    g.setColour(juce::Colour(0x9e000000));
+    g.setFont(juce::Font(9.0f));
+    g.drawText(juce::String(pad.note),
+               juce::Rectangle<float>(x, area.getBottom() - 22.0f, w, 14.0f).toNearestInt(),
+               juce::Justification::bottomRight);
+}
+
+int padEmphasis(const PadView& pad)
+{
+    if (pad.lit)
+        return 2;
+    return pad.queued ? 1 : 0;
+}
+
+bool sameBase(const PadView& a, const PadView& b)
+{
+    return a.empty == b.empty && a.colour == b.colour && padEmphasis(a) == padEmphasis(b);
+}
+
+bool sameSurface(const PadView& a, const PadView& b)
+{
+    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform;
 }
 
 void drawWaveform(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& values,
