@@ -74,14 +74,15 @@ std::vector<std::size_t> detect_onsets(std::span<const float> envelope, const Pe
         return {};
     }
     const auto [low, high] = std::minmax_element(envelope.begin(), envelope.end());
-    const float range = *high - *low;
+    const float lowest = *low;
+    const float range = *high - lowest;
     if (range <= 0.0f)
     {
         return {};
     }
     std::vector<float> scaled(envelope.size());
     std::transform(envelope.begin(), envelope.end(), scaled.begin(),
-                   [&](float v) { return (v - *low) / range; });
+                   [lowest, range](float v) { return (v - lowest) / range; });
     auto onsets = peak_pick(scaled, picking);
     return backtrack ? backtrack_to_minima(onsets, scaled) : onsets;
 }
