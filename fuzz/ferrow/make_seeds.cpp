@@ -134,23 +134,23 @@ models::ProcessingManifest processing_manifest(const fixtures::SongFiles& song)
 // file as stored.
 void write_template_seeds(const fs::path& folder)
 {
-    using namespace als::test;
-    TemplateSpec grouped;
+    namespace t = als::test;
+    t::TemplateSpec grouped;
     grouped.tracks = {{"GroupTrack", "Stems"},
                       {"AudioTrack", "Drums", true, 8},
-                      midi("MIDI Bass", true),
+                      t::midi("MIDI Bass", true),
                       {"MasterTrack", "Main"}};
-    TemplateSpec live_11 = standard_template();
+    t::TemplateSpec live_11 = t::standard_template();
     live_11.minor_version = "11.0_11300";
-    TemplateSpec scaffold;
-    scaffold.tracks = {audio("Drums"), audio("Other"), midi("MIDI Bass"), {"MasterTrack", "Main"}};
-    const std::vector<std::pair<std::string, TemplateSpec>> templates{{"standard", standard_template()},
-                                                                      {"grouped", grouped},
-                                                                      {"live-11", live_11},
-                                                                      {"scaffold", scaffold}};
+    t::TemplateSpec scaffold;
+    scaffold.tracks = {t::audio("Drums"), t::audio("Other"), t::midi("MIDI Bass"), {"MasterTrack", "Main"}};
+    const std::vector<std::pair<std::string, t::TemplateSpec>> templates{{"standard", t::standard_template()},
+                                                                         {"grouped", grouped},
+                                                                         {"live-11", live_11},
+                                                                         {"scaffold", scaffold}};
     for (const auto& [name, spec] : templates)
     {
-        const std::string xml = TemplateBuilder(spec).xml();
+        const std::string xml = t::TemplateBuilder(spec).xml();
         write_seed(folder, "ferrow_live_set_template", name + ".xml", '\0' + xml);
         write_seed(folder, "ferrow_live_set_template", name + ".als", '\1' + als::gzip(xml));
     }
