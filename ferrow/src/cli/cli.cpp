@@ -50,6 +50,7 @@ int run(int argc, char** argv)
         add_detect_sections_command(program), add_repair_midi_command(program),
         add_requantize_midi_command(program), add_reseparate_command(program),
         add_export_als_command(program),      add_export_sampler_command(program),
+        add_tui_command(program),
     };
     try
     {
