@@ -1,6 +1,9 @@
-// FINAL CUT's headers without the `null` macro they define, which breaks any later header that names
-// something `null` (the JSON library's value types do).
+// FINAL CUT's headers, tamed: the Linux keyboard header they pull in defines P_ALL and friends as
+// macros, which breaks <sys/wait.h> included after it, so that comes first; and they define `null`,
+// which breaks any later header naming something `null` (the JSON library's value types do).
 #pragma once
+
+#include <sys/wait.h>
 
 #include <final/final.h>
 

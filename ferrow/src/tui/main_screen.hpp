@@ -86,6 +86,8 @@ private:
     void redraw_if_shown();
 
     TuiApplication& app_;
+    // Before the widgets: the toolkit resizes the screen while they are still being made.
+    bool built_ = false;
     finalcut::FLineEdit source_dir_{this};
     finalcut::FButton scan_button_{"Scan", this};
     finalcut::FButton find_projects_button_{"Find Projects", this};
@@ -115,7 +117,6 @@ private:
     std::optional<std::filesystem::path> output_folder_;
     std::filesystem::path installation_root_;
     const finalcut::FWidget* last_focused_ = nullptr;
-    bool built_ = false;
     bool processing_ = false;
     bool dark_ = true;
 };
