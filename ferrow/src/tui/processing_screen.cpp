@@ -61,7 +61,7 @@ SessionView ProcessingScreen::session_view()
             [this](bool running) { set_timers(running); },
             [this]
             {
-                footer_.setText("Finished: Enter or q closes    Esc Cancel");
+                footer_.setText("  Finished: Enter or q closes    Esc Cancel");
                 if (isShown())
                 {
                     redraw();
@@ -91,7 +91,8 @@ void ProcessingScreen::layout(std::size_t width, std::size_t rows)
     const std::size_t tabs_height = std::max<std::size_t>(results_height, 5);
     results_.setGeometry(fc::FPoint{1, y}, fc::FSize{width, tabs_height});
     results_.layout(width, tabs_height);
-    footer_.setGeometry(fc::FPoint{3, footer_row}, fc::FSize{width - 4, 1});
+    // The whole row: the main screen's widgets drew here before this screen took their place.
+    footer_.setGeometry(fc::FPoint{1, footer_row}, fc::FSize{width, 1});
 }
 
 void ProcessingScreen::start()

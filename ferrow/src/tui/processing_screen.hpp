@@ -62,7 +62,7 @@ private:
     Table step_table_;
     Log log_{this};
     TabbedTables results_;
-    finalcut::FLabel footer_{"Esc Cancel", this};
+    finalcut::FLabel footer_{"  Esc Cancel", this};
     PipelineSession session_;
     std::optional<std::filesystem::path> handed_back_;
     int drain_timer_ = 0;
