@@ -407,7 +407,6 @@ void TavrinPrepTUI::scan()
     }
     set_projects_visible(false);
     show_inventory(inventory);
-    last_inventory_ = std::move(inventory);
 }
 
 void TavrinPrepTUI::show_inventory(const models::ProjectInventory& inventory)

@@ -112,7 +112,6 @@ private:
     std::unique_ptr<ProcessingScreen> processing_screen_;
     std::map<std::string, finalcut::FWidget*, std::less<>> widgets_;
     ProjectSearch search_;
-    std::optional<models::ProjectInventory> last_inventory_;
     std::vector<discovery::FoundProject> found_projects_;
     std::optional<std::filesystem::path> output_folder_;
     std::filesystem::path installation_root_;

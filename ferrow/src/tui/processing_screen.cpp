@@ -182,9 +182,8 @@ void ProcessingScreen::dismiss(std::optional<std::filesystem::path> folder)
         return;
     }
     dismissed_ = true;
-    handed_back_ = std::move(folder);
     set_timers(false);
-    on_dismissed_(handed_back_);
+    on_dismissed_(folder);
 }
 
 } // namespace ferrow::tui

@@ -39,8 +39,6 @@ public:
     void cancel_screen();
 
     bool finished() const { return session_.finished(); }
-    // The folder this screen was dismissed with; none until then and after an error or a cancel.
-    const std::optional<std::filesystem::path>& output_folder() const { return handed_back_; }
 
     Table& step_table() { return step_table_; }
     Log& log() { return log_; }
@@ -64,7 +62,6 @@ private:
     TabbedTables results_;
     finalcut::FLabel footer_{"  Esc Cancel", this};
     PipelineSession session_;
-    std::optional<std::filesystem::path> handed_back_;
     int drain_timer_ = 0;
     int clock_timer_ = 0;
     bool dismissed_ = false;

@@ -31,9 +31,6 @@ public:
     // called on the UI thread.
     bool start(const std::filesystem::path& folder, Log log, Found found);
 
-    // UI thread.
-    bool running() const { return running_; }
-
 private:
     UiTaskQueue& queue_;
     bool running_ = false;
