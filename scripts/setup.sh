@@ -18,6 +18,8 @@ packages=(
   # ferrow
   libsndfile1-dev libsoxr-dev libfftw3-dev nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev
   libcli11-dev libfmt-dev ffmpeg
+  # ferrow's terminal interface (FINAL CUT; its headers need gpm's) and the terminal its end-to-end test drives
+  libfinal-dev libgpm-dev tmux
 )
 if [ "${1:-}" = "fuzz" ]; then
   # clang with libFuzzer and its sanitizer runtimes; llvm-14 for symbolized stack traces

@@ -43,14 +43,19 @@ int run(int argc, char** argv)
 {
     CLI::App program{"Tavrin AI export preprocessor for Ableton Live", "ferrow"};
     program.require_subcommand(0, 1);
-    const std::vector<Command> commands = {
-        add_analyze_command(program),         add_process_command(program),
-        add_separate_command(program),        add_report_command(program),
-        add_choose_stems_command(program),    add_choose_grid_anchor_command(program),
-        add_detect_sections_command(program), add_repair_midi_command(program),
-        add_requantize_midi_command(program), add_reseparate_command(program),
-        add_export_als_command(program),      add_export_sampler_command(program),
-    };
+    const std::vector<Command> commands = {add_analyze_command(program),
+                                           add_process_command(program),
+                                           add_separate_command(program),
+                                           add_report_command(program),
+                                           add_choose_stems_command(program),
+                                           add_choose_grid_anchor_command(program),
+                                           add_detect_sections_command(program),
+                                           add_repair_midi_command(program),
+                                           add_requantize_midi_command(program),
+                                           add_reseparate_command(program),
+                                           add_export_als_command(program),
+                                           add_export_sampler_command(program),
+                                           add_tui_command(program)};
     try
     {
         program.parse(argc, argv);

@@ -31,6 +31,7 @@ Command add_requantize_midi_command(CLI::App& program);
 Command add_reseparate_command(CLI::App& program);
 Command add_export_als_command(CLI::App& program);
 Command add_export_sampler_command(CLI::App& program);
+Command add_tui_command(CLI::App& program);
 
 // The song folder argument, "." by default.
 void add_source_dir(CLI::App& command, std::string& source, const std::string& help);

@@ -77,15 +77,26 @@ TEST_F(FerrowProgram, WithoutArgumentsListsItsCommands)
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(run.standard_output, HasSubstr("Tavrin AI export preprocessor for Ableton Live"));
     std::size_t previous = 0;
-    for (const char* line :
-         {"analyze", "Analyze a Tavrin export directory (read-only, no output files).", "process",
-          "Run the full preprocessing pipeline.", "report", "Display an existing processing manifest.",
-          "choose-stems", "Compare original vs generated stems and recommend preferences.",
-          "choose-grid-anchor", "Analyze grid anchor candidates for ambiguous intros.", "detect-sections",
-          "Detect arrangement sections (intro/verse/chorus/etc.).", "repair-midi",
-          "Analyze and optionally repair MIDI harmonics.", "requantize-midi",
-          "Apply feel-based MIDI requantization.", "export-sampler",
-          "Generate a Tavrin Sampler package from processed outputs."})
+    for (const char* line : {"analyze",
+                             "Analyze a Tavrin export directory (read-only, no output files).",
+                             "process",
+                             "Run the full preprocessing pipeline.",
+                             "report",
+                             "Display an existing processing manifest.",
+                             "choose-stems",
+                             "Compare original vs generated stems and recommend preferences.",
+                             "choose-grid-anchor",
+                             "Analyze grid anchor candidates for ambiguous intros.",
+                             "detect-sections",
+                             "Detect arrangement sections (intro/verse/chorus/etc.).",
+                             "repair-midi",
+                             "Analyze and optionally repair MIDI harmonics.",
+                             "requantize-midi",
+                             "Apply feel-based MIDI requantization.",
+                             "export-sampler",
+                             "Generate a Tavrin Sampler package from processed outputs.",
+                             "tui",
+                             "Launch the interactive TUI."})
     {
         const std::size_t at = run.standard_output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line;

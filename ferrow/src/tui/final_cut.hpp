@@ -1,0 +1,10 @@
+// FINAL CUT's headers, tamed: the Linux keyboard header they pull in defines P_ALL and friends as
+// macros, which breaks <sys/wait.h> included after it, so that comes first; and they define `null`,
+// which breaks any later header naming something `null` (the JSON library's value types do).
+#pragma once
+
+#include <sys/wait.h>
+
+#include <final/final.h>
+
+#undef null

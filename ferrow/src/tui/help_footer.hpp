@@ -1,0 +1,39 @@
+// The bottom of the main screen: a one-row help bar with the focused widget's tooltip above the
+// key-binding footer ("q Quit", "d Dark/Light", "F5 Scan", "F9 Process").
+#pragma once
+
+#include "tui/final_cut.hpp"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace ferrow::tui
+{
+
+class HelpFooter
+{
+public:
+    struct Binding
+    {
+        finalcut::FKey key;
+        std::string_view text;
+        std::function<void()> action;
+    };
+
+    HelpFooter(finalcut::FWidget* screen, const std::vector<Binding>& bindings);
+
+    // `bottom` is the screen row of the help bar; the footer sits in the terminal's last row.
+    void layout(int bottom, std::size_t width);
+    void show_help(std::string_view text);
+    // Whether `widget` is the help bar or the footer.
+    bool owns(const finalcut::FWidget* widget) const { return widget == &help_bar_ || widget == &footer_; }
+
+private:
+    finalcut::FLabel help_bar_;
+    finalcut::FStatusBar footer_;
+    std::vector<std::unique_ptr<finalcut::FStatusKey>> keys_;
+};
+
+} // namespace ferrow::tui

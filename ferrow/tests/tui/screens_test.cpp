@@ -1,0 +1,206 @@
+// The screens built from real FINAL CUT widgets but never shown, so no terminal is needed: the
+// actions run as the buttons and keys would run them, and the widgets are read back. FINAL CUT keeps
+// process-wide state (one application, one status bar), so CTest runs each of these tests in a
+// process of its own; run the program by hand with --gtest_filter for one test at a time.
+#include "fixtures/song_writer.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "tui/form_fields.hpp"
+#include "tui/main_screen.hpp"
+#include "tui/processing_screen.hpp"
+#include "tui/tooltips.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ferrow::tui
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace fc = finalcut;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// FINAL CUT allows one application object per process, made once and kept to the end.
+TuiApplication& application()
+{
+    static std::string program_name = "ferrow";
+    static char* arguments[] = {program_name.data(), nullptr};
+    static int argument_count = 1;
+    static auto* app = new TuiApplication(argument_count, arguments);
+    return *app;
+}
+
+class Screens : public ::testing::Test
+{
+protected:
+    Screens()
+    {
+        screen_.set_installation_root(temp_.path() / "ferrow");
+        screen_.notify = [this](const std::string& text) { notifications_.push_back(text); };
+    }
+
+    fs::path write_song(const fs::path& folder)
+    {
+        fixtures::SongSpec spec;
+        spec.bars = 2;
+        return fixtures::write_song(folder, spec).folder;
+    }
+
+    void set_source(const fs::path& folder)
+    {
+        screen_.input("source-dir").setText(fc::FString(folder.string()));
+    }
+
+    TuiApplication& app_ = application();
+    TavrinPrepTUI screen_{app_};
+    fixtures::TempDir temp_;
+    std::vector<std::string> notifications_;
+};
+
+TEST_F(Screens, EveryTooltipBelongsToAWidgetAndFollowsFocusUpThroughContainers)
+{
+    for (const Tooltip& tooltip : TOOLTIPS)
+    {
+        fc::FWidget* widget = screen_.widget(tooltip.widget);
+        ASSERT_NE(widget, nullptr) << tooltip.widget;
+        EXPECT_EQ(screen_.help_for(widget), tooltip.text);
+    }
+    EXPECT_EQ(screen_.help_for(&screen_), "") << "the screen itself has no tooltip";
+    EXPECT_EQ(screen_.help_for(nullptr), "");
+}
+
+TEST_F(Screens, ProcessRunsWithWhatTheWidgetsHold)
+{
+    screen_.checkbox("verbose").setChecked(true);
+    screen_.checkbox("requantize-midi").setChecked(true);
+    screen_.input("target-sr").setText("44100");
+    screen_.input("min-note-ms").setText("25");
+    set_source("/music/Song");
+
+    const FormValues values = screen_.form_values();
+    EXPECT_EQ(values.source_dir, "/music/Song");
+    EXPECT_EQ(values.target_sr, "44100");
+    EXPECT_EQ(values.quantize_grid, "1/16");
+    EXPECT_EQ(values.requantize_mode, "light") << "the first choice is selected at start";
+    EXPECT_THAT(values.checked, ElementsAre("requantize-midi", "verbose"));
+    const config::TavrinPrepConfig config = build_config(values, "/");
+    EXPECT_TRUE(config.verbose);
+    EXPECT_TRUE(config.requantize_midi);
+    EXPECT_FALSE(config.dry_run);
+    EXPECT_DOUBLE_EQ(config.min_note_ms, 25.0);
+}
+
+TEST_F(Screens, ProcessBeforeAScanOnlyWarns)
+{
+    EXPECT_FALSE(screen_.process_enabled());
+    screen_.process();
+    EXPECT_THAT(notifications_, ElementsAre("Scan a directory first before processing."));
+    EXPECT_EQ(screen_.processing_screen(), nullptr);
+}
+
+TEST_F(Screens, ProcessWithAnSrThatIsNoNumberWarnsNamingTheField)
+{
+    set_source(write_song(temp_.path() / "Song"));
+    screen_.scan();
+    screen_.input("target-sr").setText("fast");
+    screen_.process();
+    ASSERT_EQ(notifications_.size(), 1U);
+    EXPECT_THAT(notifications_[0], HasSubstr("SR must be a whole number of Hz"));
+    EXPECT_EQ(screen_.processing_screen(), nullptr);
+}
+
+TEST_F(Screens, ExportCheckboxEnablesTheTemplateAndFillsTheFirstCandidate)
+{
+    fc::FLineEdit& template_input = screen_.input("als-template");
+    fc::FCheckBox& export_box = screen_.checkbox("export-als");
+    EXPECT_FALSE(template_input.isEnabled()) << "off at start";
+
+    const fs::path installed = temp_.path() / "ferrow" / "templates" / "Ableton 12 Template.als";
+    fs::create_directories(installed.parent_path());
+    std::ofstream(installed) << "template";
+    export_box.setChecked(true);
+    EXPECT_TRUE(template_input.isEnabled());
+    EXPECT_EQ(template_input.getText().toString(), installed.string());
+
+    export_box.setChecked(false);
+    EXPECT_FALSE(template_input.isEnabled());
+    EXPECT_EQ(template_input.getText().toString(), installed.string()) << "turning off keeps the text";
+
+    template_input.setText("/my/own.als");
+    export_box.setChecked(true);
+    EXPECT_EQ(template_input.getText().toString(), "/my/own.als") << "a typed template is left alone";
+}
+
+TEST_F(Screens, ScanShowsTheInventoryAndEnablesProcess)
+{
+    const fs::path song = write_song(temp_.path() / "Demo Song");
+    set_source(song);
+    screen_.scan();
+
+    const std::vector<Row> rows = screen_.inventory().rows();
+    ASSERT_EQ(rows.size(), 7U);
+    EXPECT_THAT(rows[0],
+                ElementsAre("-", "audio_full_mix", "full_mix", "0 Demo Song.wav", "48000", "2", "5.00s"));
+    EXPECT_THAT(rows[6], ElementsAre("-", "midi", "-", "Keys.mid", "-", "-", "-"));
+    EXPECT_THAT(screen_.log().lines(),
+                ElementsAre("Scanned: 4 audio files, 3 MIDI files", "Song: Demo Song"));
+    EXPECT_TRUE(screen_.process_enabled());
+}
+
+TEST_F(Screens, ScanOfAFolderWithoutFilesSearchesBelowAndSelectingAProjectScansIt)
+{
+    const fs::path song = write_song(temp_.path() / "Album" / "Demo Song");
+    set_source(temp_.path() / "Album");
+    screen_.scan();
+    app_.tasks().run_pending_until([this] { return !screen_.projects_table().rows().empty(); });
+
+    // The title comes from whichever file the folder listing names first.
+    EXPECT_THAT(screen_.projects_table().rows(), ElementsAre(ElementsAre(Not(IsEmpty()), song.string())));
+    const std::vector<std::string> log = screen_.log().lines();
+    EXPECT_THAT(log, Contains("No project files in " + (temp_.path() / "Album").string() +
+                              ", scanning subdirectories..."));
+    EXPECT_THAT(log, Contains("Found 1 project(s). Click a row to select."));
+
+    screen_.select_project(5); // no such row
+    EXPECT_TRUE(screen_.inventory().rows().empty());
+    screen_.select_project(0);
+    EXPECT_EQ(screen_.input("source-dir").getText().toString(), song.string());
+    EXPECT_EQ(screen_.inventory().rows().size(), 7U);
+}
+
+TEST_F(Screens, ProcessingScreenShowsStepsResultsAndHandsBackTheFolder)
+{
+    config::TavrinPrepConfig config;
+    config.source_dir = write_song(temp_.path() / "Demo Song");
+    std::optional<std::optional<fs::path>> dismissed;
+    ProcessingScreen processing(config, app_, &screen_,
+                                [&dismissed](const auto& folder) { dismissed = folder; });
+    EXPECT_THAT(processing.step_table().rows()[0], ElementsAre("1", "Discover files", "[ ]", "", ""));
+
+    processing.start();
+    processing.close_screen();
+    EXPECT_FALSE(dismissed.has_value()) << "Close does nothing before the run has finished";
+    app_.tasks().run_pending_until([&processing] { return processing.finished(); });
+
+    for (const Row& row : processing.step_table().rows())
+    {
+        EXPECT_THAT(row[2], testing::AnyOf("[ok]", "[--]")) << row[1];
+    }
+    EXPECT_THAT(processing.step_table().rows()[2][3], testing::MatchesRegex("[0-9]+\\.[0-9]s"));
+    EXPECT_TRUE(processing.results_visible());
+    EXPECT_EQ(processing.results().table(0).rows().size(), 4U);
+    EXPECT_THAT(processing.results().table(3).rows(), IsEmpty());
+    processing.close_screen();
+    ASSERT_TRUE(dismissed.has_value());
+    EXPECT_EQ(*dismissed, config.source_dir / "processed");
+}
+
+} // namespace
+} // namespace ferrow::tui

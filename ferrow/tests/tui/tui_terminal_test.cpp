@@ -1,0 +1,153 @@
+// The real ferrow program's `tui` command in a real terminal: tmux runs it at 140 x 45 in a generated
+// song folder, the test types keys and reads the screen back.
+#include "audio/child_process.hpp"
+#include "fixtures/song_writer.hpp"
+#include "fixtures/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace ferrow
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+bool tmux_available()
+{
+    try
+    {
+        return child_process::run_captured({"tmux", "-V"}).exit_status == 0;
+    }
+    catch (const child_process::ProgramStartError&)
+    {
+        return false;
+    }
+}
+
+// One tmux server of its own, so the test never touches the user's sessions.
+class Terminal
+{
+public:
+    Terminal(const fs::path& folder, const std::string& command)
+        : socket_(fmt::format("ferrow-tui-test-{}", ::getpid()))
+    {
+        tmux({"new-session", "-d", "-x", "140", "-y", "45", "-c", folder.string(),
+              // The pane stays after the program ends so its last words can be read.
+              fmt::format("env TERM=tmux-256color {}; echo \"[exit $?]\"; sleep 600", command)});
+    }
+    ~Terminal() { tmux({"kill-server"}); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    void keys(const std::string& key) { tmux({"send-keys", key}); }
+
+    std::string screen() { return tmux({"capture-pane", "-p"}).standard_output; }
+
+    // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
+    std::string wait_for(const std::string& text)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string shown = screen();
+        while (shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < give_up)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shown = screen();
+        }
+        EXPECT_THAT(shown, HasSubstr(text));
+        return shown;
+    }
+
+private:
+    child_process::CapturedRun tmux(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
+        return child_process::run_captured(arguments);
+    }
+
+    std::string socket_;
+};
+
+TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
+{
+    if (!tmux_available())
+    {
+        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+    }
+    fixtures::TempDir temp;
+    fixtures::SongSpec spec;
+    spec.bars = 2;
+    const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
+    Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
+
+    terminal.wait_for("Find Projects");
+    terminal.keys("F9");
+    terminal.wait_for("Scan a directory first before processing.");
+    terminal.keys("Enter");
+    terminal.keys("Tab"); // off the source field, where letters are typed
+    terminal.keys("d");   // the light theme, and back
+    terminal.keys("d");
+
+    terminal.keys("F5");
+    const std::string scanned = terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
+    EXPECT_THAT(scanned, HasSubstr("0 Demo Song.wav"));
+    EXPECT_THAT(scanned, HasSubstr("2 Bass.wav"));
+    EXPECT_THAT(scanned, HasSubstr("Keys.mid"));
+    EXPECT_THAT(scanned, HasSubstr("Song: Demo Song"));
+
+    terminal.keys("F9");
+    const std::string finished = terminal.wait_for("Enter or q closes");
+    EXPECT_THAT(finished, HasSubstr("Write reports"));
+    EXPECT_THAT(finished, Not(HasSubstr("[>>]"))) << "every step has finished";
+    EXPECT_THAT(finished, Not(HasSubstr("[!!]")));
+    EXPECT_THAT(finished, HasSubstr("01_drums.wav")) << "the results table";
+
+    terminal.keys("Enter");
+    const std::string after = terminal.wait_for("[exit 0]");
+    EXPECT_THAT(after, HasSubstr("Output directory: " + (song / "processed").string()));
+    EXPECT_TRUE(fs::exists(song / "processed" / "reports" / "manifest.json"));
+    EXPECT_TRUE(fs::exists(song / "processed" / "stems" / "01_drums.wav"));
+}
+
+TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
+{
+    if (!tmux_available())
+    {
+        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"q before processing", {"Tab", "q"}}, // Tab: off the source field, where q is typed
+        {"Escape while processing", {"F5", "F9", "Escape"}},
+    };
+    for (const Case& c : cases)
+    {
+        fixtures::TempDir temp;
+        fixtures::SongSpec spec;
+        spec.bars = 2;
+        const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
+        Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
+        terminal.wait_for("Find Projects");
+        for (const std::string& key : c.keys)
+        {
+            terminal.keys(key);
+        }
+        const std::string after = terminal.wait_for("[exit 0]");
+        EXPECT_THAT(after, Not(HasSubstr("Output directory"))) << c.name;
+    }
+}
+
+} // namespace
+} // namespace ferrow
