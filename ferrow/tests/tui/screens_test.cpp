@@ -6,6 +6,7 @@
 #include "fixtures/temp_dir.hpp"
 #include "tui/form_fields.hpp"
 #include "tui/main_screen.hpp"
+#include "tui/placeholder_input.hpp"
 #include "tui/processing_screen.hpp"
 #include "tui/tooltips.hpp"
 
@@ -74,6 +75,30 @@ TEST_F(Screens, EveryTooltipBelongsToAWidgetAndFollowsFocusUpThroughContainers)
     }
     EXPECT_EQ(screen_.help_for(&screen_), "") << "the screen itself has no tooltip";
     EXPECT_EQ(screen_.help_for(nullptr), "");
+}
+
+TEST_F(Screens, EmptyUnfocusedInputsShowTheirHintInAMutedColour)
+{
+    struct Case
+    {
+        std::string_view id;
+        std::string_view placeholder;
+    };
+    for (const Case& c : {Case{"source-dir", "Source directory..."}, Case{"als-template", "(auto-detect)"}})
+    {
+        auto& input = dynamic_cast<PlaceholderInput&>(screen_.input(c.id));
+        input.setText("");
+        EXPECT_TRUE(input.shows_placeholder()) << c.id;
+        EXPECT_EQ(input.placeholder().toString(), c.placeholder);
+        EXPECT_NE(input.placeholder_colour(), input.getForegroundColor())
+            << c.id << ": muted, not the text colour";
+        input.setText("/music");
+        EXPECT_FALSE(input.shows_placeholder()) << c.id << ": text hides the hint";
+    }
+    auto& source = dynamic_cast<PlaceholderInput&>(screen_.input("source-dir"));
+    source.setText("");
+    source.setFocus();
+    EXPECT_FALSE(source.shows_placeholder()) << "focus hides the hint";
 }
 
 TEST_F(Screens, ProcessRunsWithWhatTheWidgetsHold)

@@ -48,7 +48,10 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    void keys(const std::string& key) { tmux({"send-keys", key}); }
+    void keys(const std::string& key, int times = 1)
+    {
+        tmux({"send-keys", "-N", std::to_string(times), key});
+    }
 
     std::string screen() { return tmux({"capture-pane", "-p"}).standard_output; }
 
@@ -115,6 +118,26 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(after, HasSubstr("Output directory: " + (song / "processed").string()));
     EXPECT_TRUE(fs::exists(song / "processed" / "reports" / "manifest.json"));
     EXPECT_TRUE(fs::exists(song / "processed" / "stems" / "01_drums.wav"));
+}
+
+TEST(TuiInTerminal, MainScreenShowsItsHeaderAndTheHintsOfEmptyInputs)
+{
+    if (!tmux_available())
+    {
+        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+    }
+    fixtures::TempDir temp;
+    Terminal terminal(temp.path(), fmt::format("'{}' tui", FERROW_PROGRAM));
+
+    const std::string start = terminal.wait_for("Find Projects");
+    EXPECT_THAT(start, HasSubstr("ferrow — Tavrin AI Export Preprocessor for Ableton Live"));
+    EXPECT_THAT(start, HasSubstr("(auto-detect)")) << "the empty template input";
+    EXPECT_THAT(start, Not(HasSubstr("Source directory..."))) << "the source input holds the folder";
+
+    terminal.keys("End");
+    terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
+    terminal.keys("Tab");
+    terminal.wait_for("Source directory...");
 }
 
 TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
