@@ -6,6 +6,7 @@
 #include "models/models.hpp"
 #include "tui/help_footer.hpp"
 #include "tui/placeholder_input.hpp"
+#include "tui/primary_button.hpp"
 #include "tui/processing_screen.hpp"
 #include "tui/project_search.hpp"
 #include "tui/tui_application.hpp"
@@ -92,7 +93,7 @@ private:
     PlaceholderInput source_dir_{"Source directory...", this};
     finalcut::FButton scan_button_{"Scan", this};
     finalcut::FButton find_projects_button_{"Find Projects", this};
-    finalcut::FButton process_button_{"Process", this};
+    PrimaryButton process_button_{"Process", this};
     Table projects_table_;
     finalcut::FLineEdit target_sr_{this};
     finalcut::FLineEdit quantize_grid_{this};

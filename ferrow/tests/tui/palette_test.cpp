@@ -1,5 +1,6 @@
 // Mixing palette colours, as the muted and dimmed widgets are drawn.
 #include "tui/palette.hpp"
+#include "tui/primary_button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,44 @@ TEST(Palette, SmallTerminalsShowDarkGreyInsteadOfAMix)
     EXPECT_EQ(displayable(static_cast<FColor>(241), 256), static_cast<FColor>(241));
     EXPECT_EQ(displayable(static_cast<FColor>(241), 16), FColor::DarkGray);
     EXPECT_EQ(displayable(static_cast<FColor>(241), 8), FColor::DarkGray);
+}
+
+// A theme whose plain buttons use the given colours.
+struct ButtonTheme final : finalcut::FWidgetColors
+{
+    ButtonTheme(FColor active, FColor focus, FColor inactive)
+    {
+        button_active_bg = active;
+        button_active_focus_bg = focus;
+        button_inactive_bg = inactive;
+    }
+    void setColorTheme() override {}
+};
+
+TEST(Palette, AccentIsABlueNoPlainButtonUses)
+{
+    struct Case
+    {
+        const char* name;
+        ButtonTheme theme;
+        int colour_count;
+        FColor expected;
+    };
+    const auto steel_blue = static_cast<FColor>(32);
+    const Case cases[] = {
+        {"256 colours", {FColor::DarkGray, FColor::Blue, FColor::LightGray}, 256, steel_blue},
+        {"256 colours, steel blue taken",
+         {steel_blue, FColor::Blue, FColor::LightGray},
+         256,
+         static_cast<FColor>(25)},
+        {"16 colours", {FColor::LightGray, FColor::Cyan, FColor::LightGray}, 16, FColor::Blue},
+        {"16 colours, blue taken", {FColor::Blue, FColor::Cyan, FColor::Blue}, 16, FColor::LightBlue},
+        {"8 colours, blue focused", {FColor::Cyan, FColor::Blue, FColor::LightGray}, 8, FColor::LightBlue},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(accent_colour(c.theme, c.colour_count), c.expected) << c.name;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tui/form_fields.hpp"
 #include "tui/main_screen.hpp"
 #include "tui/placeholder_input.hpp"
+#include "tui/primary_button.hpp"
 #include "tui/processing_screen.hpp"
 #include "tui/tooltips.hpp"
 
@@ -99,6 +100,25 @@ TEST_F(Screens, EmptyUnfocusedInputsShowTheirHintInAMutedColour)
     source.setText("");
     source.setFocus();
     EXPECT_FALSE(source.shows_placeholder()) << "focus hides the hint";
+}
+
+TEST_F(Screens, ProcessButtonStandsOutFromPlainButtonsInBothThemes)
+{
+    auto& process = dynamic_cast<PrimaryButton&>(*screen_.widget("process"));
+    for (const char* theme_name : {"first", "second"})
+    {
+        const auto& theme = fc::FWidget::getColorTheme();
+        for (const bool enabled : {false, true})
+        {
+            process.setEnable(enabled);
+            const fc::FColor background = process.getBackgroundColor();
+            EXPECT_NE(background, theme->button_active_bg) << theme_name << (enabled ? "" : ", disabled");
+            EXPECT_NE(background, theme->button_active_focus_bg)
+                << theme_name << (enabled ? "" : ", disabled");
+            EXPECT_NE(background, theme->button_inactive_bg) << theme_name << (enabled ? "" : ", disabled");
+        }
+        screen_.toggle_theme();
+    }
 }
 
 TEST_F(Screens, ProcessRunsWithWhatTheWidgetsHold)

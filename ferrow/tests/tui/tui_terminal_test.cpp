@@ -54,6 +54,8 @@ public:
     }
 
     std::string screen() { return tmux({"capture-pane", "-p"}).standard_output; }
+    // The screen with its colours as terminal control codes.
+    std::string coloured_screen() { return tmux({"capture-pane", "-p", "-e"}).standard_output; }
 
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
@@ -105,6 +107,8 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(scanned, HasSubstr("2 Bass.wav"));
     EXPECT_THAT(scanned, HasSubstr("Keys.mid"));
     EXPECT_THAT(scanned, HasSubstr("Song: Demo Song"));
+    EXPECT_THAT(terminal.coloured_screen(), HasSubstr("\x1b[48;5;32m"))
+        << "Process, enabled, in the accent blue";
 
     terminal.keys("F9");
     const std::string finished = terminal.wait_for("Enter or q closes");
