@@ -38,14 +38,55 @@ fc::FColor PlaceholderInput::placeholder_colour() const
 
 void PlaceholderInput::show()
 {
+    colour_label();
     fc::FLineEdit::show();
     draw_placeholder();
 }
 
 void PlaceholderInput::redraw()
 {
+    colour_label();
     fc::FLineEdit::redraw();
     draw_placeholder();
+}
+
+void PlaceholderInput::resetColors()
+{
+    fc::FLineEdit::resetColors();
+    if (!isEnabled() && colour_count() >= 256)
+    {
+        // The toolkit has no opacity: each colour is mixed with the screen's background instead,
+        // which is what a 40 % transparent field would show. With fewer colours the toolkit's own
+        // colours for a disabled input stand in.
+        const auto& theme = getColorTheme();
+        setForegroundColor(blend(theme->inputfield_active_fg, screen_background(), dimmed_opacity));
+        setBackgroundColor(blend(theme->inputfield_active_bg, screen_background(), dimmed_opacity));
+    }
+}
+
+fc::FColor PlaceholderInput::label_colour() const
+{
+    // Labels are drawn in the colours of the screen they sit on.
+    const fc::FColor plain = getParentWidget()->getForegroundColor();
+    if (isEnabled())
+    {
+        return plain;
+    }
+    return colour_count() >= 256 ? blend(plain, screen_background(), dimmed_opacity)
+                                 : getColorTheme()->label_inactive_fg;
+}
+
+fc::FColor PlaceholderInput::screen_background() const
+{
+    return getParentWidget()->getBackgroundColor();
+}
+
+void PlaceholderInput::colour_label()
+{
+    // The label takes the screen's colours whenever the toolkit resets colours, and the screen does
+    // that to all its widgets, the label after this input; the label is drawn after this input too,
+    // so colouring it here, just before, always holds.
+    getLabelObject()->setForegroundColor(label_colour());
 }
 
 void PlaceholderInput::draw_placeholder()

@@ -183,6 +183,31 @@ TEST_F(Screens, ExportCheckboxEnablesTheTemplateAndFillsTheFirstCandidate)
     EXPECT_EQ(template_input.getText().toString(), "/my/own.als") << "a typed template is left alone";
 }
 
+TEST_F(Screens, TemplateFieldIsDimmedWhileExportIsOff)
+{
+    auto& template_input = dynamic_cast<PlaceholderInput&>(screen_.input("als-template"));
+    fc::FCheckBox& export_box = screen_.checkbox("export-als");
+    const auto colours = [&template_input]
+    {
+        return std::vector<fc::FColor>{template_input.getForegroundColor(),
+                                       template_input.getBackgroundColor(), template_input.label_colour()};
+    };
+    const std::vector<fc::FColor> off = colours();
+
+    export_box.setChecked(true);
+    const std::vector<fc::FColor> on = colours();
+    const auto& theme = fc::FWidget::getColorTheme();
+    EXPECT_EQ(on[0], theme->inputfield_active_fg);
+    EXPECT_EQ(on[1], theme->inputfield_active_bg);
+    EXPECT_EQ(on[2], screen_.getForegroundColor()) << "the label as the screen's other labels";
+    // Some themes keep the text colour of a disabled input; the background always changes.
+    EXPECT_NE(off[1], on[1]) << "the input while off";
+    EXPECT_NE(off[2], on[2]) << "the label while off";
+
+    export_box.setChecked(false);
+    EXPECT_EQ(colours(), off) << "dimmed again";
+}
+
 TEST_F(Screens, ScanShowsTheInventoryAndEnablesProcess)
 {
     const fs::path song = write_song(temp_.path() / "Demo Song");

@@ -18,6 +18,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -137,6 +138,8 @@ TEST(TuiInTerminal, MainScreenShowsItsHeaderAndTheHintsOfEmptyInputs)
     EXPECT_THAT(start, HasSubstr("ferrow — Tavrin AI Export Preprocessor for Ableton Live"));
     EXPECT_THAT(start, HasSubstr("(auto-detect)")) << "the empty template input";
     EXPECT_THAT(start, Not(HasSubstr("Source directory..."))) << "the source input holds the folder";
+    EXPECT_THAT(terminal.coloured_screen(), ContainsRegex("\x1b\\[38;5;[0-9]+mTemplate:"))
+        << "the template label, dimmed to a mixed colour while export is off";
 
     terminal.keys("End");
     terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
