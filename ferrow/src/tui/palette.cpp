@@ -105,9 +105,19 @@ fc::FColor blend(fc::FColor front, fc::FColor back, double opacity)
                     mix(over.blue, under.blue, opacity)});
 }
 
+bool has_full_palette(int colour_count)
+{
+    return colour_count >= palette_size;
+}
+
 fc::FColor displayable(fc::FColor blended, int colour_count)
 {
-    return colour_count >= palette_size ? blended : fc::FColor::DarkGray;
+    return has_full_palette(colour_count) ? blended : fc::FColor::DarkGray;
+}
+
+int terminal_colour_count()
+{
+    return fc::FVTerm::getFOutput()->getMaxColor();
 }
 
 } // namespace ferrow::tui

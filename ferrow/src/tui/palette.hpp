@@ -17,8 +17,14 @@ inline constexpr double dimmed_opacity = 0.4;
 // colour being the terminal's own default, whose value is unknown, gives dark grey.
 finalcut::FColor blend(finalcut::FColor front, finalcut::FColor back, double opacity);
 
+// Whether a terminal with `colour_count` colours has the whole palette, mixed colours included.
+bool has_full_palette(int colour_count);
+
 // What a terminal with `colour_count` colours can show of `blended`: itself on a 256-colour terminal,
 // dark grey on a smaller one.
 finalcut::FColor displayable(finalcut::FColor blended, int colour_count);
+
+// How many colours the terminal in use shows.
+int terminal_colour_count();
 
 } // namespace ferrow::tui

@@ -11,11 +11,6 @@ namespace fc = finalcut;
 namespace
 {
 
-int colour_count()
-{
-    return fc::FVTerm::getFOutput()->getMaxColor();
-}
-
 // The first cell of an input is a margin; its text starts in the second.
 constexpr int text_column = 2;
 
@@ -33,7 +28,8 @@ bool PlaceholderInput::shows_placeholder() const
 
 fc::FColor PlaceholderInput::placeholder_colour() const
 {
-    return displayable(blend(getForegroundColor(), getBackgroundColor(), muted_opacity), colour_count());
+    return displayable(blend(getForegroundColor(), getBackgroundColor(), muted_opacity),
+                       terminal_colour_count());
 }
 
 void PlaceholderInput::show()
@@ -53,7 +49,7 @@ void PlaceholderInput::redraw()
 void PlaceholderInput::resetColors()
 {
     fc::FLineEdit::resetColors();
-    if (!isEnabled() && colour_count() >= 256)
+    if (!isEnabled() && has_full_palette(terminal_colour_count()))
     {
         // The toolkit has no opacity: each colour is mixed with the screen's background instead,
         // which is what a 40 % transparent field would show. With fewer colours the toolkit's own
@@ -72,8 +68,8 @@ fc::FColor PlaceholderInput::label_colour() const
     {
         return plain;
     }
-    return colour_count() >= 256 ? blend(plain, screen_background(), dimmed_opacity)
-                                 : getColorTheme()->label_inactive_fg;
+    return has_full_palette(terminal_colour_count()) ? blend(plain, screen_background(), dimmed_opacity)
+                                                     : getColorTheme()->label_inactive_fg;
 }
 
 fc::FColor PlaceholderInput::screen_background() const

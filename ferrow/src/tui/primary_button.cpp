@@ -16,12 +16,12 @@ fc::FColor accent_colour(const fc::FWidgetColors& theme, int colour_count)
 {
     const std::array<fc::FColor, 3> plain_buttons{theme.button_active_bg, theme.button_active_focus_bg,
                                                   theme.button_inactive_bg};
+    const auto steel_blue = static_cast<fc::FColor>(32); // #0087d7
+    const auto royal_blue = static_cast<fc::FColor>(25); // #005faf
     const std::vector<fc::FColor> blues =
-        colour_count >= 256
-            ? std::vector<fc::FColor>{static_cast<fc::FColor>(32), static_cast<fc::FColor>(25)}
-            // #0087d7, #005faf
-            : std::vector<fc::FColor>{fc::FColor::Blue, fc::FColor::LightBlue, fc::FColor::Cyan,
-                                      fc::FColor::Magenta};
+        has_full_palette(colour_count) ? std::vector<fc::FColor>{steel_blue, royal_blue}
+                                       : std::vector<fc::FColor>{fc::FColor::Blue, fc::FColor::LightBlue,
+                                                                 fc::FColor::Cyan, fc::FColor::Magenta};
     const auto free = std::find_if(
         blues.begin(), blues.end(),
         [&plain_buttons](fc::FColor colour)
@@ -39,14 +39,15 @@ void PrimaryButton::resetColors()
 {
     fc::FButton::resetColors();
     const auto& theme = getColorTheme();
-    const int colours = fc::FVTerm::getFOutput()->getMaxColor();
+    const int colours = terminal_colour_count();
     const fc::FColor accent = accent_colour(*theme, colours);
     setForegroundColor(fc::FColor::White);
     setFocusForegroundColor(fc::FColor::Yellow);
     setBackgroundColor(accent);
     setFocusBackgroundColor(accent);
     setInactiveForegroundColor(theme->button_inactive_fg);
-    setInactiveBackgroundColor(colours >= 256 ? blend(accent, theme->dialog_bg, dimmed_opacity) : accent);
+    setInactiveBackgroundColor(has_full_palette(colours) ? blend(accent, theme->dialog_bg, dimmed_opacity)
+                                                         : accent);
 }
 
 } // namespace ferrow::tui
