@@ -196,7 +196,8 @@ void TavrinPrepTUI::layout()
     const std::size_t buttons = 3 * (button_width + 1);
     source_dir_.setGeometry(fc::FPoint{1, y}, fc::FSize{std::max<std::size_t>(width - buttons - 1, 10), 1});
     int x = static_cast<int>(source_dir_.getWidth()) + 3;
-    for (fc::FButton* button : {&scan_button_, &find_projects_button_, &process_button_})
+    for (fc::FButton* button :
+         {&scan_button_, &find_projects_button_, static_cast<fc::FButton*>(&process_button_)})
     {
         button->setGeometry(fc::FPoint{x, y}, fc::FSize{button_width, 1});
         x += static_cast<int>(button_width) + 1;

@@ -5,6 +5,8 @@
 #include "discovery/project_scan.hpp"
 #include "models/models.hpp"
 #include "tui/help_footer.hpp"
+#include "tui/placeholder_input.hpp"
+#include "tui/primary_button.hpp"
 #include "tui/processing_screen.hpp"
 #include "tui/project_search.hpp"
 #include "tui/tui_application.hpp"
@@ -88,10 +90,10 @@ private:
     TuiApplication& app_;
     // Before the widgets: the toolkit resizes the screen while they are still being made.
     bool built_ = false;
-    finalcut::FLineEdit source_dir_{this};
+    PlaceholderInput source_dir_{"Source directory...", this};
     finalcut::FButton scan_button_{"Scan", this};
     finalcut::FButton find_projects_button_{"Find Projects", this};
-    finalcut::FButton process_button_{"Process", this};
+    PrimaryButton process_button_{"Process", this};
     Table projects_table_;
     finalcut::FLineEdit target_sr_{this};
     finalcut::FLineEdit quantize_grid_{this};
@@ -104,7 +106,7 @@ private:
     finalcut::FComboBox requantize_mode_{this};
     Rule export_rule_{this};
     finalcut::FCheckBox export_als_{this};
-    finalcut::FLineEdit als_template_{this};
+    PlaceholderInput als_template_{"(auto-detect)", this};
     Table inventory_;
     Log log_{this};
     HelpFooter footer_;

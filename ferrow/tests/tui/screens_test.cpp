@@ -6,6 +6,8 @@
 #include "fixtures/temp_dir.hpp"
 #include "tui/form_fields.hpp"
 #include "tui/main_screen.hpp"
+#include "tui/placeholder_input.hpp"
+#include "tui/primary_button.hpp"
 #include "tui/processing_screen.hpp"
 #include "tui/tooltips.hpp"
 
@@ -76,6 +78,49 @@ TEST_F(Screens, EveryTooltipBelongsToAWidgetAndFollowsFocusUpThroughContainers)
     EXPECT_EQ(screen_.help_for(nullptr), "");
 }
 
+TEST_F(Screens, EmptyUnfocusedInputsShowTheirHintInAMutedColour)
+{
+    struct Case
+    {
+        std::string_view id;
+        std::string_view placeholder;
+    };
+    for (const Case& c : {Case{"source-dir", "Source directory..."}, Case{"als-template", "(auto-detect)"}})
+    {
+        auto& input = dynamic_cast<PlaceholderInput&>(screen_.input(c.id));
+        input.setText("");
+        EXPECT_TRUE(input.shows_placeholder()) << c.id;
+        EXPECT_EQ(input.placeholder().toString(), c.placeholder);
+        EXPECT_NE(input.placeholder_colour(), input.getForegroundColor())
+            << c.id << ": muted, not the text colour";
+        input.setText("/music");
+        EXPECT_FALSE(input.shows_placeholder()) << c.id << ": text hides the hint";
+    }
+    auto& source = dynamic_cast<PlaceholderInput&>(screen_.input("source-dir"));
+    source.setText("");
+    source.setFocus();
+    EXPECT_FALSE(source.shows_placeholder()) << "focus hides the hint";
+}
+
+TEST_F(Screens, ProcessButtonStandsOutFromPlainButtonsInBothThemes)
+{
+    auto& process = dynamic_cast<PrimaryButton&>(*screen_.widget("process"));
+    for (const char* theme_name : {"first", "second"})
+    {
+        const auto& theme = fc::FWidget::getColorTheme();
+        for (const bool enabled : {false, true})
+        {
+            process.setEnable(enabled);
+            const fc::FColor background = process.getBackgroundColor();
+            EXPECT_NE(background, theme->button_active_bg) << theme_name << (enabled ? "" : ", disabled");
+            EXPECT_NE(background, theme->button_active_focus_bg)
+                << theme_name << (enabled ? "" : ", disabled");
+            EXPECT_NE(background, theme->button_inactive_bg) << theme_name << (enabled ? "" : ", disabled");
+        }
+        screen_.toggle_theme();
+    }
+}
+
 TEST_F(Screens, ProcessRunsWithWhatTheWidgetsHold)
 {
     screen_.checkbox("verbose").setChecked(true);
@@ -136,6 +181,31 @@ TEST_F(Screens, ExportCheckboxEnablesTheTemplateAndFillsTheFirstCandidate)
     template_input.setText("/my/own.als");
     export_box.setChecked(true);
     EXPECT_EQ(template_input.getText().toString(), "/my/own.als") << "a typed template is left alone";
+}
+
+TEST_F(Screens, TemplateFieldIsDimmedWhileExportIsOff)
+{
+    auto& template_input = dynamic_cast<PlaceholderInput&>(screen_.input("als-template"));
+    fc::FCheckBox& export_box = screen_.checkbox("export-als");
+    const auto colours = [&template_input]
+    {
+        return std::vector<fc::FColor>{template_input.getForegroundColor(),
+                                       template_input.getBackgroundColor(), template_input.label_colour()};
+    };
+    const std::vector<fc::FColor> off = colours();
+
+    export_box.setChecked(true);
+    const std::vector<fc::FColor> on = colours();
+    const auto& theme = fc::FWidget::getColorTheme();
+    EXPECT_EQ(on[0], theme->inputfield_active_fg);
+    EXPECT_EQ(on[1], theme->inputfield_active_bg);
+    EXPECT_EQ(on[2], screen_.getForegroundColor()) << "the label as the screen's other labels";
+    // Some themes keep the text colour of a disabled input; the background always changes.
+    EXPECT_NE(off[1], on[1]) << "the input while off";
+    EXPECT_NE(off[2], on[2]) << "the label while off";
+
+    export_box.setChecked(false);
+    EXPECT_EQ(colours(), off) << "dimmed again";
 }
 
 TEST_F(Screens, ScanShowsTheInventoryAndEnablesProcess)

@@ -18,6 +18,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -48,9 +49,14 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    void keys(const std::string& key) { tmux({"send-keys", key}); }
+    void keys(const std::string& key, int times = 1)
+    {
+        tmux({"send-keys", "-N", std::to_string(times), key});
+    }
 
     std::string screen() { return tmux({"capture-pane", "-p"}).standard_output; }
+    // The screen with its colours as terminal control codes.
+    std::string coloured_screen() { return tmux({"capture-pane", "-p", "-e"}).standard_output; }
 
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
@@ -102,6 +108,8 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(scanned, HasSubstr("2 Bass.wav"));
     EXPECT_THAT(scanned, HasSubstr("Keys.mid"));
     EXPECT_THAT(scanned, HasSubstr("Song: Demo Song"));
+    EXPECT_THAT(terminal.coloured_screen(), HasSubstr("\x1b[48;5;32m"))
+        << "Process, enabled, in the accent blue";
 
     terminal.keys("F9");
     const std::string finished = terminal.wait_for("Enter or q closes");
@@ -115,6 +123,28 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(after, HasSubstr("Output directory: " + (song / "processed").string()));
     EXPECT_TRUE(fs::exists(song / "processed" / "reports" / "manifest.json"));
     EXPECT_TRUE(fs::exists(song / "processed" / "stems" / "01_drums.wav"));
+}
+
+TEST(TuiInTerminal, MainScreenShowsItsHeaderAndTheHintsOfEmptyInputs)
+{
+    if (!tmux_available())
+    {
+        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+    }
+    fixtures::TempDir temp;
+    Terminal terminal(temp.path(), fmt::format("'{}' tui", FERROW_PROGRAM));
+
+    const std::string start = terminal.wait_for("Find Projects");
+    EXPECT_THAT(start, HasSubstr("ferrow — Tavrin AI Export Preprocessor for Ableton Live"));
+    EXPECT_THAT(start, HasSubstr("(auto-detect)")) << "the empty template input";
+    EXPECT_THAT(start, Not(HasSubstr("Source directory..."))) << "the source input holds the folder";
+    EXPECT_THAT(terminal.coloured_screen(), ContainsRegex("\x1b\\[38;5;[0-9]+mTemplate:"))
+        << "the template label, dimmed to a mixed colour while export is off";
+
+    terminal.keys("End");
+    terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
+    terminal.keys("Tab");
+    terminal.wait_for("Source directory...");
 }
 
 TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
