@@ -15,11 +15,13 @@ int run_tui()
 {
     std::optional<std::filesystem::path> output_folder;
     {
+        // The dark theme is a start option: FINAL CUT chooses its colours when it sets up the
+        // terminal, after the application object exists, and a theme set before that is replaced.
         std::array<char, 7> program_name{"ferrow"};
-        std::array<char*, 2> arguments{program_name.data(), nullptr};
-        int argument_count = 1;
+        std::array<char, 13> dark_theme{"--dark-theme"};
+        std::array<char*, 3> arguments{program_name.data(), dark_theme.data(), nullptr};
+        int argument_count = 2;
         TuiApplication app(argument_count, arguments.data());
-        finalcut::FApplication::setDarkTheme();
         TavrinPrepTUI screen(app);
         finalcut::FWidget::setMainWidget(&screen);
         screen.show();

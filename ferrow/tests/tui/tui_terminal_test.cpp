@@ -58,6 +58,35 @@ public:
     // The screen with its colours as terminal control codes.
     std::string coloured_screen() { return tmux({"capture-pane", "-p", "-e"}).standard_output; }
 
+    // The coloured screen once it has stayed the same for a moment, so a redraw under way is not
+    // taken for the result of a key.
+    std::string settled_colours()
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string before = coloured_screen();
+        for (;;)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::string now = coloured_screen();
+            if (now == before || std::chrono::steady_clock::now() > give_up)
+            {
+                return now;
+            }
+            before = std::move(now);
+        }
+    }
+
+    // The coloured screen once it differs from `previous` and has settled (up to a minute).
+    std::string colours_after(const std::string& previous)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (coloured_screen() == previous && std::chrono::steady_clock::now() < give_up)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return settled_colours();
+    }
+
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
     {
@@ -99,8 +128,12 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     terminal.wait_for("Scan a directory first before processing.");
     terminal.keys("Enter");
     terminal.keys("Tab"); // off the source field, where letters are typed
-    terminal.keys("d");   // the light theme, and back
+    const std::string dark = terminal.settled_colours();
     terminal.keys("d");
+    const std::string light = terminal.colours_after(dark);
+    EXPECT_NE(light, dark) << "the first d leaves the dark theme the screen starts in";
+    terminal.keys("d");
+    EXPECT_EQ(terminal.colours_after(light), dark) << "the second d brings the dark theme back";
 
     terminal.keys("F5");
     const std::string scanned = terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
