@@ -95,9 +95,9 @@ private:
     finalcut::FButton find_projects_button_{"Find Projects", this};
     PrimaryButton process_button_{"Process", this};
     Table projects_table_;
-    finalcut::FLineEdit target_sr_{this};
-    finalcut::FLineEdit quantize_grid_{this};
-    finalcut::FLineEdit min_note_ms_{this};
+    PlaceholderInput target_sr_{"", this, LabelTone::muted};
+    PlaceholderInput quantize_grid_{"", this, LabelTone::muted};
+    PlaceholderInput min_note_ms_{"", this, LabelTone::muted};
     std::vector<std::unique_ptr<finalcut::FCheckBox>> option_boxes_;
     Rule advanced_rule_{this};
     finalcut::FLabel advanced_heading_{"Advanced Features", this};

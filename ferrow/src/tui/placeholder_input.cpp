@@ -16,8 +16,8 @@ constexpr int text_column = 2;
 
 } // namespace
 
-PlaceholderInput::PlaceholderInput(std::string_view placeholder, fc::FWidget* parent)
-    : fc::FLineEdit(parent), placeholder_(to_fstring(placeholder))
+PlaceholderInput::PlaceholderInput(std::string_view placeholder, fc::FWidget* parent, LabelTone label_tone)
+    : fc::FLineEdit(parent), placeholder_(to_fstring(placeholder)), label_tone_(label_tone)
 {
 }
 
@@ -64,11 +64,13 @@ fc::FColor PlaceholderInput::label_colour() const
 {
     // Labels are drawn in the colours of the screen they sit on.
     const fc::FColor plain = getParentWidget()->getForegroundColor();
-    if (isEnabled())
+    if (isEnabled() && label_tone_ == LabelTone::plain)
     {
         return plain;
     }
-    return has_full_palette(terminal_colour_count()) ? blend(plain, screen_background(), dimmed_opacity)
+    // With fewer colours the toolkit's colour for inactive labels stands in for both shades.
+    const double opacity = isEnabled() ? muted_opacity : dimmed_opacity;
+    return has_full_palette(terminal_colour_count()) ? blend(plain, screen_background(), opacity)
                                                      : getColorTheme()->label_inactive_fg;
 }
 

@@ -1,5 +1,6 @@
 // A text input that shows a hint in the muted colour while it is empty and unfocused, and that is
-// dimmed to 40 % together with its label while disabled.
+// dimmed to 40 % together with its label while disabled. Its label may be muted as well, for inputs
+// whose label only names a unit or setting beside a value that matters more.
 #pragma once
 
 #include "tui/final_cut.hpp"
@@ -9,10 +10,17 @@
 namespace ferrow::tui
 {
 
+enum class LabelTone
+{
+    plain,
+    muted,
+};
+
 class PlaceholderInput final : public finalcut::FLineEdit
 {
 public:
-    PlaceholderInput(std::string_view placeholder, finalcut::FWidget* parent);
+    PlaceholderInput(std::string_view placeholder, finalcut::FWidget* parent,
+                     LabelTone label_tone = LabelTone::plain);
 
     // Whether the hint takes the text's place: the input is empty and has no focus.
     bool shows_placeholder() const;
@@ -24,7 +32,7 @@ public:
     void show() override;
     void redraw() override;
     void resetColors() override;
-    // The colour the label is drawn in: the theme's, dimmed while the input is disabled.
+    // The colour the label is drawn in: the screen's, or muted; dimmed while the input is disabled.
     finalcut::FColor label_colour() const;
 
 private:
@@ -35,6 +43,7 @@ private:
     finalcut::FColor screen_background() const;
 
     finalcut::FString placeholder_;
+    LabelTone label_tone_;
 };
 
 } // namespace ferrow::tui

@@ -102,6 +102,18 @@ TEST_F(Screens, EmptyUnfocusedInputsShowTheirHintInAMutedColour)
     EXPECT_FALSE(source.shows_placeholder()) << "focus hides the hint";
 }
 
+TEST_F(Screens, OptionLabelsAreMutedAndTheTemplateLabelIsPlain)
+{
+    const fc::FColor screen_text = screen_.getForegroundColor();
+    for (const std::string_view id : {"target-sr", "quantize-grid", "min-note-ms"})
+    {
+        const auto& input = dynamic_cast<PlaceholderInput&>(screen_.input(id));
+        EXPECT_NE(input.label_colour(), screen_text) << id;
+    }
+    screen_.checkbox("export-als").setChecked(true);
+    EXPECT_EQ(dynamic_cast<PlaceholderInput&>(screen_.input("als-template")).label_colour(), screen_text);
+}
+
 TEST_F(Screens, ProcessButtonStandsOutFromPlainButtonsInBothThemes)
 {
     auto& process = dynamic_cast<PrimaryButton&>(*screen_.widget("process"));
