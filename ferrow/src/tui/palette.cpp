@@ -1,7 +1,9 @@
 #include "tui/palette.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace ferrow::tui
 {
@@ -118,6 +120,23 @@ fc::FColor displayable(fc::FColor blended, int colour_count)
 int terminal_colour_count()
 {
     return fc::FVTerm::getFOutput()->getMaxColor();
+}
+
+fc::FColor accent_colour(const fc::FWidgetColors& theme, int colour_count)
+{
+    const std::array<fc::FColor, 3> plain_buttons{theme.button_active_bg, theme.button_active_focus_bg,
+                                                  theme.button_inactive_bg};
+    const auto steel_blue = static_cast<fc::FColor>(32); // #0087d7
+    const auto royal_blue = static_cast<fc::FColor>(25); // #005faf
+    const std::vector<fc::FColor> blues =
+        has_full_palette(colour_count) ? std::vector<fc::FColor>{steel_blue, royal_blue}
+                                       : std::vector<fc::FColor>{fc::FColor::Blue, fc::FColor::LightBlue,
+                                                                 fc::FColor::Cyan, fc::FColor::Magenta};
+    const auto free = std::find_if(
+        blues.begin(), blues.end(),
+        [&plain_buttons](fc::FColor colour)
+        { return std::find(plain_buttons.begin(), plain_buttons.end(), colour) == plain_buttons.end(); });
+    return free == blues.end() ? blues.front() : *free;
 }
 
 } // namespace ferrow::tui

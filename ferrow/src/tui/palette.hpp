@@ -24,6 +24,11 @@ bool has_full_palette(int colour_count);
 // dark grey on a smaller one.
 finalcut::FColor displayable(finalcut::FColor blended, int colour_count);
 
+// The program's accent, a clear blue: the first of a few blues (steel blue where the terminal has 256
+// colours) that the theme's plain buttons do not use, enabled, focused or disabled. The toolkit's themes
+// have no accent of their own; their title bars share colours with the buttons.
+finalcut::FColor accent_colour(const finalcut::FWidgetColors& theme, int colour_count);
+
 // How many colours the terminal in use shows.
 int terminal_colour_count();
 

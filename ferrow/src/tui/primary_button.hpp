@@ -3,16 +3,12 @@
 #pragma once
 
 #include "tui/final_cut.hpp"
+#include "tui/palette.hpp"
 
 #include <string_view>
 
 namespace ferrow::tui
 {
-
-// The program's accent, a clear blue: the first of a few blues (steel blue where the terminal has 256
-// colours) that the theme's plain buttons do not use, enabled, focused or disabled. The toolkit's themes
-// have no accent of their own; their title bars share colours with the buttons.
-finalcut::FColor accent_colour(const finalcut::FWidgetColors& theme, int colour_count);
 
 class PrimaryButton final : public finalcut::FButton
 {

@@ -1,5 +1,7 @@
 #include "tui/widgets.hpp"
 
+#include "tui/palette.hpp"
+
 #include <algorithm>
 
 namespace ferrow::tui
@@ -112,6 +114,13 @@ void Log::add_lines(const std::vector<std::string>& lines)
     {
         add_line(line);
     }
+}
+
+void Log::drawBorder()
+{
+    setColor(accent_colour(*getColorTheme(), terminal_colour_count()), getBackgroundColor());
+    fc::drawListBorder(this, fc::FRect{fc::FPoint{1, 1}, getSize()});
+    setColor();
 }
 
 std::vector<std::string> Log::lines() const

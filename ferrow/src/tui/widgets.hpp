@@ -47,7 +47,7 @@ private:
     std::vector<finalcut::FListViewItem*> items_;
 };
 
-// A scrolling text that shows its newest line.
+// A scrolling text that shows its newest line, framed in the accent colour.
 class Log final : public finalcut::FTextView
 {
 public:
@@ -55,6 +55,10 @@ public:
     void add_line(const std::string& line);
     void add_lines(const std::vector<std::string>& lines);
     std::vector<std::string> lines() const; // for the tests
+
+private:
+    // The toolkit draws the frame through this hook, in the text's colours.
+    void drawBorder() override;
 };
 
 // A row of tab buttons above tables that share one place; the first tab is shown at start.

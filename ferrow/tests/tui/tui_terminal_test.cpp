@@ -158,7 +158,7 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_TRUE(fs::exists(song / "processed" / "stems" / "01_drums.wav"));
 }
 
-TEST(TuiInTerminal, MainScreenShowsItsHeaderAndTheHintsOfEmptyInputs)
+TEST(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
 {
     if (!tmux_available())
     {
@@ -173,6 +173,8 @@ TEST(TuiInTerminal, MainScreenShowsItsHeaderAndTheHintsOfEmptyInputs)
     EXPECT_THAT(start, Not(HasSubstr("Source directory..."))) << "the source input holds the folder";
     EXPECT_THAT(terminal.coloured_screen(), ContainsRegex("\x1b\\[38;5;[0-9]+mTemplate:"))
         << "the template label, dimmed to a mixed colour while export is off";
+    EXPECT_THAT(terminal.coloured_screen(), HasSubstr("\x1b[38;5;32m┌"))
+        << "the log's frame in the accent colour, steel blue";
 
     terminal.keys("End");
     terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
