@@ -3,8 +3,9 @@
 # usage: test.sh [--sanitize | --thread-sanitize] [more CMake options]
 #   --sanitize         builds in build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                      any finding stopping the program, and runs all tests there
-#   --thread-sanitize  builds the plug-in tests in build-tsan/ with ThreadSanitizer and runs the
-#                      concurrency tests (packages loaded while the audio thread plays)
+#   --thread-sanitize  builds the plug-in tests in build-tsan/ with ThreadSanitizer and runs them,
+#                      packages loaded while the audio thread plays among them; not part of CI, as
+#                      a third JUCE build costs more time than these few threaded tests are worth there
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=normal
@@ -57,6 +58,6 @@ case $mode in
     build_sanitized "$build_dir" thread -DTAVRIN_BUILD_FERROW=OFF "$@"
     cmake --build "$build_dir" --parallel "$(nproc)" --target tavrin_plugin_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    "$build_dir/plugin/tests/tavrin_plugin_tests" --gtest_filter='Concurrency.*'
+    "$build_dir/plugin/tests/tavrin_plugin_tests"
     ;;
 esac
