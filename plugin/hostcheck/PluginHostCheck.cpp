@@ -10,6 +10,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -248,9 +249,14 @@ int writeJalvState(const juce::File& folder)
 
 int runCheck(const juce::String& formatName, const juce::String& path)
 {
-    const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tavrin-host", "");
-    folder.createDirectory();
+    // The VST3 and LV2 checks run side by side: mkdtemp names and creates the folder in one step.
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("tavrin-host-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    const auto created = mkdtemp(pattern.data()) != nullptr;
+    check(created, "temporary folder created: " + juce::String(pattern));
+    const juce::File folder(pattern);
     const juce::ScopeGuard removeFolder{[&folder] { folder.deleteRecursively(); }};
     const auto manifest = writePackage(folder);
 

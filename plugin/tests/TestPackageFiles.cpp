@@ -1,13 +1,28 @@
 #include "TestPackageFiles.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace TestPackageFiles
 {
-TempFolder::TempFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("tavrin-test", ""))
+namespace
 {
-    folder.createDirectory();
+// Test programs run side by side; only mkdtemp picks a name and creates it in one step, so no two
+// of them can share (and delete) one folder.
+juce::File makeUniqueFolder()
+{
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("tavrin-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create " + pattern + ": " + std::strerror(errno));
+    return juce::File(pattern);
 }
+} // namespace
+
+TempFolder::TempFolder() : folder(makeUniqueFolder()) {}
 
 TempFolder::~TempFolder()
 {
