@@ -18,12 +18,16 @@ bool is_permission_error(const fs::filesystem_error& error)
 
 struct FolderSummary
 {
-    std::string title;
+    std::string full_mix_title;
+    std::string midi_title;
     bool has_midi = false;
     bool has_audio = false;
     bool has_numbered_audio = false;
 
     bool is_project() const { return has_numbered_audio || (has_midi && has_audio); }
+    // The full mix names the song; a MIDI file only when there is none. Taking whichever the
+    // folder listing happened to name first titled songs "Drums" or "Bass" at random.
+    const std::string& title() const { return full_mix_title.empty() ? midi_title : full_mix_title; }
 };
 
 FolderSummary summarize(const std::vector<FolderEntry>& entries)
@@ -39,9 +43,9 @@ FolderSummary summarize(const std::vector<FolderEntry>& entries)
         if (has_midi_extension(entry.path))
         {
             summary.has_midi = true;
-            if (summary.title.empty())
+            if (summary.midi_title.empty())
             {
-                summary.title = sanitize_title(stem);
+                summary.midi_title = sanitize_title(stem);
             }
         }
         else if (has_audio_extension(entry.path))
@@ -49,9 +53,9 @@ FolderSummary summarize(const std::vector<FolderEntry>& entries)
             summary.has_audio = true;
             const auto numbered = parse_numbered_stem(stem);
             summary.has_numbered_audio = summary.has_numbered_audio || numbered.has_value();
-            if (numbered && numbered->track_number == 0 && summary.title.empty())
+            if (numbered && numbered->track_number == 0 && summary.full_mix_title.empty())
             {
-                summary.title = sanitize_title(numbered->stem_name);
+                summary.full_mix_title = sanitize_title(numbered->stem_name);
             }
         }
     }
@@ -99,7 +103,8 @@ public:
         }
         if (const auto summary = summarize(entries); summary.is_project())
         {
-            found_.push_back({folder, summary.title.empty() ? folder.filename().string() : summary.title});
+            found_.push_back(
+                {folder, summary.title().empty() ? folder.filename().string() : summary.title()});
         }
         for (const auto& subfolder : sorted_subfolders(entries))
         {

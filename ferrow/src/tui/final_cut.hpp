@@ -8,3 +8,16 @@
 #include <final/final.h>
 
 #undef null
+
+#include <string>
+#include <string_view>
+
+namespace ferrow::tui
+{
+
+inline finalcut::FString to_fstring(std::string_view text)
+{
+    return finalcut::FString(std::string(text));
+}
+
+} // namespace ferrow::tui

@@ -32,33 +32,52 @@ std::size_t checkbox_width(fc::FCheckBox& box)
     return box.getText().getLength() + 4;
 }
 
-// Places a row of widgets left to right, two cells apart.
+// Places widgets left to right, two cells apart; one that would cross the right edge starts a new
+// row below (the advanced options need more than 100 columns).
 class RowPlacer
 {
 public:
-    explicit RowPlacer(int y) : y_(y) {}
+    RowPlacer(int y, std::size_t width) : y_(y), width_(width) {}
 
     void place(fc::FWidget& widget, std::size_t width)
     {
-        widget.setGeometry(fc::FPoint{x_, y_}, fc::FSize{width, 1});
-        x_ += static_cast<int>(width) + 2;
+        wrap_unless_room_for(width);
+        put(widget, width);
     }
 
     // An input whose label the toolkit draws to its left.
     void place_labelled(fc::FWidget& widget, std::string_view label, std::size_t width)
     {
+        wrap_unless_room_for(label.size() + 1 + width);
         x_ += static_cast<int>(label.size()) + 1;
-        place(widget, width);
+        put(widget, width);
     }
 
     int x() const { return x_; }
+    int next_row() const { return y_ + 1; }
 
 private:
+    void wrap_unless_room_for(std::size_t width)
+    {
+        if (x_ > 1 && static_cast<std::size_t>(x_ - 1) + width > width_)
+        {
+            x_ = 1;
+            ++y_;
+        }
+    }
+
+    void put(fc::FWidget& widget, std::size_t width)
+    {
+        widget.setGeometry(fc::FPoint{x_, y_}, fc::FSize{width, 1});
+        x_ += static_cast<int>(width) + 2;
+    }
+
     int x_ = 1;
     int y_;
+    std::size_t width_;
 };
 
-std::vector<std::pair<std::string_view, int>> inventory_columns()
+Columns inventory_columns()
 {
     return {{"#", 4}, {"Role", 16}, {"Type", 16}, {"Filename", 40}, {"SR", 8}, {"Ch", 4}, {"Duration", 10}};
 }
@@ -66,7 +85,8 @@ std::vector<std::pair<std::string_view, int>> inventory_columns()
 } // namespace
 
 TavrinPrepTUI::TavrinPrepTUI(TuiApplication& app)
-    : fc::FDialog(&app), app_(app), projects_table_(this, {{"Song Title", 40}, {"Directory", 80}}),
+    : fc::FDialog(&app), app_(app),
+      projects_table_(this, {{"Song Title", 40}, {"Directory", 80}}, Table::Cursor::row),
       inventory_(this, inventory_columns()),
       footer_(this, {{static_cast<fc::FKey>('q'), "Quit",
                       [this]
@@ -93,7 +113,6 @@ TavrinPrepTUI::TavrinPrepTUI(TuiApplication& app)
     build_export_row();
     register_widget("inventory", inventory_);
     register_widget("pipeline-log", log_);
-    inventory_.unsetFocusable();
     notify = [this](const std::string& text) { fc::FMessageBox::info(this, "Warning", fc::FString(text)); };
     app_.set_idle_handler([this] { return on_idle(); });
     setGeometry(fc::FPoint{1, 1}, fc::FSize{std::max<std::size_t>(getDesktopWidth(), 80),
@@ -119,14 +138,9 @@ void TavrinPrepTUI::build_toolbar()
     process_button_.addCallback("clicked", [this] { process(); });
     process_button_.setDisable();
     register_widget("projects-table", projects_table_);
-    projects_table_.addCallback("clicked",
-                                [this]
-                                {
-                                    if (const auto index = projects_table_.current_index())
-                                    {
-                                        select_project(*index);
-                                    }
-                                });
+    projects_table_.on_row_chosen([this](std::size_t index) { select_project(index); });
+    // Not visible as well as hidden: layout() leaves room only for a visible table.
+    projects_table_.setVisible(false);
     projects_table_.hide();
 }
 
@@ -206,42 +220,45 @@ void TavrinPrepTUI::layout()
 
     if (projects_table_.isVisible())
     {
-        const std::size_t rows = std::min(projects_max_height, projects_table_.getCount() + 3);
+        const std::size_t rows = std::min(projects_max_height, projects_table_.row_count() + 3);
         projects_table_.setGeometry(fc::FPoint{1, y}, fc::FSize{width, std::max<std::size_t>(rows, 4)});
         y += static_cast<int>(projects_table_.getHeight());
     }
 
-    RowPlacer inputs(y++);
+    RowPlacer inputs(y, width);
     inputs.place_labelled(target_sr_, "SR:", option_input_width);
     inputs.place_labelled(quantize_grid_, "Grid:", option_input_width);
     inputs.place_labelled(min_note_ms_, "Min Note:", option_input_width);
-    y++;
-    RowPlacer options(y++);
+    y = inputs.next_row() + 1; // below the inputs' shadow
+    RowPlacer options(y, width);
     for (auto& box : option_boxes_)
     {
         options.place(*box, checkbox_width(*box));
     }
+    y = options.next_row();
 
     advanced_rule_.setPos(fc::FPoint{1, y++});
     advanced_rule_.set_width(width);
     advanced_heading_.setGeometry(fc::FPoint{1, y++}, fc::FSize{17, 1});
-    RowPlacer advanced(y++);
+    RowPlacer advanced(y, width);
     for (auto& box : advanced_boxes_)
     {
         advanced.place(*box, checkbox_width(*box));
     }
-    RowPlacer advanced_second(y++);
+    y = advanced.next_row();
+    RowPlacer advanced_second(y, width);
     advanced_second.place(apply_features_, checkbox_width(apply_features_));
     advanced_second.place_labelled(requantize_mode_, "Requantize Mode:", mode_width);
+    y = advanced_second.next_row();
 
     export_rule_.setPos(fc::FPoint{1, y++});
     export_rule_.set_width(width);
-    RowPlacer export_row(y++);
+    RowPlacer export_row(y, width);
     export_row.place(export_als_, checkbox_width(export_als_));
     const std::size_t used =
         static_cast<std::size_t>(export_row.x()) + std::string_view("Template:").size() + 1;
     export_row.place_labelled(als_template_, "Template:", std::max<std::size_t>(width - used, 10));
-    y++;
+    y = export_row.next_row() + 1; // below the template field's shadow
 
     const int help_row = height;
     const auto free_rows = static_cast<std::size_t>(std::max(help_row - y, 0));

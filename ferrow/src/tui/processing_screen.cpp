@@ -33,7 +33,6 @@ ProcessingScreen::ProcessingScreen(config::TavrinPrepConfig config, TuiApplicati
 {
     header_.setText("Processing " + config.source_dir.string());
     header_.setEmphasis();
-    step_table_.unsetFocusable();
     const double now = progress::monotonic_seconds();
     for (const progress::PipelineStep& step : progress::make_steps())
     {

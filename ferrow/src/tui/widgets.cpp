@@ -15,89 +15,6 @@ void Rule::set_width(std::size_t width)
     setSize(fc::FSize{std::max<std::size_t>(width, 1), 1});
 }
 
-Table::Table(fc::FWidget* parent, const std::vector<std::pair<std::string_view, int>>& columns)
-    : fc::FListView(parent)
-{
-    for (const auto& [title, width] : columns)
-    {
-        addColumn(to_fstring(title), width);
-    }
-    hideSortIndicator(true);
-}
-
-void Table::set_rows(const std::vector<Row>& rows)
-{
-    clear_rows();
-    for (const Row& row : rows)
-    {
-        add_row(row);
-    }
-}
-
-std::size_t Table::add_row(const Row& row)
-{
-    fc::FStringList cells;
-    for (const std::string& cell : row)
-    {
-        cells.push_back(fc::FString(cell));
-    }
-    const auto item = insert(cells);
-    items_.push_back(static_cast<fc::FListViewItem*>(*item));
-    if (isShown())
-    {
-        redraw();
-    }
-    return items_.size() - 1;
-}
-
-void Table::set_row(std::size_t index, const Row& row)
-{
-    fc::FListViewItem* item = items_.at(index);
-    for (std::size_t column = 0; column < row.size(); ++column)
-    {
-        item->setText(static_cast<int>(column) + 1, fc::FString(row[column]));
-    }
-    if (isShown())
-    {
-        redraw();
-    }
-}
-
-std::vector<Row> Table::rows() const
-{
-    std::vector<Row> rows;
-    for (const fc::FListViewItem* item : items_)
-    {
-        Row row;
-        for (std::size_t column = 1; column <= item->getColumnCount(); ++column)
-        {
-            row.push_back(item->getText(static_cast<int>(column)).toString());
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-std::optional<std::size_t> Table::current_index()
-{
-    const auto found = std::find(items_.begin(), items_.end(), getCurrentItem());
-    if (found == items_.end())
-    {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(found - items_.begin());
-}
-
-void Table::clear_rows()
-{
-    clear();
-    items_.clear();
-    if (isShown())
-    {
-        redraw();
-    }
-}
-
 void Log::add_line(const std::string& line)
 {
     append(fc::FString(line.empty() ? std::string(" ") : line));
@@ -148,7 +65,6 @@ TabbedTables::TabbedTables(fc::FWidget* parent, const std::vector<Tab>& tabs) : 
         button->addCallback("clicked", [this, index] { select(index); });
         buttons_.push_back(std::move(button));
         auto table = std::make_unique<Table>(this, tabs[index].columns);
-        table->unsetFocusable();
         if (index != 0)
         {
             table->hide();

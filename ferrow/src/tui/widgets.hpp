@@ -1,12 +1,11 @@
-// The small pieces FINAL CUT lacks: a horizontal rule, a table filled from rows of text, a log that
-// follows its last line, and tabs over a set of tables.
+// The small pieces FINAL CUT lacks: a horizontal rule, a log that follows its last line, and tabs
+// over a set of tables.
 #pragma once
 
-#include "tui/table_rows.hpp"
+#include "tui/table.hpp"
 
 #include "tui/final_cut.hpp"
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,35 +15,12 @@
 namespace ferrow::tui
 {
 
-inline finalcut::FString to_fstring(std::string_view text)
-{
-    return finalcut::FString(std::string(text));
-}
-
 // A line across the given width.
 class Rule final : public finalcut::FLabel
 {
 public:
     explicit Rule(finalcut::FWidget* parent) : finalcut::FLabel(parent) {}
     void set_width(std::size_t width);
-};
-
-// A table whose columns are set once and whose rows are replaced whole or cell by cell.
-class Table final : public finalcut::FListView
-{
-public:
-    Table(finalcut::FWidget* parent, const std::vector<std::pair<std::string_view, int>>& columns);
-    void set_rows(const std::vector<Row>& rows);
-    // Appends one row; returns its index for set_row.
-    std::size_t add_row(const Row& row);
-    void set_row(std::size_t index, const Row& row);
-    std::vector<Row> rows() const; // for the tests
-    void clear_rows();
-    // The row under the cursor; none in an empty table.
-    std::optional<std::size_t> current_index();
-
-private:
-    std::vector<finalcut::FListViewItem*> items_;
 };
 
 // A scrolling text that shows its newest line, framed in the accent colour.
@@ -68,7 +44,7 @@ public:
     struct Tab
     {
         std::string_view title;
-        std::vector<std::pair<std::string_view, int>> columns;
+        Columns columns;
     };
 
     TabbedTables(finalcut::FWidget* parent, const std::vector<Tab>& tabs);

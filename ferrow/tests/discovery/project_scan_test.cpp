@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -86,6 +87,27 @@ TEST_F(ProjectScanTest, UnreadableFolderIsNoProjectAndOthersAreStillFound)
         return list_folder(folder);
     };
     EXPECT_EQ(scan_for_projects(root(), 5, denying), (std::vector<FoundProject>{{root() / "C", "C"}}));
+}
+
+TEST_F(ProjectScanTest, TheFullMixTitlesTheSongWhicheverFileIsListedFirst)
+{
+    file("Song/0 My Song.wav");
+    file("Song/1 Drums.wav");
+    file("Song/Drums.mid");
+    for (const bool midi_first : {true, false})
+    {
+        const FolderLister ordered = [midi_first](const fs::path& folder)
+        {
+            auto entries = list_folder(folder);
+            std::stable_partition(entries.begin(), entries.end(),
+                                  [midi_first](const FolderEntry& entry)
+                                  { return (entry.path.extension() == ".mid") == midi_first; });
+            return entries;
+        };
+        EXPECT_EQ(scan_for_projects(root(), 5, ordered),
+                  (std::vector<FoundProject>{{root() / "Song", "My Song"}}))
+            << (midi_first ? "MIDI listed first" : "audio listed first");
+    }
 }
 
 TEST_F(ProjectScanTest, OtherListingErrorsPropagate)

@@ -141,7 +141,8 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(scanned, HasSubstr("2 Bass.wav"));
     EXPECT_THAT(scanned, HasSubstr("Keys.mid"));
     EXPECT_THAT(scanned, HasSubstr("Song: Demo Song"));
-    EXPECT_THAT(terminal.coloured_screen(), HasSubstr("\x1b[48;5;32m"))
+    // Settled: the log shows its lines before the whole screen is drawn again with Process enabled.
+    EXPECT_THAT(terminal.settled_colours(), HasSubstr("\x1b[48;5;32m"))
         << "Process, enabled, in the accent blue";
 
     terminal.keys("F9");
