@@ -27,7 +27,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::Not;
 
 // FINAL CUT allows one application object per process, made once and kept to the end.
 TuiApplication& application()
@@ -243,8 +242,7 @@ TEST_F(Screens, ScanOfAFolderWithoutFilesSearchesBelowAndSelectingAProjectScansI
     screen_.scan();
     app_.tasks().run_pending_until([this] { return !screen_.projects_table().rows().empty(); });
 
-    // The title comes from whichever file the folder listing names first.
-    EXPECT_THAT(screen_.projects_table().rows(), ElementsAre(ElementsAre(Not(IsEmpty()), song.string())));
+    EXPECT_THAT(screen_.projects_table().rows(), ElementsAre(ElementsAre("Demo Song", song.string())));
     const std::vector<std::string> log = screen_.log().lines();
     EXPECT_THAT(log, Contains("No project files in " + (temp_.path() / "Album").string() +
                               ", scanning subdirectories..."));
@@ -255,6 +253,54 @@ TEST_F(Screens, ScanOfAFolderWithoutFilesSearchesBelowAndSelectingAProjectScansI
     screen_.select_project(0);
     EXPECT_EQ(screen_.input("source-dir").getText().toString(), song.string());
     EXPECT_EQ(screen_.inventory().rows().size(), 7U);
+}
+
+// The list view inside a table: the widget that takes the keys.
+fc::FListView& list_view(Table& table)
+{
+    for (fc::FObject* child : table.getChildren())
+    {
+        if (auto* view = dynamic_cast<fc::FListView*>(child))
+        {
+            return *view;
+        }
+    }
+    throw std::logic_error("a table without its list view");
+}
+
+void press(fc::FListView& view, fc::FKey key)
+{
+    fc::FKeyEvent event{fc::Event::KeyPress, key};
+    view.onKeyPress(&event);
+}
+
+TEST_F(Screens, ANewWidthRefitsTheColumnsKeepingRowsCursorFocusAndChoice)
+{
+    Table table(&screen_, {{"Song Title", 40}, {"Directory", 80}}, Table::Cursor::row);
+    std::vector<std::size_t> chosen;
+    table.on_row_chosen([&chosen](std::size_t row) { chosen.push_back(row); });
+    const std::vector<Row> rows = {{"One", "/music/one"}, {"Two", "/music/two"}, {"Three", "/music/three"}};
+    table.set_rows(rows);
+    // Within 80 columns: the screen is no wider without a terminal, and a table no wider than it.
+    table.setGeometry(fc::FPoint{1, 1}, fc::FSize{80, 8});
+    EXPECT_THAT(table.column_widths(), ElementsAre(36, 37));
+    press(list_view(table), fc::FKey::Down);
+    press(list_view(table), fc::FKey::Down);
+    list_view(table).setFocus();
+    const fc::FListView* before = &list_view(table);
+
+    table.setGeometry(fc::FPoint{1, 1}, fc::FSize{60, 8});
+    EXPECT_NE(&list_view(table), before) << "a list view cannot change its columns: a new one is drawn";
+    EXPECT_THAT(table.column_widths(), ElementsAre(26, 27));
+    EXPECT_EQ(table.rows(), rows);
+    EXPECT_EQ(table.current_index(), 2U);
+    EXPECT_TRUE(list_view(table).hasFocus());
+    press(list_view(table), fc::FKey::Return);
+    EXPECT_THAT(chosen, ElementsAre(2U)) << "Enter on the new list view chooses the row under the cursor";
+
+    table.set_row(0, {"Uno", "/music/uno"});
+    table.setGeometry(fc::FPoint{1, 1}, fc::FSize{60, 12});
+    EXPECT_EQ(table.rows()[0], (Row{"Uno", "/music/uno"})) << "same width, same list view, rows still edited";
 }
 
 TEST_F(Screens, ProcessingScreenShowsStepsResultsAndHandsBackTheFolder)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +51,11 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
+    void resize(int width, int height)
+    {
+        tmux({"resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
+    }
+
     void keys(const std::string& key, int times = 1)
     {
         tmux({"send-keys", "-N", std::to_string(times), key});
@@ -87,6 +94,13 @@ public:
         return settled_colours();
     }
 
+    // The main screen once its focus is on the source field, where it starts: keys sent before the
+    // screen has placed its focus would go astray.
+    std::string wait_until_ready()
+    {
+        return wait_for("Path to the directory containing Tavrin AI export files.");
+    }
+
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
     {
@@ -123,7 +137,7 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
     Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
 
-    terminal.wait_for("Find Projects");
+    terminal.wait_until_ready();
     terminal.keys("F9");
     terminal.wait_for("Scan a directory first before processing.");
     terminal.keys("Enter");
@@ -168,7 +182,7 @@ TEST(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
     fixtures::TempDir temp;
     Terminal terminal(temp.path(), fmt::format("'{}' tui", FERROW_PROGRAM));
 
-    const std::string start = terminal.wait_for("Find Projects");
+    const std::string start = terminal.wait_until_ready();
     EXPECT_THAT(start, HasSubstr("ferrow — Tavrin AI Export Preprocessor for Ableton Live"));
     EXPECT_THAT(start, HasSubstr("(auto-detect)")) << "the empty template input";
     EXPECT_THAT(start, Not(HasSubstr("Source directory..."))) << "the source input holds the folder";
@@ -181,6 +195,74 @@ TEST(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
     terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
     terminal.keys("Tab");
     terminal.wait_for("Source directory...");
+}
+
+// The line of `screen` that holds `text`; empty when none does.
+std::string line_with(const std::string& screen, const std::string& text)
+{
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find(text) != std::string::npos)
+        {
+            return line;
+        }
+    }
+    return {};
+}
+
+TEST(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
+{
+    if (!tmux_available())
+    {
+        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+    }
+    fixtures::TempDir temp;
+    fixtures::SongSpec spec;
+    spec.bars = 2;
+    fixtures::write_song(temp.path() / "Album" / "First", spec);
+    spec.title = "Second Song";
+    const fs::path second = fixtures::write_song(temp.path() / "Album" / "Second", spec).folder;
+    Terminal terminal(temp.path() / "Album", fmt::format("'{}' tui", FERROW_PROGRAM));
+    terminal.wait_until_ready();
+
+    terminal.keys("F5");
+    const std::string found = terminal.wait_for("Found 2 project(s). Click a row to select.");
+    EXPECT_THAT(line_with(found, "/Album/First"), HasSubstr("Demo Song")) << "titled by the full mix";
+    EXPECT_THAT(line_with(found, "/Album/Second"), HasSubstr("Second Song"));
+
+    terminal.resize(100, 45);
+    const std::string narrow = terminal.wait_for("[ ] Reseparate\n");
+    EXPECT_THAT(line_with(narrow, "[ ] Requantize MIDI"), Not(HasSubstr("Reseparate")))
+        << "the advanced options that do not fit go on a second row";
+    EXPECT_THAT(line_with(narrow, "Song Title"), testing::EndsWith("┐"))
+        << "the table ends at the right edge";
+
+    // Tab from the source field over Scan and Find Projects to the table, as its help line shows.
+    const std::string table_help = "Projects found by recursive scan. Click a row to select that project.";
+    for (int presses = 0; presses < 3 && terminal.screen().find(table_help) == std::string::npos; ++presses)
+    {
+        terminal.keys("Tab");
+        terminal.settled_colours();
+    }
+    terminal.wait_for(table_help);
+    terminal.keys("Tab");
+    terminal.wait_for("Target sample rate (Hz)"); // Tab leaves the table for the next field
+    terminal.keys("BTab");
+    terminal.wait_for(table_help);
+    terminal.keys("Down");
+    terminal.keys("Enter");
+    const std::string chosen = terminal.wait_for("Song: Second Song");
+    EXPECT_THAT(chosen, HasSubstr(second.string())) << "the source field";
+    EXPECT_THAT(chosen, HasSubstr("0 Second Song.wav")) << "the inventory";
+    EXPECT_THAT(chosen, Not(HasSubstr("Song Title"))) << "the projects table has gone";
+
+    terminal.keys("F9");
+    const std::string finished = terminal.wait_for("Enter or q closes");
+    EXPECT_THAT(finished, HasSubstr("Not requested")) << "the step detail";
+    // The toolkit's sideways scroll bars end in these arrows; fitted columns need none.
+    EXPECT_THAT(finished, Not(HasSubstr("◄")));
+    EXPECT_THAT(finished, Not(HasSubstr("►")));
 }
 
 TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
@@ -205,7 +287,7 @@ TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
         spec.bars = 2;
         const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
         Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
-        terminal.wait_for("Find Projects");
+        terminal.wait_until_ready();
         for (const std::string& key : c.keys)
         {
             terminal.keys(key);
