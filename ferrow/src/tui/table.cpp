@@ -40,6 +40,11 @@ void Table::fit_to_width()
         view_->setGeometry(fc::FPoint{1, 1}, getSize());
         return;
     }
+    replace_view(widths);
+}
+
+void Table::replace_view(const std::vector<std::size_t>& widths)
+{
     const auto current = current_index();
     const bool focused = view_->hasFocus();
     auto view = make_view(widths);

@@ -57,6 +57,7 @@ protected:
 
 private:
     void fit_to_width();
+    void replace_view(const std::vector<std::size_t>& widths);
     std::unique_ptr<finalcut::FListView> make_view(const std::vector<std::size_t>& widths);
     void insert_item(const Row& row);
     void move_cursor_to(std::size_t index);
