@@ -101,6 +101,14 @@ public:
         return wait_for("Path to the directory containing Tavrin AI export files.");
     }
 
+    // Tab from the source field to Scan, once the help bar shows that Scan has the focus: a letter
+    // sent straight after the Tab can still reach the source field on a loaded machine.
+    void leave_source_field()
+    {
+        keys("Tab");
+        wait_for("Scan the source directory for Tavrin export files (F5).");
+    }
+
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
     {
@@ -125,12 +133,20 @@ private:
     std::string socket_;
 };
 
-TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
+class TuiInTerminal : public ::testing::Test
 {
-    if (!tmux_available())
+protected:
+    void SetUp() override
     {
-        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+        if (!tmux_available())
+        {
+            GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
+        }
     }
+};
+
+TEST_F(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
+{
     fixtures::TempDir temp;
     fixtures::SongSpec spec;
     spec.bars = 2;
@@ -141,7 +157,7 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     terminal.keys("F9");
     terminal.wait_for("Scan a directory first before processing.");
     terminal.keys("Enter");
-    terminal.keys("Tab"); // off the source field, where letters are typed
+    terminal.leave_source_field(); // where letters are typed
     const std::string dark = terminal.settled_colours();
     terminal.keys("d");
     const std::string light = terminal.colours_after(dark);
@@ -173,12 +189,8 @@ TEST(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_TRUE(fs::exists(song / "processed" / "stems" / "01_drums.wav"));
 }
 
-TEST(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
+TEST_F(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
 {
-    if (!tmux_available())
-    {
-        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
-    }
     fixtures::TempDir temp;
     Terminal terminal(temp.path(), fmt::format("'{}' tui", FERROW_PROGRAM));
 
@@ -211,12 +223,8 @@ std::string line_with(const std::string& screen, const std::string& text)
     return {};
 }
 
-TEST(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
+TEST_F(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
 {
-    if (!tmux_available())
-    {
-        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
-    }
     fixtures::TempDir temp;
     fixtures::SongSpec spec;
     spec.bars = 2;
@@ -265,20 +273,23 @@ TEST(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
     EXPECT_THAT(finished, Not(HasSubstr("►")));
 }
 
-TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
+TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
 {
-    if (!tmux_available())
+    // Each key waits for what the screen shows once it has taken effect, so none goes astray.
+    struct Key
     {
-        GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
-    }
+        std::string name;
+        std::string shown_after;
+    };
     struct Case
     {
         const char* name;
-        std::vector<std::string> keys;
+        std::vector<Key> keys;
     };
     const std::vector<Case> cases = {
-        {"q before processing", {"Tab", "q"}}, // Tab: off the source field, where q is typed
-        {"Escape while processing", {"F5", "F9", "Escape"}},
+        {"q before processing",
+         {{"Tab", "Scan the source directory for Tavrin export files (F5)."}, {"q", ""}}},
+        {"Escape while processing", {{"F5", "Scanned:"}, {"F9", "Esc Cancel"}, {"Escape", ""}}},
     };
     for (const Case& c : cases)
     {
@@ -288,9 +299,13 @@ TEST(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
         const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
         Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
         terminal.wait_until_ready();
-        for (const std::string& key : c.keys)
+        for (const Key& key : c.keys)
         {
-            terminal.keys(key);
+            terminal.keys(key.name);
+            if (!key.shown_after.empty())
+            {
+                terminal.wait_for(key.shown_after);
+            }
         }
         const std::string after = terminal.wait_for("[exit 0]");
         EXPECT_THAT(after, Not(HasSubstr("Output directory"))) << c.name;
