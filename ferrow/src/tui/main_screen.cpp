@@ -87,7 +87,7 @@ Columns inventory_columns()
 TavrinPrepTUI::TavrinPrepTUI(TuiApplication& app)
     : fc::FDialog(&app), app_(app),
       projects_table_(this, {{"Song Title", 40}, {"Directory", 80}}, Table::Cursor::row),
-      inventory_(this, inventory_columns()),
+      inventory_(this, inventory_columns(), Table::Cursor::row),
       footer_(this, {{static_cast<fc::FKey>('q'), "Quit",
                       [this]
                       {
@@ -178,6 +178,8 @@ void TavrinPrepTUI::build_advanced()
     apply_features_.setText(to_fstring(APPLY_FEATURES_CHECKBOX.label));
     register_widget(APPLY_FEATURES_CHECKBOX.id, apply_features_);
     requantize_mode_.setLabelText("Requantize Mode:");
+    // A typed mode would match no choice and quietly run as the default: only the list chooses.
+    requantize_mode_.unsetEditable();
     for (const Choice& choice : REQUANTIZE_MODES)
     {
         requantize_mode_.insert(fc::FListBoxItem(to_fstring(choice.label)));

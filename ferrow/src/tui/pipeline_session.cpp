@@ -79,6 +79,11 @@ void PipelineSession::work()
         {
             error_lines = {"", std::string("ERROR: ") + error.what()};
         }
+        catch (...)
+        {
+            // Escaping the worker would end the program with the terminal still in full-screen mode.
+            error_lines = {"", "ERROR: the run failed for an unknown reason"};
+        }
     }
     std::vector<std::string> last_lines = capture_.drain_all();
     last_lines.insert(last_lines.end(), error_lines.begin(), error_lines.end());

@@ -170,6 +170,16 @@ void ProcessingScreen::close_screen()
 
 void ProcessingScreen::cancel_screen()
 {
+    if (!session_.finished())
+    {
+        // The run stops at its next step; until then the screen must say why it does not close.
+        log_.add_lines({"", "Cancelling: the run stops when its current step ends..."});
+        if (isShown())
+        {
+            redraw();
+            forceTerminalUpdate();
+        }
+    }
     session_.cancel();
     dismiss(std::nullopt);
 }

@@ -7,6 +7,41 @@ namespace ferrow::tui
 
 namespace fc = finalcut;
 
+namespace
+{
+
+// FINAL CUT's list view chooses a row ("clicked") only on Enter or a double click; a musician
+// expects one click on a row to choose it, as the tables' help lines say.
+class ClickableListView final : public fc::FListView
+{
+public:
+    using fc::FListView::FListView;
+
+    void onMouseUp(fc::FMouseEvent* event) override
+    {
+        const bool released_on_a_row =
+            event->getButton() == fc::MouseButton::Left && on_a_row(event->getPos());
+        fc::FListView::onMouseUp(event);
+        if (released_on_a_row)
+        {
+            emitCallback("clicked");
+        }
+    }
+
+private:
+    // Rows start below the header, which is drawn in the top frame line; the frame is one cell wide.
+    bool on_a_row(const fc::FPoint& point) const
+    {
+        constexpr int first_row = 2;
+        const int last_row =
+            std::min(static_cast<int>(getHeight()) - 1, first_row + static_cast<int>(getCount()) - 1);
+        return point.getX() >= 2 && point.getX() < static_cast<int>(getWidth()) &&
+               point.getY() >= first_row && point.getY() <= last_row;
+    }
+};
+
+} // namespace
+
 Table::Table(fc::FWidget* parent, Columns columns, Cursor cursor)
     : fc::FWidget(parent), columns_(std::move(columns)), cursor_(cursor)
 {
@@ -73,7 +108,7 @@ void Table::replace_view(const std::vector<std::size_t>& widths)
 
 std::unique_ptr<fc::FListView> Table::make_view(const std::vector<std::size_t>& widths)
 {
-    auto view = std::make_unique<fc::FListView>(this);
+    std::unique_ptr<fc::FListView> view = std::make_unique<ClickableListView>(this);
     for (std::size_t column = 0; column < columns_.size(); ++column)
     {
         view->addColumn(to_fstring(columns_[column].title), static_cast<int>(widths[column]));

@@ -153,6 +153,25 @@ TEST_F(Screens, ProcessRunsWithWhatTheWidgetsHold)
     EXPECT_DOUBLE_EQ(config.min_note_ms, 25.0);
 }
 
+TEST_F(Screens, RequantizeModeIsChosenFromItsListOnly)
+{
+    auto* modes = dynamic_cast<fc::FComboBox*>(screen_.widget("requantize-mode"));
+    ASSERT_NE(modes, nullptr);
+    modes->setCurrentItem(3);
+    EXPECT_EQ(screen_.form_values().requantize_mode, "swing");
+
+    for (fc::FObject* child : modes->getChildren())
+    {
+        if (auto* field = dynamic_cast<fc::FLineEdit*>(child))
+        {
+            fc::FKeyEvent typed{fc::Event::KeyPress, static_cast<fc::FKey>('x')};
+            field->onKeyPress(&typed);
+        }
+    }
+    EXPECT_EQ(modes->getText().toString(), "Swing") << "a typed mode would match no choice";
+    EXPECT_EQ(screen_.form_values().requantize_mode, "swing");
+}
+
 TEST_F(Screens, ProcessBeforeAScanOnlyWarns)
 {
     EXPECT_FALSE(screen_.process_enabled());
@@ -301,6 +320,45 @@ TEST_F(Screens, ANewWidthRefitsTheColumnsKeepingRowsCursorFocusAndChoice)
     table.set_row(0, {"Uno", "/music/uno"});
     table.setGeometry(fc::FPoint{1, 1}, fc::FSize{60, 12});
     EXPECT_EQ(table.rows()[0], (Row{"Uno", "/music/uno"})) << "same width, same list view, rows still edited";
+}
+
+TEST_F(Screens, OneClickOnARowChoosesItAndAClickOnTheHeaderDoesNot)
+{
+    Table table(&screen_, {{"Song Title", 40}, {"Directory", 80}}, Table::Cursor::row);
+    std::vector<std::size_t> chosen;
+    table.on_row_chosen([&chosen](std::size_t row) { chosen.push_back(row); });
+    table.set_rows({{"One", "/music/one"}, {"Two", "/music/two"}});
+    table.setGeometry(fc::FPoint{1, 1}, fc::FSize{60, 8});
+    const auto click = [&table](int x, int y)
+    {
+        fc::FMouseEvent down{fc::Event::MouseDown, fc::FPoint{x, y}, fc::MouseButton::Left};
+        list_view(table).onMouseDown(&down);
+        fc::FMouseEvent up{fc::Event::MouseUp, fc::FPoint{x, y}, fc::MouseButton::Left};
+        list_view(table).onMouseUp(&up);
+    };
+
+    click(10, 3); // the second row: the header sits in the frame's top line
+    click(10, 1);
+    click(10, 6); // below the last row
+    EXPECT_THAT(chosen, ElementsAre(1U));
+}
+
+TEST_F(Screens, CancellingARunSaysSoAndHandsBackNoFolder)
+{
+    config::TavrinPrepConfig config;
+    config.source_dir = write_song(temp_.path() / "Demo Song");
+    std::optional<std::optional<fs::path>> dismissed;
+    ProcessingScreen processing(config, app_, &screen_,
+                                [&dismissed](const auto& folder) { dismissed = folder; });
+    processing.start();
+    processing.cancel_screen();
+
+    ASSERT_TRUE(dismissed.has_value());
+    EXPECT_EQ(*dismissed, std::nullopt);
+    EXPECT_THAT(processing.log().lines(),
+                Contains("Cancelling: the run stops when its current step ends..."));
+    EXPECT_THAT(processing.log().lines(), Contains("Cancelled."));
+    EXPECT_FALSE(fs::exists(config.source_dir / "processed" / "reports" / "manifest.json"));
 }
 
 TEST_F(Screens, ProcessingScreenShowsStepsResultsAndHandsBackTheFolder)

@@ -61,6 +61,20 @@ public:
         tmux({"send-keys", "-N", std::to_string(times), key});
     }
 
+    // A left click at a cell (1-based), as a terminal reports it in SGR mouse mode: press, release.
+    void click(int column, int row)
+    {
+        for (const char end : {'M', 'm'})
+        {
+            std::vector<std::string> arguments = {"send-keys", "-H"};
+            for (const char byte : fmt::format("\x1b[<0;{};{}{}", column, row, end))
+            {
+                arguments.push_back(fmt::format("{:02x}", static_cast<unsigned char>(byte)));
+            }
+            tmux(arguments);
+        }
+    }
+
     std::string screen() { return tmux({"capture-pane", "-p"}).standard_output; }
     // The screen with its colours as terminal control codes.
     std::string coloured_screen() { return tmux({"capture-pane", "-p", "-e"}).standard_output; }
@@ -271,6 +285,41 @@ TEST_F(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
     // The toolkit's sideways scroll bars end in these arrows; fitted columns need none.
     EXPECT_THAT(finished, Not(HasSubstr("◄")));
     EXPECT_THAT(finished, Not(HasSubstr("►")));
+}
+
+// The row (1-based) of the screen's first line that holds `text`; 0 when none does.
+int row_with(const std::string& screen, const std::string& text)
+{
+    std::istringstream lines(screen);
+    int row = 1;
+    for (std::string line; std::getline(lines, line); ++row)
+    {
+        if (line.find(text) != std::string::npos)
+        {
+            return row;
+        }
+    }
+    return 0;
+}
+
+TEST_F(TuiInTerminal, OneClickOnAProjectChoosesIt)
+{
+    fixtures::TempDir temp;
+    fixtures::SongSpec spec;
+    spec.bars = 2;
+    fixtures::write_song(temp.path() / "Album" / "First", spec);
+    spec.title = "Second Song";
+    const fs::path second = fixtures::write_song(temp.path() / "Album" / "Second", spec).folder;
+    Terminal terminal(temp.path() / "Album", fmt::format("'{}' tui", FERROW_PROGRAM));
+    terminal.wait_until_ready();
+
+    terminal.keys("F5");
+    const std::string found = terminal.wait_for("Found 2 project(s). Click a row to select.");
+    const int row = row_with(found, "/Album/Second");
+    ASSERT_GT(row, 0);
+    terminal.click(10, row);
+    const std::string chosen = terminal.wait_for("Song: Second Song");
+    EXPECT_THAT(chosen, HasSubstr(second.string())) << "the source field";
 }
 
 TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
