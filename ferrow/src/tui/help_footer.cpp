@@ -1,11 +1,22 @@
 #include "tui/help_footer.hpp"
 
+#include "tui/palette.hpp"
 #include "tui/widgets.hpp"
 
 namespace ferrow::tui
 {
 
 namespace fc = finalcut;
+
+void HelpBar::resetColors()
+{
+    const auto& theme = getColorTheme();
+    const int colours = terminal_colour_count();
+    const fc::FColor panel = displayable(blend(theme->statusbar_bg, theme->dialog_bg, 0.5), colours);
+    setBackgroundColor(panel);
+    setForegroundColor(displayable(blend(theme->dialog_fg, panel, muted_opacity), colours));
+    fc::FWidget::resetColors();
+}
 
 HelpFooter::HelpFooter(fc::FWidget* screen, const std::vector<Binding>& bindings)
     : help_bar_(screen), footer_(screen)
@@ -19,16 +30,21 @@ HelpFooter::HelpFooter(fc::FWidget* screen, const std::vector<Binding>& bindings
     }
 }
 
+namespace
+{
+constexpr std::size_t help_padding = 2;
+}
+
 void HelpFooter::layout(int bottom, std::size_t width)
 {
-    constexpr int padding = 2;
-    help_bar_.setGeometry(fc::FPoint{1 + padding, bottom},
-                          fc::FSize{std::max<std::size_t>(width, 2 * padding + 1) - 2 * padding, 1});
+    help_bar_.setGeometry(fc::FPoint{1, bottom},
+                          fc::FSize{std::max<std::size_t>(width, 2 * help_padding + 1), 1});
 }
 
 void HelpFooter::show_help(std::string_view text)
 {
-    help_bar_.setText(to_fstring(text));
+    // The panel colour spans the row; the text starts two cells in (the label cuts it at its width).
+    help_bar_.setText(to_fstring(std::string(help_padding, ' ') + std::string(text)));
     if (help_bar_.isShown())
     {
         help_bar_.redraw();

@@ -12,6 +12,15 @@
 namespace ferrow::tui
 {
 
+// The help bar: muted text on a panel colour between the screen's and the footer's, so it reads as
+// part of the footer without competing with the screen's own text.
+class HelpBar final : public finalcut::FLabel
+{
+public:
+    explicit HelpBar(finalcut::FWidget* parent) : finalcut::FLabel(parent) {}
+    void resetColors() override;
+};
+
 class HelpFooter
 {
 public:
@@ -27,11 +36,12 @@ public:
     // `bottom` is the screen row of the help bar; the footer sits in the terminal's last row.
     void layout(int bottom, std::size_t width);
     void show_help(std::string_view text);
+    const HelpBar& help_bar() const { return help_bar_; } // for the tests
     // Whether `widget` is the help bar or the footer.
     bool owns(const finalcut::FWidget* widget) const { return widget == &help_bar_ || widget == &footer_; }
 
 private:
-    finalcut::FLabel help_bar_;
+    HelpBar help_bar_;
     finalcut::FStatusBar footer_;
     std::vector<std::unique_ptr<finalcut::FStatusKey>> keys_;
 };

@@ -169,7 +169,6 @@ void TavrinPrepTUI::build_options()
 
 void TavrinPrepTUI::build_advanced()
 {
-    advanced_heading_.setEmphasis();
     for (const CheckboxField& field : ADVANCED_CHECKBOXES)
     {
         advanced_boxes_.push_back(std::make_unique<fc::FCheckBox>(to_fstring(field.label), this));

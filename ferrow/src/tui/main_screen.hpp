@@ -100,7 +100,7 @@ private:
     PlaceholderInput min_note_ms_{"", this, LabelTone::muted};
     std::vector<std::unique_ptr<finalcut::FCheckBox>> option_boxes_;
     Rule advanced_rule_{this};
-    finalcut::FLabel advanced_heading_{"Advanced Features", this};
+    Heading advanced_heading_{"Advanced Features", this};
     std::vector<std::unique_ptr<finalcut::FCheckBox>> advanced_boxes_;
     finalcut::FCheckBox apply_features_{this};
     finalcut::FComboBox requantize_mode_{this};

@@ -15,6 +15,29 @@ void Rule::set_width(std::size_t width)
     setSize(fc::FSize{std::max<std::size_t>(width, 1), 1});
 }
 
+Heading::Heading(std::string_view heading, fc::FWidget* parent)
+    : fc::FWidget(parent), heading_(to_fstring(heading))
+{
+    resetColors();
+}
+
+void Heading::resetColors()
+{
+    const auto& theme = getColorTheme();
+    setForegroundColor(theme->label_emphasis_fg);
+    setBackgroundColor(theme->label_bg);
+    fc::FWidget::resetColors();
+}
+
+void Heading::draw()
+{
+    setColor();
+    print() << fc::FPoint{1, 1};
+    setBold();
+    print(heading_);
+    unsetBold();
+}
+
 void Log::add_line(const std::string& line)
 {
     append(fc::FString(line.empty() ? std::string(" ") : line));

@@ -1,5 +1,5 @@
-// The small pieces FINAL CUT lacks: a horizontal rule, a log that follows its last line, and tabs
-// over a set of tables.
+// The small pieces FINAL CUT lacks: a horizontal rule, a bold heading, a log that follows its last line, and
+// tabs over a set of tables.
 #pragma once
 
 #include "tui/table.hpp"
@@ -21,6 +21,19 @@ class Rule final : public finalcut::FLabel
 public:
     explicit Rule(finalcut::FWidget* parent) : finalcut::FLabel(parent) {}
     void set_width(std::size_t width);
+};
+
+// A heading in bold and the theme's emphasis colour; the toolkit's labels only change colour.
+class Heading final : public finalcut::FWidget
+{
+public:
+    Heading(std::string_view heading, finalcut::FWidget* parent);
+    void resetColors() override;
+
+private:
+    void draw() override;
+
+    finalcut::FString heading_;
 };
 
 // A scrolling text that shows its newest line, framed in the accent colour.

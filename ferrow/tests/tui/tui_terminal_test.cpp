@@ -216,6 +216,11 @@ TEST_F(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
         << "the template label, dimmed to a mixed colour while export is off";
     EXPECT_THAT(terminal.coloured_screen(), HasSubstr("\x1b[38;5;32m┌"))
         << "the log's frame in the accent colour, steel blue";
+    EXPECT_THAT(terminal.coloured_screen(),
+                ContainsRegex("\x1b\\[38;5;[0-9]+m\x1b\\[48;5;[0-9]+m  Path to the directory"))
+        << "the help bar: muted text on its panel colour, two cells in";
+    EXPECT_THAT(terminal.coloured_screen(), ContainsRegex("\x1b\\[1m(\x1b\\[[0-9;]+m)*Advanced Features"))
+        << "the heading in bold";
 
     terminal.keys("End");
     terminal.keys("BSpace", static_cast<int>(temp.path().string().size()));
