@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -116,28 +118,50 @@ public:
     }
 
     // Tab from the source field to Scan, once the help bar shows that Scan has the focus: a letter
-    // sent straight after the Tab can still reach the source field on a loaded machine.
+    // sent straight after the Tab can still reach the source field on a loaded machine, and a Tab
+    // that arrives while a message box closes is lost, so it is pressed again while the help bar
+    // still shows the source field's help.
     void leave_source_field()
     {
-        keys("Tab");
-        wait_for("Scan the source directory for Tavrin export files (F5).");
+        const std::string scan_help = "Scan the source directory for Tavrin export files (F5).";
+        for (int presses = 0; presses < 3; ++presses)
+        {
+            keys("Tab");
+            if (shown_within(scan_help, std::chrono::seconds(10)))
+            {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the focus never left the source field";
     }
 
     // The screen once it shows `text`; a loaded machine is slow, so this waits up to a minute.
     std::string wait_for(const std::string& text)
     {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::string shown = screen();
-        while (shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < give_up)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            shown = screen();
-        }
-        EXPECT_THAT(shown, HasSubstr(text));
-        return shown;
+        std::optional<std::string> shown = shown_within(text, std::chrono::seconds(60));
+        EXPECT_TRUE(shown.has_value()) << "never shown: " << text << "\nlast screen:\n" << screen();
+        return shown.value_or("");
     }
 
 private:
+    // The screen once it shows `text`, or none when it has not within `patience`.
+    std::optional<std::string> shown_within(const std::string& text, std::chrono::seconds patience)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + patience;
+        for (std::string shown = screen();; shown = screen())
+        {
+            if (shown.find(text) != std::string::npos)
+            {
+                return shown;
+            }
+            if (std::chrono::steady_clock::now() > give_up)
+            {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
     child_process::CapturedRun tmux(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
@@ -329,21 +353,28 @@ TEST_F(TuiInTerminal, OneClickOnAProjectChoosesIt)
 
 TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
 {
-    // Each key waits for what the screen shows once it has taken effect, so none goes astray.
-    struct Key
-    {
-        std::string name;
-        std::string shown_after;
-    };
+    // Each key waits for what the screen shows once the key before it has taken effect.
     struct Case
     {
         const char* name;
-        std::vector<Key> keys;
+        std::function<void(Terminal&)> leave;
     };
     const std::vector<Case> cases = {
         {"q before processing",
-         {{"Tab", "Scan the source directory for Tavrin export files (F5)."}, {"q", ""}}},
-        {"Escape while processing", {{"F5", "Scanned:"}, {"F9", "Esc Cancel"}, {"Escape", ""}}},
+         [](Terminal& terminal)
+         {
+             terminal.leave_source_field(); // where q is typed
+             terminal.keys("q");
+         }},
+        {"Escape while processing",
+         [](Terminal& terminal)
+         {
+             terminal.keys("F5");
+             terminal.wait_for("Scanned:");
+             terminal.keys("F9");
+             terminal.wait_for("Esc Cancel");
+             terminal.keys("Escape");
+         }},
     };
     for (const Case& c : cases)
     {
@@ -353,14 +384,7 @@ TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
         const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
         Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
         terminal.wait_until_ready();
-        for (const Key& key : c.keys)
-        {
-            terminal.keys(key.name);
-            if (!key.shown_after.empty())
-            {
-                terminal.wait_for(key.shown_after);
-            }
-        }
+        c.leave(terminal);
         const std::string after = terminal.wait_for("[exit 0]");
         EXPECT_THAT(after, Not(HasSubstr("Output directory"))) << c.name;
     }
