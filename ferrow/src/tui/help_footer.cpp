@@ -22,11 +22,21 @@ HelpFooter::HelpFooter(fc::FWidget* screen, const std::vector<Binding>& bindings
     : help_bar_(screen), footer_(screen)
 {
     help_bar_.setGeometry(fc::FPoint{1, 1}, fc::FSize{10, 1});
+    replace_keys(bindings);
+}
+
+void HelpFooter::replace_keys(const std::vector<Binding>& bindings)
+{
+    keys_.clear(); // a status key leaves its bar when it goes
     for (const Binding& binding : bindings)
     {
         auto key = std::make_unique<fc::FStatusKey>(binding.key, to_fstring(binding.text), &footer_);
         key->addCallback("activate", binding.action);
         keys_.push_back(std::move(key));
+    }
+    if (footer_.isShown())
+    {
+        footer_.redraw();
     }
 }
 

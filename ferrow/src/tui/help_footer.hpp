@@ -1,5 +1,6 @@
-// The bottom of the main screen: a one-row help bar with the focused widget's tooltip above the
-// key-binding footer ("q Quit", "d Dark/Light", "F5 Scan", "F9 Process").
+// The bottom of the screen: a one-row help bar with the focused widget's tooltip above the
+// key-binding footer ("q Quit", "d Dark/Light", "F5 Scan", "F9 Process"; "Esc Cancel" while the
+// processing screen is open).
 #pragma once
 
 #include "tui/final_cut.hpp"
@@ -33,6 +34,8 @@ public:
 
     HelpFooter(finalcut::FWidget* screen, const std::vector<Binding>& bindings);
 
+    // The footer's keys become `bindings`, as when another screen takes over the terminal.
+    void replace_keys(const std::vector<Binding>& bindings);
     // `bottom` is the screen row of the help bar; the footer sits in the terminal's last row.
     void layout(int bottom, std::size_t width);
     void show_help(std::string_view text);

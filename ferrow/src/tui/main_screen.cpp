@@ -541,6 +541,8 @@ void TavrinPrepTUI::open_processing_screen(config::TavrinPrepConfig config)
                                                                 app_.quit();
                                                             });
     footer_.show_help("");
+    // The main screen's keys do nothing while processing; only Cancel does.
+    footer_.replace_keys({{fc::FKey::Escape, "Cancel", [this] { processing_screen_->cancel_screen(); }}});
     processing_screen_->layout(getClientWidth(), getClientHeight() - 1);
     processing_screen_->show();
     processing_screen_->log().setFocus();

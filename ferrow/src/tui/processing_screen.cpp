@@ -60,7 +60,7 @@ SessionView ProcessingScreen::session_view()
             [this](bool running) { set_timers(running); },
             [this]
             {
-                footer_.setText("  Finished: Enter or q closes    Esc Cancel");
+                status_.setText("  Finished: Enter or q closes");
                 if (isShown())
                 {
                     redraw();
@@ -78,8 +78,8 @@ void ProcessingScreen::layout(std::size_t width, std::size_t rows)
         std::min<std::size_t>(step_table_max_height, progress::PIPELINE_STEPS.size() + 3);
     step_table_.setGeometry(fc::FPoint{1, y}, fc::FSize{width, steps_height});
     y += static_cast<int>(steps_height);
-    const int footer_row = height;
-    const auto available = static_cast<std::size_t>(std::max(footer_row - y, 0));
+    const int status_row = height; // just above the footer
+    const auto available = static_cast<std::size_t>(std::max(status_row - y, 0));
     const std::size_t results_height = results_.isVisible() && available > log_min_height + 5
                                            ? std::min(results_max_height, available - log_min_height)
                                            : 0;
@@ -91,7 +91,7 @@ void ProcessingScreen::layout(std::size_t width, std::size_t rows)
     results_.setGeometry(fc::FPoint{1, y}, fc::FSize{width, tabs_height});
     results_.layout(width, tabs_height);
     // The whole row: the main screen's widgets drew here before this screen took their place.
-    footer_.setGeometry(fc::FPoint{1, footer_row}, fc::FSize{width, 1});
+    status_.setGeometry(fc::FPoint{1, status_row}, fc::FSize{width, 1});
 }
 
 void ProcessingScreen::start()

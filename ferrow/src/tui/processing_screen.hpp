@@ -60,7 +60,7 @@ private:
     Table step_table_;
     Log log_{this};
     TabbedTables results_;
-    finalcut::FLabel footer_{"  Esc Cancel", this};
+    finalcut::FLabel status_{"  Running...", this}; // above the footer, which holds Cancel
     PipelineSession session_;
     int drain_timer_ = 0;
     int clock_timer_ = 0;

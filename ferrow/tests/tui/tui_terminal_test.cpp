@@ -219,6 +219,8 @@ TEST_F(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
     EXPECT_THAT(finished, Not(HasSubstr("[>>]"))) << "every step has finished";
     EXPECT_THAT(finished, Not(HasSubstr("[!!]")));
     EXPECT_THAT(finished, HasSubstr("01_drums.wav")) << "the results table";
+    EXPECT_THAT(finished, HasSubstr("Esc-Cancel")) << "the footer holds this screen's key";
+    EXPECT_THAT(finished, Not(HasSubstr("F9-Process"))) << "and none of the main screen's";
 
     terminal.keys("Enter");
     const std::string after = terminal.wait_for("[exit 0]");
@@ -372,7 +374,7 @@ TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
              terminal.keys("F5");
              terminal.wait_for("Scanned:");
              terminal.keys("F9");
-             terminal.wait_for("Esc Cancel");
+             terminal.wait_for("Esc-Cancel");
              terminal.keys("Escape");
          }},
     };
