@@ -181,6 +181,19 @@ protected:
             GTEST_SKIP() << "tmux is not installed; install it (scripts/setup.sh) to run the terminal test";
         }
     }
+
+    // "Album" with the songs "First" (titled Demo Song) and "Second" (Second Song); returns Second.
+    fs::path write_album_of_two_songs()
+    {
+        fixtures::SongSpec spec;
+        spec.bars = 2;
+        fixtures::write_song(temp_.path() / "Album" / "First", spec);
+        spec.title = "Second Song";
+        return fixtures::write_song(temp_.path() / "Album" / "Second", spec).folder;
+    }
+
+private:
+    fixtures::TempDir temp_;
 };
 
 TEST_F(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
@@ -254,29 +267,38 @@ TEST_F(TuiInTerminal, MainScreenShowsItsHeaderColoursAndTheHintsOfEmptyInputs)
     terminal.wait_for("Source directory...");
 }
 
-// The line of `screen` that holds `text`; empty when none does.
-std::string line_with(const std::string& screen, const std::string& text)
+// The row (1-based) of the screen's first line that holds `text`; 0 when none does.
+int row_with(const std::string& screen, const std::string& text)
 {
     std::istringstream lines(screen);
-    for (std::string line; std::getline(lines, line);)
+    int row = 1;
+    for (std::string line; std::getline(lines, line); ++row)
     {
         if (line.find(text) != std::string::npos)
         {
-            return line;
+            return row;
         }
     }
-    return {};
+    return 0;
+}
+
+// The line of `screen` that holds `text`; empty when none does.
+std::string line_with(const std::string& screen, const std::string& text)
+{
+    const int row = row_with(screen, text);
+    std::istringstream lines(screen);
+    std::string line;
+    for (int read = 0; read < row; ++read)
+    {
+        std::getline(lines, line);
+    }
+    return row > 0 ? line : std::string();
 }
 
 TEST_F(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
 {
-    fixtures::TempDir temp;
-    fixtures::SongSpec spec;
-    spec.bars = 2;
-    fixtures::write_song(temp.path() / "Album" / "First", spec);
-    spec.title = "Second Song";
-    const fs::path second = fixtures::write_song(temp.path() / "Album" / "Second", spec).folder;
-    Terminal terminal(temp.path() / "Album", fmt::format("'{}' tui", FERROW_PROGRAM));
+    const fs::path second = write_album_of_two_songs();
+    Terminal terminal(second.parent_path(), fmt::format("'{}' tui", FERROW_PROGRAM));
     terminal.wait_until_ready();
 
     terminal.keys("F5");
@@ -318,30 +340,10 @@ TEST_F(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
     EXPECT_THAT(finished, Not(HasSubstr("►")));
 }
 
-// The row (1-based) of the screen's first line that holds `text`; 0 when none does.
-int row_with(const std::string& screen, const std::string& text)
-{
-    std::istringstream lines(screen);
-    int row = 1;
-    for (std::string line; std::getline(lines, line); ++row)
-    {
-        if (line.find(text) != std::string::npos)
-        {
-            return row;
-        }
-    }
-    return 0;
-}
-
 TEST_F(TuiInTerminal, OneClickOnAProjectChoosesIt)
 {
-    fixtures::TempDir temp;
-    fixtures::SongSpec spec;
-    spec.bars = 2;
-    fixtures::write_song(temp.path() / "Album" / "First", spec);
-    spec.title = "Second Song";
-    const fs::path second = fixtures::write_song(temp.path() / "Album" / "Second", spec).folder;
-    Terminal terminal(temp.path() / "Album", fmt::format("'{}' tui", FERROW_PROGRAM));
+    const fs::path second = write_album_of_two_songs();
+    Terminal terminal(second.parent_path(), fmt::format("'{}' tui", FERROW_PROGRAM));
     terminal.wait_until_ready();
 
     terminal.keys("F5");
