@@ -4,23 +4,35 @@
 
 namespace KnownJuceFaults
 {
-// JUCE 7's JSON parser accumulates an integer literal in a 64-bit integer without an overflow
-// check (JSONParser::parseNumber), so nineteen digits or more can overflow, which the undefined-
-// behaviour sanitizer rightly reports. The code is JUCE's, and the wrapped number reaches our
-// saturating readers like any other, so the fuzzers pass such inputs over instead of stopping.
-// The bytes are decoded as JUCE decodes them: it reads a stray UTF-8 continuation byte such as
-// 0xB2 as the digit '2'.
-inline bool hasOverlongDigitRun(const std::uint8_t* data, std::size_t size)
+// JUCE 7's JSON parser reads numbers without overflow checks, which the undefined-behaviour
+// sanitizer rightly reports: JSONParser::parseNumber accumulates an integer literal in a 64-bit
+// integer (nineteen digits or more can overflow), and CharacterFunctions::readDoubleValue
+// accumulates a decimal exponent in an int (ten significant exponent digits can overflow). The
+// code is JUCE's, and the wrapped number reaches our saturating readers like any other, so the
+// fuzzers pass such inputs over instead of stopping. The bytes are decoded as JUCE decodes them: it
+// reads a stray UTF-8 continuation byte such as 0xB2 as the digit '2'.
+inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t size)
 {
     const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     auto character = text.getCharPointer();
-    int run = 0;
+    int digitRun = 0;
+    int exponentDigits = -1; // significant digits of the exponent after an 'e'; -1 when outside one
+    juce::juce_wchar previous = 0;
     // getAndAdvance, as the parser reads: it stops at the end even after a cut-off UTF-8 sequence.
     for (auto c = character.getAndAdvance(); c != 0; c = character.getAndAdvance())
     {
-        run = juce::CharacterFunctions::isDigit(c) ? run + 1 : 0;
-        if (run >= 19)
+        const bool digit = juce::CharacterFunctions::isDigit(c);
+        digitRun = digit ? digitRun + 1 : 0;
+        const bool exponentSign = (c == '+' || c == '-') && (previous == 'e' || previous == 'E');
+        if (c == 'e' || c == 'E')
+            exponentDigits = 0;
+        else if (digit && exponentDigits >= 0 && (exponentDigits > 0 || c != '0'))
+            ++exponentDigits; // leading zeros of an exponent are skipped, as the parser skips them
+        else if (!digit && !exponentSign)
+            exponentDigits = -1;
+        if (digitRun >= 19 || exponentDigits >= 10)
             return true;
+        previous = c;
     }
     return false;
 }

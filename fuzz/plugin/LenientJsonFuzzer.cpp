@@ -29,7 +29,7 @@ void readEverything(const juce::var& value, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (KnownJuceFaults::hasOverlongDigitRun(data, size))
+    if (KnownJuceFaults::overflowsJuceNumberParsing(data, size))
         return 0;
     const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     readEverything(juce::JSON::parse(text), 0);

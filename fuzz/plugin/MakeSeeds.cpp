@@ -1,6 +1,6 @@
 // Writes the seed corpora of the plug-in fuzzers into <folder>/<fuzzer>/: the package manifest
 // and the state a real processor saves after loading it, with presets, a learned control and a
-// controller profile set.
+// controller profile set; and numbers that JUCE's own parser cannot read safely.
 #include "FuzzPackage.h"
 
 #include <iostream>
@@ -55,6 +55,13 @@ int main(int argc, char* argv[])
     writeSeed(folder, "plugin_state", "played-with.json", state);
     writeSeed(folder, "plugin_lenient_json", "manifest.json", manifest);
     writeSeed(folder, "plugin_lenient_json", "state.json", state);
+    // Numbers that overflow inside JUCE's JSON parser: every run replays them, so a fuzzer whose
+    // filter lets them through fails at once instead of after a long search.
+    for (const auto* fuzzer : {"plugin_package_manifest", "plugin_state", "plugin_lenient_json"})
+    {
+        writeSeed(folder, fuzzer, "juce-overlong-integer.json", R"({"bpm": 12345678901234567890123})");
+        writeSeed(folder, fuzzer, "juce-overlong-exponent.json", R"({"bpm": 0.3499e999940395355})");
+    }
     FuzzPackage::packageFolder().deleteRecursively();
     return 0;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (KnownJuceFaults::hasOverlongDigitRun(data, size))
+    if (KnownJuceFaults::overflowsJuceNumberParsing(data, size))
         return 0;
     static TavrinSamplerAudioProcessor processor;
     static const bool prepared = (FuzzPackage::prepare(processor), true);

@@ -37,7 +37,7 @@ bool sameSettings(const TavrinSamplerAudioProcessor& a, const TavrinSamplerAudio
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (KnownJuceFaults::hasOverlongDigitRun(data, size))
+    if (KnownJuceFaults::overflowsJuceNumberParsing(data, size))
         return 0;
     static const auto package = FuzzPackage::packageFolder();
     juce::ignoreUnused(package);
