@@ -8,6 +8,12 @@ namespace ferrow::tui
 
 namespace fc = finalcut;
 
+namespace
+{
+// Cells between the help bar's edge and its text.
+constexpr std::size_t help_padding = 2;
+} // namespace
+
 void HelpBar::resetColors()
 {
     const auto& theme = getColorTheme();
@@ -40,15 +46,9 @@ void HelpFooter::replace_keys(const std::vector<Binding>& bindings)
     }
 }
 
-namespace
-{
-constexpr std::size_t help_padding = 2;
-}
-
 void HelpFooter::layout(int bottom, std::size_t width)
 {
-    help_bar_.setGeometry(fc::FPoint{1, bottom},
-                          fc::FSize{std::max<std::size_t>(width, 2 * help_padding + 1), 1});
+    help_bar_.setGeometry(fc::FPoint{1, bottom}, fc::FSize{std::max<std::size_t>(width, 1), 1});
 }
 
 void HelpFooter::show_help(std::string_view text)

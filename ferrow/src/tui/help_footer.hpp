@@ -39,7 +39,6 @@ public:
     // `bottom` is the screen row of the help bar; the footer sits in the terminal's last row.
     void layout(int bottom, std::size_t width);
     void show_help(std::string_view text);
-    const HelpBar& help_bar() const { return help_bar_; } // for the tests
     // Whether `widget` is the help bar or the footer.
     bool owns(const finalcut::FWidget* widget) const { return widget == &help_bar_ || widget == &footer_; }
 

@@ -182,14 +182,20 @@ protected:
         }
     }
 
-    // "Album" with the songs "First" (titled Demo Song) and "Second" (Second Song); returns Second.
-    fs::path write_album_of_two_songs()
+    // A two-bar song titled `title` in `folder` below the test's own folder; returns its path.
+    fs::path write_demo_song(const fs::path& folder, const std::string& title = "Demo Song")
     {
         fixtures::SongSpec spec;
         spec.bars = 2;
-        fixtures::write_song(temp_.path() / "Album" / "First", spec);
-        spec.title = "Second Song";
-        return fixtures::write_song(temp_.path() / "Album" / "Second", spec).folder;
+        spec.title = title;
+        return fixtures::write_song(temp_.path() / folder, spec).folder;
+    }
+
+    // "Album" with the songs "First" (titled Demo Song) and "Second" (Second Song); returns Second.
+    fs::path write_album_of_two_songs()
+    {
+        write_demo_song(fs::path("Album") / "First");
+        return write_demo_song(fs::path("Album") / "Second", "Second Song");
     }
 
 private:
@@ -198,10 +204,7 @@ private:
 
 TEST_F(TuiInTerminal, ScanProcessAndCloseWriteTheOutputAndPrintItsFolder)
 {
-    fixtures::TempDir temp;
-    fixtures::SongSpec spec;
-    spec.bars = 2;
-    const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
+    const fs::path song = write_demo_song("Demo Song");
     Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
 
     terminal.wait_until_ready();
@@ -382,10 +385,7 @@ TEST_F(TuiInTerminal, LeavingWithoutAFinishedRunPrintsNoFolder)
     };
     for (const Case& c : cases)
     {
-        fixtures::TempDir temp;
-        fixtures::SongSpec spec;
-        spec.bars = 2;
-        const fs::path song = fixtures::write_song(temp.path() / "Demo Song", spec).folder;
+        const fs::path song = write_demo_song(fs::path(c.name) / "Demo Song");
         Terminal terminal(song, fmt::format("'{}' tui", FERROW_PROGRAM));
         terminal.wait_until_ready();
         c.leave(terminal);
