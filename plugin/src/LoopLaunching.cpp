@@ -1,5 +1,5 @@
 // Launch quantisation, loop groups, long presses and stutter decisions.
-#include "LaunchGrid.h"
+#include "engine/LaunchGrid.h"
 #include "PluginProcessor.h"
 
 juce::String TavrinSamplerAudioProcessor::getLaunchQuantizationName() const

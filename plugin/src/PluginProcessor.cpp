@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
+#include "launcher/HelperLauncher.h"
 
 TavrinSamplerAudioProcessor::TavrinSamplerAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
@@ -255,12 +255,12 @@ float TavrinSamplerAudioProcessor::getPlayheadProgressLocked(int padIndex) const
     return static_cast<float>(progress);
 }
 
-juce::AudioProcessorEditor* TavrinSamplerAudioProcessor::createEditor()
+bool TavrinSamplerAudioProcessor::runSamplerExportForFolder(const juce::File& songFolder, juce::String& error)
 {
-    return new TavrinSamplerAudioProcessorEditor(*this);
+    return HelperLauncher::runSamplerExport(songFolder, HelperPlaces::defaultPlaces(), error);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+juce::File TavrinSamplerAudioProcessor::resolveManifestForSource(const juce::File& source)
 {
-    return new TavrinSamplerAudioProcessor();
+    return HelperLauncher::resolveManifestForSource(source);
 }

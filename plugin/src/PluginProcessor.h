@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BackgroundJobs.h"
-#include "ControllerProfiles.h"
-#include "HardwareControls.h"
-#include "HeldPads.h"
-#include "LoopGroupKeys.h"
-#include "SamplerPackage.h"
-#include "StatusLine.h"
+#include "engine/ControllerFeedback.h"
+#include "engine/HardwareControls.h"
+#include "engine/HeldPads.h"
+#include "engine/LoopGroupKeys.h"
+#include "package/SamplerPackage.h"
+#include "engine/StatusLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

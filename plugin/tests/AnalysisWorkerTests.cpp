@@ -1,6 +1,6 @@
 // What the editor's worker does with a picked path; a song folder exported by the real ferrow is
 // covered in HelperPackageTests.cpp.
-#include "AnalysisWorker.h"
+#include "PickedSource.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Drawing facts checked on the real editor's picture, at the coordinates where they are drawn.
-#include "EditorActions.h"
+#include "editor/EditorActions.h"
 #include "EditorTestSupport.h"
 
 using namespace EditorTestSupport;

@@ -1,5 +1,5 @@
 // The drawn knobs, faders and momentary buttons, each painted alone onto a plain background.
-#include "EditorPainting.h"
+#include "editor/EditorPainting.h"
 #include "EditorTestSupport.h"
 
 using namespace EditorTestSupport;

@@ -1,5 +1,5 @@
 // The editor driven by synthetic mouse events and button clicks, checked on the real processor.
-#include "EditorActions.h"
+#include "editor/EditorActions.h"
 #include "EditorTestSupport.h"
 
 using namespace EditorTestSupport;

@@ -1,5 +1,5 @@
-#include "EditorLayout.h"
-#include "EditorTexts.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The painter keeps each pad as a picture made of kept layers. Whatever changes between repaints,
 // the picture must come out exactly as a painter that draws everything afresh draws it, or the
 // editor would show a stale pad.
-#include "EditorPainter.h"
+#include "editor/EditorPainter.h"
 
 #include <gtest/gtest.h>
 

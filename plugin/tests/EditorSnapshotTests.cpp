@@ -1,5 +1,5 @@
 // The one read of the processor per repaint: what the editor will draw.
-#include "EditorSnapshot.h"
+#include "editor/EditorSnapshot.h"
 #include "EditorTestSupport.h"
 
 using namespace EditorTestSupport;

@@ -1,6 +1,6 @@
 // The launcher runs stand-in helpers written by the tests: small shell scripts that print, exit or
 // write a manifest the way the real ferrow would.
-#include "HelperLauncher.h"
+#include "launcher/HelperLauncher.h"
 #include "PluginProcessor.h"
 #include "TestPackageFiles.h"
 

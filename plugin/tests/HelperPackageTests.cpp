@@ -1,7 +1,7 @@
 // Both programs together: a generated song export becomes a package through the real ferrow
 // program, and the real processor plays its clips from the pads.
-#include "AnalysisWorker.h"
-#include "LaunchGrid.h"
+#include "PickedSource.h"
+#include "engine/LaunchGrid.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>

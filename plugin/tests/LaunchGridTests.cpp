@@ -1,4 +1,4 @@
-#include "LaunchGrid.h"
+#include "engine/LaunchGrid.h"
 #include "TestPackages.h"
 
 #include <gtest/gtest.h>

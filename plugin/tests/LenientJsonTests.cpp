@@ -1,4 +1,4 @@
-#include "LenientJson.h"
+#include "package/LenientJson.h"
 
 #include <gtest/gtest.h>
 

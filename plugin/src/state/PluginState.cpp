@@ -1,0 +1,207 @@
+// The state saved in the host project and the five preset slots. The package is saved by its
+// manifest path and reloaded on restore; its audio is never stored in the project.
+#include "package/LenientJson.h"
+#include "PluginProcessor.h"
+
+using namespace LenientJson;
+
+namespace
+{
+juce::var makeObject()
+{
+    return juce::var(new juce::DynamicObject());
+}
+
+// A saved manifest path is absolute; anything else is taken from the working folder rather than
+// handed to juce::File, which only takes absolute paths.
+juce::File manifestFileFromText(const juce::String& text)
+{
+    return SamplerPackageLoader::resolvePath(juce::File::getCurrentWorkingDirectory(), text);
+}
+
+int clampSlot(int slotNumber)
+{
+    return juce::jlimit(1, TavrinSamplerAudioProcessor::numPresetSlots, slotNumber);
+}
+} // namespace
+
+void TavrinSamplerAudioProcessor::addMidiAssignmentJson(juce::DynamicObject& object,
+                                                        const MidiAssignment& assignment)
+{
+    static const char* const kindNames[] = {"none", "cc", "note"};
+    object.setProperty("kind", kindNames[static_cast<int>(assignment.kind)]);
+    object.setProperty("channel", assignment.channel);
+    object.setProperty("number", assignment.number);
+}
+
+MidiAssignment TavrinSamplerAudioProcessor::midiAssignmentFromJson(const juce::var& value)
+{
+    if (!isJsonObject(value))
+        return {};
+    const auto kindText = readText(value, "kind");
+    MidiAssignment assignment;
+    assignment.kind = kindText == "cc"     ? MidiAssignment::Kind::cc
+                      : kindText == "note" ? MidiAssignment::Kind::note
+                                           : MidiAssignment::Kind::none;
+    assignment.channel = juce::jlimit(1, 16, readInt(value, "channel"));
+    assignment.number = juce::jlimit(-1, 127, readInt(value, "number"));
+    return assignment;
+}
+
+juce::var TavrinSamplerAudioProcessor::controlsToJson(const std::vector<HardwareControl>& controls) const
+{
+    juce::Array<juce::var> array;
+    for (const auto& control : controls)
+    {
+        auto object = makeObject();
+        auto assignment = makeObject();
+        addMidiAssignmentJson(*assignment.getDynamicObject(), control.assignment);
+        object.getDynamicObject()->setProperty("id", control.id);
+        object.getDynamicObject()->setProperty("value", static_cast<double>(control.value));
+        object.getDynamicObject()->setProperty("assignment", assignment);
+        array.add(object);
+    }
+    return array;
+}
+
+void TavrinSamplerAudioProcessor::applyControlJsonLocked(std::vector<HardwareControl>& controls,
+                                                         const juce::var& controlObjects) const
+{
+    for (const auto& object : objectsIn(controlObjects))
+    {
+        const auto id = readText(object, "id");
+        const auto found = std::find_if(controls.begin(), controls.end(),
+                                        [&id](const HardwareControl& control) { return control.id == id; });
+        if (found == controls.end())
+            continue;
+        found->value = juce::jlimit(0.0f, 1.0f, static_cast<float>(readDouble(object, "value")));
+        found->assignment = midiAssignmentFromJson(object["assignment"]);
+    }
+}
+
+juce::var TavrinSamplerAudioProcessor::presetToJsonLocked(const PresetSlot& slot) const
+{
+    auto preset = makeObject();
+    auto* object = preset.getDynamicObject();
+    object->setProperty("saved", slot.saved);
+    object->setProperty("manifest", slot.manifest);
+    object->setProperty("bank", slot.bank);
+    object->setProperty("quantizationBeats", slot.quantizationBeats);
+    object->setProperty("stutter", slot.stutter);
+    object->setProperty("controls", controlsToJson(slot.controls));
+    return preset;
+}
+
+PresetSlot TavrinSamplerAudioProcessor::presetFromJsonLocked(const juce::var& value) const
+{
+    PresetSlot slot;
+    if (!isJsonObject(value))
+        return slot;
+    slot.saved = readBool(value, "saved");
+    slot.manifest = readText(value, "manifest");
+    slot.bank = readInt(value, "bank");
+    slot.quantizationBeats = readDouble(value, "quantizationBeats");
+    slot.stutter = readBool(value, "stutter");
+    slot.controls = hardwareControls;
+    applyControlJsonLocked(slot.controls, value["controls"]);
+    return slot;
+}
+
+void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock(processorLock);
+    auto document = makeObject();
+    auto* object = document.getDynamicObject();
+    object->setProperty("manifest", package.manifestFile.getFullPathName());
+    object->setProperty("bank", currentBank);
+    object->setProperty("controller", static_cast<int>(controllerProfile));
+    object->setProperty("launchQuantizationBeats", launchQuantizationBeats);
+    object->setProperty("stutterMode", stutterMode);
+    object->setProperty("hardwareControls", controlsToJson(hardwareControls));
+    juce::Array<juce::var> presets;
+    for (const auto& slot : presetSlots)
+        presets.add(presetToJsonLocked(slot));
+    object->setProperty("presets", presets);
+
+    destData.reset();
+    juce::MemoryOutputStream stream(destData, false);
+    stream.writeString(juce::JSON::toString(document));
+}
+
+void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto text = data != nullptr && sizeInBytes > 0
+                          ? juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes)
+                          : juce::String();
+    const auto document = juce::JSON::parse(text);
+    if (!isJsonObject(document))
+        return;
+
+    const auto manifest = readText(document, "manifest");
+    const auto bank = readInt(document, "bank");
+    const auto controller = readInt(document, "controller");
+    {
+        const juce::ScopedLock lock(processorLock);
+        if (document.hasProperty("launchQuantizationBeats"))
+            launchQuantizationBeats = readDouble(document, "launchQuantizationBeats");
+        if (document.hasProperty("stutterMode"))
+            stutterMode = readBool(document, "stutterMode");
+        if (document.hasProperty("hardwareControls"))
+            applyControlJsonLocked(hardwareControls, document["hardwareControls"]);
+        if (const auto* presets = document["presets"].getArray())
+            for (int k = 0; k < std::min(numPresetSlots, presets->size()); ++k)
+                presetSlots[static_cast<size_t>(k)] = presetFromJsonLocked((*presets)[k]);
+        controllerProfile =
+            static_cast<ControllerProfile>(juce::jlimit(0, ControllerFeedback::numProfiles - 1, controller));
+    }
+
+    if (manifest.isEmpty())
+        return;
+
+    juce::String error;
+    loadPackage(manifestFileFromText(manifest), error);
+    const juce::ScopedLock lock(processorLock);
+    if (!package.banks.empty())
+        selectBankAfterLoadLocked(bank);
+}
+
+void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
+{
+    const auto k = clampSlot(slotNumber);
+    const juce::ScopedLock lock(processorLock);
+    presetSlots[static_cast<size_t>(k - 1)] = PresetSlot{true,        package.manifestFile.getFullPathName(),
+                                                         currentBank, launchQuantizationBeats,
+                                                         stutterMode, hardwareControls};
+    statusMessage = "Preset " + juce::String(k) + " saved";
+}
+
+void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
+{
+    const auto k = clampSlot(slotNumber);
+    PresetSlot slot;
+    {
+        const juce::ScopedLock lock(processorLock);
+        slot = presetSlots[static_cast<size_t>(k - 1)];
+    }
+    if (!slot.saved)
+        return;
+
+    juce::String error;
+    if (slot.manifest.isNotEmpty() && !loadPackage(manifestFileFromText(slot.manifest), error))
+        return;
+
+    const juce::ScopedLock lock(processorLock);
+    currentBank = juce::jlimit(0, std::max(0, static_cast<int>(package.banks.size()) - 1), slot.bank);
+    launchQuantizationBeats = slot.quantizationBeats;
+    stutterMode = slot.stutter;
+    for (const auto& saved : slot.controls)
+        if (auto* control = findControlLocked(saved.id))
+        {
+            control->value = saved.value;
+            control->assignment = saved.assignment;
+        }
+    midiLearnActive = false;
+    learnTargetId.clear();
+    statusMessage = "Preset " + juce::String(k) + " loaded";
+    queueBankFeedbackLocked();
+}
