@@ -43,10 +43,13 @@ juce::File writePackage()
 std::set<int> padNotes(TavrinSamplerAudioProcessor& processor)
 {
     std::set<int> notes;
-    const juce::ScopedLock lock(processor.processorLock);
-    if (!processor.package.banks.empty())
-        for (const auto& pad : processor.package.banks.front().pads)
-            notes.insert(pad.note & 0x7f);
+    processor.withEngine(
+        [&notes](const SamplerEngine& engine)
+        {
+            if (!engine.getPackage().banks.empty())
+                for (const auto& pad : engine.getPackage().banks.front().pads)
+                    notes.insert(pad.note & 0x7f);
+        });
     return notes;
 }
 } // namespace

@@ -25,11 +25,17 @@ juce::String savedState()
     juce::String error;
     if (!processor.loadPackage(FuzzPackage::manifestFile(), error))
         throw std::runtime_error(error.toStdString());
-    processor.setHardwareControlValue(processor.hardwareControls.front().id, 0.75f);
-    processor.hardwareControls.back().assignment = {MidiAssignment::Kind::cc, 2, 21};
-    processor.stutterMode = true;
-    processor.launchQuantizationBeats = 1.0;
-    processor.controllerProfile = ControllerProfile::launchpadX;
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setHardwareControlValue(engine.getControls().front().id, 0.75f);
+            auto controls = engine.getControls();
+            controls.back().assignment = {MidiAssignment::Kind::cc, 2, 21};
+            engine.setControls(std::move(controls));
+            engine.setStutterMode(true);
+            engine.setLaunchQuantization(1.0);
+            engine.setControllerProfile(ControllerProfile::launchpadX);
+        });
     processor.savePresetSlot(2);
 
     juce::MemoryBlock state;

@@ -1,5 +1,6 @@
 // What the editor's worker does with a picked path; a song folder exported by the real ferrow is
 // covered in HelperPackageTests.cpp.
+#include "EngineQuestions.h"
 #include "PickedSource.h"
 #include "TestPackageFiles.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 
+using namespace EngineQuestions;
 using namespace TestPackageFiles;
 
 namespace
@@ -14,7 +16,7 @@ namespace
 juce::String statusOf(const TavrinSamplerAudioProcessor& processor)
 {
     const juce::ScopedLock lock(processor.processorLock);
-    return processor.statusMessage;
+    return statusText(processor);
 }
 
 // A one-pad package of the song "Disk Song"; returns its manifest.

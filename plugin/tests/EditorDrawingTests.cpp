@@ -1,7 +1,9 @@
 // Drawing facts checked on the real editor's picture, at the coordinates where they are drawn.
-#include "editor/EditorActions.h"
 #include "EditorTestSupport.h"
+#include "EngineQuestions.h"
+#include "editor/EditorActions.h"
 
+using namespace EngineQuestions;
 using namespace EditorTestSupport;
 
 namespace
@@ -116,11 +118,12 @@ TEST_F(EditorDrawing, LoadedLitAndQueuedPads)
 {
     constexpr int resting = 0, lit = 17, queued = 34, empty = 50;
     install(packageWithPads(40, red));
-    {
-        const juce::ScopedLock lock(processor.processorLock);
-        processor.padActive[lit] = true;
-        processor.loopGroups["queued"].queuedPad = queued;
-    }
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            SamplerEngineTestAccess::setPadLit(engine, lit, true);
+            SamplerEngineTestAccess::markPadQueued(engine, "queued", queued);
+        });
     editor->selectPad(60); // keep the selection ring away from the pads looked at
     const auto image = render();
     const auto& l = layout();

@@ -1,6 +1,6 @@
 // The drawn knobs, faders and momentary buttons, each painted alone onto a plain background.
-#include "editor/EditorPainting.h"
 #include "EditorTestSupport.h"
+#include "editor/EditorPainting.h"
 
 using namespace EditorTestSupport;
 

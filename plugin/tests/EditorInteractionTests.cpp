@@ -1,7 +1,9 @@
 // The editor driven by synthetic mouse events and button clicks, checked on the real processor.
-#include "editor/EditorActions.h"
 #include "EditorTestSupport.h"
+#include "EngineQuestions.h"
+#include "editor/EditorActions.h"
 
+using namespace EngineQuestions;
 using namespace EditorTestSupport;
 using TestPackages::bytesOf;
 
@@ -20,7 +22,7 @@ protected:
     bool padHeld(int pad) const
     {
         const juce::ScopedLock lock(processor.processorLock);
-        return processor.pressStates.isHeld(pad);
+        return isHeld(processor, pad);
     }
     // Plays a quarter of a second, long enough for a 1/16 grid start at 120 BPM.
     float peakOfNextQuarterSecond() { return driver.render(12000, 512).audio.getMagnitude(0, 0, 12000); }
@@ -43,7 +45,7 @@ std::vector<juce::uint8> controlChange(int controller, int value)
 TEST_F(EditorInteraction, PadPressPlaysAndReleaseEndsAStutter)
 {
     install(packageWithPads(2, red));
-    processor.stutterMode = true;
+    setStutterMode(processor, true);
     const auto pad = centreOf(layout().padAreas[1]);
 
     mouseDown(pad);
@@ -166,7 +168,7 @@ TEST_F(EditorInteraction, BankButtonsWrapAndShowTheBankOnTheController)
     for (const auto& [button, bank] : steps)
     {
         clickHeaderButton(button);
-        EXPECT_EQ(processor.currentBank, bank);
+        EXPECT_EQ(currentBank(processor), bank);
         EXPECT_EQ(midiOut().size(), 64u) << bank;
     }
 }
@@ -175,7 +177,7 @@ TEST_F(EditorInteraction, WithoutPackageBankAndLedButtonsDoNothing)
 {
     for (const auto button : {EditorLayout::bankDown, EditorLayout::bankUp, EditorLayout::led})
         clickHeaderButton(button);
-    EXPECT_EQ(processor.currentBank, 0);
+    EXPECT_EQ(currentBank(processor), 0);
     EXPECT_TRUE(midiOut().empty());
 }
 
@@ -223,23 +225,23 @@ TEST_F(EditorInteraction, LearnBindsTheNextControllerToTheTouchedKnob)
 {
     const auto learn = centreOf(layout().learnArea);
     click(learn);
-    EXPECT_TRUE(processor.midiLearnActive);
+    EXPECT_TRUE(isLearning(processor));
     EXPECT_EQ(status(), "Learn: touch a control");
 
     click(centreOf(layout().knobAreas[0]));
-    EXPECT_EQ(processor.learnTargetId, "knob1");
+    EXPECT_EQ(learnTarget(processor), "knob1");
 
     juce::MidiBuffer incoming;
     incoming.addEvent(juce::MidiMessage::controllerEvent(3, 74, 100), 0);
     driver.renderBlock(64, incoming);
-    EXPECT_FALSE(processor.midiLearnActive);
-    const auto& assignment = processor.hardwareControls.front().assignment;
+    EXPECT_FALSE(isLearning(processor));
+    const auto assignment = controls(processor).front().assignment;
     EXPECT_EQ(assignment.kind, MidiAssignment::Kind::cc);
     EXPECT_EQ(assignment.channel, 3);
     EXPECT_EQ(assignment.number, 74);
 
     click(learn);
     click(learn);
-    EXPECT_FALSE(processor.midiLearnActive);
+    EXPECT_FALSE(isLearning(processor));
     EXPECT_EQ(status(), "MIDI learn off");
 }

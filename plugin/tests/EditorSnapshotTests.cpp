@@ -1,7 +1,9 @@
 // The one read of the processor per repaint: what the editor will draw.
-#include "editor/EditorSnapshot.h"
 #include "EditorTestSupport.h"
+#include "EngineQuestions.h"
+#include "editor/EditorSnapshot.h"
 
+using namespace EngineQuestions;
 using namespace EditorTestSupport;
 
 namespace
@@ -37,7 +39,9 @@ TEST(EditorSnapshot, PlayheadFollowsTheLastPlayedPadsVoice)
 TEST(EditorSnapshot, NothingLoadedAndUnknownControls)
 {
     TavrinSamplerAudioProcessor processor;
-    processor.hardwareControls.erase(processor.hardwareControls.begin()); // knob1 is gone
+    auto shortened = controls(processor);
+    shortened.erase(shortened.begin()); // knob1 is gone
+    setControls(processor, std::move(shortened));
     const auto snapshot = snapshotOf(processor);
     EXPECT_EQ(snapshot.songTitle, "No Track Loaded");
     EXPECT_EQ(snapshot.bankCount, 0);
@@ -56,11 +60,12 @@ TEST(EditorSnapshot, BankIsClampedAndQueuedPadsAreMarked)
     package.banks.resize(2);
     package.banks[1].name = "Bank B";
     driver.install(std::move(package));
-    {
-        const juce::ScopedLock lock(driver.processor.processorLock);
-        driver.processor.currentBank = 7;
-        driver.processor.loopGroups["a"].queuedPad = 2;
-    }
+    driver.processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setCurrentBank(7);
+            SamplerEngineTestAccess::markPadQueued(engine, "a", 2);
+        });
     const auto snapshot = snapshotOf(driver.processor);
     EXPECT_EQ(snapshot.bankIndex, 1);
     EXPECT_EQ(snapshot.bankName, "Bank B");

@@ -1,4 +1,7 @@
 #include "EditorTestSupport.h"
+#include "EngineQuestions.h"
+
+using namespace EngineQuestions;
 
 namespace juce
 {
@@ -108,7 +111,7 @@ std::vector<juce::MidiMessage> EditorFixture::midiOut()
 juce::String EditorFixture::status() const
 {
     const juce::ScopedLock lock(processor.processorLock);
-    return processor.statusMessage;
+    return statusText(processor);
 }
 
 void dispatchMessagesUntil(const std::function<bool()>& done, int timeoutMs)

@@ -1,8 +1,8 @@
 // The launcher runs stand-in helpers written by the tests: small shell scripts that print, exit or
 // write a manifest the way the real ferrow would.
-#include "launcher/HelperLauncher.h"
 #include "PluginProcessor.h"
 #include "TestPackageFiles.h"
+#include "launcher/HelperLauncher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // Both programs together: a generated song export becomes a package through the real ferrow
 // program, and the real processor plays its clips from the pads.
+#include "EngineQuestions.h"
 #include "PickedSource.h"
-#include "engine/LaunchGrid.h"
 #include "TestPackageFiles.h"
+#include "engine/LaunchGrid.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackageFiles;
 using TestPackages::Driver;
 using TestPackages::noteOff;
@@ -37,7 +39,7 @@ void expectLoadedPadPlaysItsClip(Driver& driver, double bpm, int padIndex)
         for (int i = 0; i < length; i += 97)
         {
             ASSERT_FLOAT_EQ(rendered.audio.getSample(channel, static_cast<int>(start) + i),
-                            clip.audio.getSample(source, i) * TavrinSamplerAudioProcessor::voiceGain)
+                            clip.audio.getSample(source, i) * SamplerEngine::voiceGain)
                 << "pad " << padIndex << ", channel " << channel << ", sample " << i;
         }
     }
@@ -61,7 +63,7 @@ void makeSong(const juce::File& song)
 juce::String statusOf(const TavrinSamplerAudioProcessor& processor)
 {
     const juce::ScopedLock lock(processor.processorLock);
-    return processor.statusMessage;
+    return statusText(processor);
 }
 } // namespace
 

@@ -1,7 +1,9 @@
+#include "EngineQuestions.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackageFiles;
 
 namespace
@@ -225,7 +227,7 @@ TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
     TestPackages::Driver driver;
     juce::String error;
     ASSERT_TRUE(driver.processor.loadPackage(folder.file("good.json"), error)) << error;
-    EXPECT_EQ(driver.processor.statusMessage, "Analysis package loaded");
+    EXPECT_EQ(statusText(driver.processor), "Analysis package loaded");
     EXPECT_EQ(driver.processor.getSongTitle(), "Disk Song");
     const auto firstBlock = driver.renderBlock(512);
     EXPECT_EQ(firstBlock.midiOut.size(), 64u);
@@ -233,18 +235,18 @@ TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
 
     driver.processor.triggerPad(0);
     driver.render(7000, 512);
-    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
+    ASSERT_EQ(voices(driver.processor).size(), 1u);
 
     EXPECT_FALSE(driver.processor.loadPackage(folder.file("bad.json"), error));
     EXPECT_EQ(error, "Missing clip audio: " + folder.file("clips/gone.wav").getFullPathName());
-    EXPECT_EQ(driver.processor.statusMessage, error);
+    EXPECT_EQ(statusText(driver.processor), error);
     const auto stillPlaying = driver.renderBlock(512);
-    EXPECT_FLOAT_EQ(stillPlaying.audio.getSample(0, 511), 0.5f * TavrinSamplerAudioProcessor::voiceGain);
+    EXPECT_FLOAT_EQ(stillPlaying.audio.getSample(0, 511), 0.5f * SamplerEngine::voiceGain);
     EXPECT_TRUE(stillPlaying.midiOut.empty());
 
-    driver.processor.currentBank = 3;
+    setCurrentBank(driver.processor, 3);
     ASSERT_TRUE(driver.processor.loadPackage(folder.file("good.json"), error));
-    EXPECT_EQ(driver.processor.currentBank, 0);
-    EXPECT_TRUE(driver.processor.activeVoices.empty());
+    EXPECT_EQ(currentBank(driver.processor), 0);
+    EXPECT_TRUE(voices(driver.processor).empty());
     EXPECT_EQ(driver.renderBlock(512).midiOut.size(), 64u);
 }

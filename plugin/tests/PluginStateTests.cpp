@@ -1,7 +1,9 @@
+#include "EngineQuestions.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackageFiles;
 using Kind = MidiAssignment::Kind;
 
@@ -36,9 +38,9 @@ void restore(TavrinSamplerAudioProcessor& processor, const juce::String& json)
     processor.setStateInformation(json.toRawUTF8(), static_cast<int>(json.getNumBytesAsUTF8()) + 1);
 }
 
-const HardwareControl& control(const TavrinSamplerAudioProcessor& processor, const juce::String& id)
+const HardwareControl control(const TavrinSamplerAudioProcessor& processor, const juce::String& id)
 {
-    for (const auto& c : processor.hardwareControls)
+    for (const auto& c : controls(processor))
         if (c.id == id)
             return c;
     throw std::runtime_error("no control");
@@ -74,35 +76,37 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     TavrinSamplerAudioProcessor original;
     juce::String error;
     ASSERT_TRUE(original.loadPackage(manifest, error)) << error;
-    original.currentBank = 2;
-    original.controllerProfile = ControllerProfile::launchpadX;
-    original.launchQuantizationBeats = 1.0;
-    original.stutterMode = true;
+    setCurrentBank(original, 2);
+    setControllerProfile(original, ControllerProfile::launchpadX);
+    setLaunchGrid(original, 1.0);
+    setStutterMode(original, true);
     original.setHardwareControlValue("fader4", 0.9f);
-    original.hardwareControls[0].assignment = {Kind::note, 5, 61};
+    auto changed = controls(original);
+    changed[0].assignment = {Kind::note, 5, 61};
+    setControls(original, std::move(changed));
     original.savePresetSlot(2);
-    EXPECT_EQ(original.statusMessage, "Preset 2 saved");
+    EXPECT_EQ(statusText(original), "Preset 2 saved");
     const auto block = stateOf(original);
 
     TavrinSamplerAudioProcessor restored;
     restored.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     EXPECT_EQ(restored.getSongTitle(), "Saved Song");
-    EXPECT_EQ(restored.package.manifestFile, manifest);
-    EXPECT_EQ(restored.currentBank, 2);
-    EXPECT_EQ(restored.controllerProfile, ControllerProfile::launchpadX);
-    EXPECT_EQ(restored.launchQuantizationBeats, 1.0);
-    EXPECT_TRUE(restored.stutterMode);
+    EXPECT_EQ(manifestFile(restored), manifest);
+    EXPECT_EQ(currentBank(restored), 2);
+    EXPECT_EQ(controllerProfile(restored), ControllerProfile::launchpadX);
+    EXPECT_EQ(launchGridBeats(restored), 1.0);
+    EXPECT_TRUE(isStutterMode(restored));
     EXPECT_FLOAT_EQ(control(restored, "fader4").value, 0.9f);
     EXPECT_EQ(control(restored, "knob1").assignment.kind, Kind::note);
     EXPECT_EQ(control(restored, "knob1").assignment.channel, 5);
     EXPECT_EQ(control(restored, "knob1").assignment.number, 61);
-    const auto& slot = restored.presetSlots[1];
+    const auto slot = restored.getPresetSlot(2);
     EXPECT_TRUE(slot.saved);
     EXPECT_EQ(slot.manifest, manifest.getFullPathName());
     EXPECT_EQ(slot.bank, 2);
-    EXPECT_FALSE(restored.presetSlots[0].saved);
-    EXPECT_EQ(restored.statusMessage, "Analysis package loaded");
-    EXPECT_EQ(restored.feedbackQueue.getNumEvents(), 128)
+    EXPECT_FALSE(restored.getPresetSlot(1).saved);
+    EXPECT_EQ(statusText(restored), "Analysis package loaded");
+    EXPECT_EQ(pendingFeedback(restored).getNumEvents(), 128)
         << "the load's LED states, then the restored bank's";
 }
 
@@ -126,15 +130,15 @@ TEST(PluginState, PartialDocuments)
     for (const auto& c : cases)
     {
         TavrinSamplerAudioProcessor processor;
-        processor.controllerProfile = ControllerProfile::abletonPush;
-        processor.launchQuantizationBeats = 2.0;
-        processor.stutterMode = true;
+        setControllerProfile(processor, ControllerProfile::abletonPush);
+        setLaunchGrid(processor, 2.0);
+        setStutterMode(processor, true);
         processor.setHardwareControlValue("knob1", 0.1f);
         restore(processor, c.json);
-        EXPECT_EQ(processor.currentBank, c.bank) << c.json;
-        EXPECT_EQ(processor.controllerProfile, c.profile) << c.json;
-        EXPECT_EQ(processor.launchQuantizationBeats, 2.0) << "absent keys leave settings alone";
-        EXPECT_TRUE(processor.stutterMode);
+        EXPECT_EQ(currentBank(processor), c.bank) << c.json;
+        EXPECT_EQ(controllerProfile(processor), c.profile) << c.json;
+        EXPECT_EQ(launchGridBeats(processor), 2.0) << "absent keys leave settings alone";
+        EXPECT_TRUE(isStutterMode(processor));
         EXPECT_FLOAT_EQ(control(processor, "knob1").value, 0.1f);
     }
 }
@@ -142,7 +146,7 @@ TEST(PluginState, PartialDocuments)
 TEST(PluginState, ControlsAndPresetsAreReadLeniently)
 {
     TavrinSamplerAudioProcessor processor;
-    processor.presetSlots[2].saved = true;
+    processor.savePresetSlot(3);
     restore(processor, R"({
       "hardwareControls": [{"id": "fader1", "value": 1.7, "assignment": {"kind": "cc", "channel": 0, "number": 200}},
                            {"id": "knob2", "value": -1, "assignment": 5},
@@ -158,31 +162,31 @@ TEST(PluginState, ControlsAndPresetsAreReadLeniently)
     EXPECT_EQ(control(processor, "knob2").assignment.kind, Kind::none);
     EXPECT_EQ(control(processor, "knob2").assignment.number, -1);
 
-    const auto& first = processor.presetSlots[0];
+    const auto first = processor.getPresetSlot(1);
     EXPECT_TRUE(first.saved);
     EXPECT_EQ(first.quantizationBeats, 0.0) << "a missing key reads as zero";
     ASSERT_EQ(first.controls.size(), 28u);
     EXPECT_EQ(first.controls[2].value, 0.25f);
     EXPECT_EQ(first.controls[8].value, 1.0f) << "unnamed controls copy the current ones";
-    const auto& second = processor.presetSlots[1];
+    const auto second = processor.getPresetSlot(2);
     EXPECT_FALSE(second.saved);
     EXPECT_EQ(second.quantizationBeats, 0.25);
     EXPECT_TRUE(second.controls.empty());
-    EXPECT_TRUE(processor.presetSlots[2].saved) << "slots beyond the array keep their contents";
-    EXPECT_EQ(processor.controllerProfile, ControllerProfile::generic8x8);
+    EXPECT_TRUE(processor.getPresetSlot(3).saved) << "slots beyond the array keep their contents";
+    EXPECT_EQ(controllerProfile(processor), ControllerProfile::generic8x8);
 }
 
 TEST(PluginState, InvalidBlobsChangeNothing)
 {
     TavrinSamplerAudioProcessor processor;
-    processor.controllerProfile = ControllerProfile::launchpadX;
-    processor.launchQuantizationBeats = 4.0;
+    setControllerProfile(processor, ControllerProfile::launchpadX);
+    setLaunchGrid(processor, 4.0);
     for (const auto& text : {juce::String("not json"), juce::String("[1, 2]"), juce::String()})
         restore(processor, text);
     processor.setStateInformation(nullptr, 0);
-    EXPECT_EQ(processor.controllerProfile, ControllerProfile::launchpadX);
-    EXPECT_EQ(processor.launchQuantizationBeats, 4.0);
-    EXPECT_EQ(processor.statusMessage, "Load a Tavrin Sampler package");
+    EXPECT_EQ(controllerProfile(processor), ControllerProfile::launchpadX);
+    EXPECT_EQ(launchGridBeats(processor), 4.0);
+    EXPECT_EQ(statusText(processor), "Load a Tavrin Sampler package");
 }
 
 TEST(PluginState, MissingManifestKeepsThePackageAndReportsTheError)
@@ -195,10 +199,10 @@ TEST(PluginState, MissingManifestKeepsThePackageAndReportsTheError)
 
     const auto gone = folder.file("gone/tavrin_sampler_manifest.json").getFullPathName();
     restore(processor, R"({"manifest": ")" + gone + R"(", "bank": 1, "stutterMode": true})");
-    EXPECT_EQ(processor.statusMessage, "Sampler manifest does not exist: " + gone);
+    EXPECT_EQ(statusText(processor), "Sampler manifest does not exist: " + gone);
     EXPECT_EQ(processor.getSongTitle(), "Saved Song");
-    EXPECT_EQ(processor.currentBank, 1) << "the bank still applies to the package already loaded";
-    EXPECT_TRUE(processor.stutterMode);
+    EXPECT_EQ(currentBank(processor), 1) << "the bank still applies to the package already loaded";
+    EXPECT_TRUE(isStutterMode(processor));
 }
 
 TEST(Presets, SaveAndRecall)
@@ -208,35 +212,36 @@ TEST(Presets, SaveAndRecall)
     TavrinSamplerAudioProcessor processor;
     juce::String error;
     ASSERT_TRUE(processor.loadPackage(manifest, error));
-    processor.currentBank = 1;
-    processor.launchQuantizationBeats = 0.5;
+    setCurrentBank(processor, 1);
+    setLaunchGrid(processor, 0.5);
     processor.setHardwareControlValue("knob1", 0.8f);
     processor.savePresetSlot(9);
-    EXPECT_EQ(processor.statusMessage, "Preset 5 saved") << "slot numbers are clamped";
+    EXPECT_EQ(statusText(processor), "Preset 5 saved") << "slot numbers are clamped";
 
-    processor.currentBank = 0;
-    processor.launchQuantizationBeats = 4.0;
-    processor.stutterMode = true;
+    setCurrentBank(processor, 0);
+    setLaunchGrid(processor, 4.0);
+    setStutterMode(processor, true);
     processor.setHardwareControlValue("knob1", 0.1f);
-    processor.midiLearnActive = true;
-    processor.feedbackQueue.clear();
+    setMidiLearn(processor, true);
+    processor.withEngine([](SamplerEngine& engine)
+                         { SamplerEngineTestAccess::clearPendingFeedback(engine); });
 
     processor.recallPresetSlot(5);
-    EXPECT_EQ(processor.statusMessage, "Preset 5 loaded");
-    EXPECT_EQ(processor.currentBank, 1);
-    EXPECT_EQ(processor.launchQuantizationBeats, 0.5);
-    EXPECT_FALSE(processor.stutterMode);
+    EXPECT_EQ(statusText(processor), "Preset 5 loaded");
+    EXPECT_EQ(currentBank(processor), 1);
+    EXPECT_EQ(launchGridBeats(processor), 0.5);
+    EXPECT_FALSE(isStutterMode(processor));
     EXPECT_FLOAT_EQ(control(processor, "knob1").value, 0.8f);
-    EXPECT_FALSE(processor.midiLearnActive);
-    EXPECT_EQ(processor.feedbackQueue.getNumEvents(), 128)
+    EXPECT_FALSE(isLearning(processor));
+    EXPECT_EQ(pendingFeedback(processor).getNumEvents(), 128)
         << "the reload's LED states and the recalled bank's";
 
-    processor.statusMessage = "unchanged";
+    processor.setStatusMessage("unchanged");
     processor.recallPresetSlot(1);
-    EXPECT_EQ(processor.statusMessage, "unchanged") << "an empty slot is not recalled";
+    EXPECT_EQ(statusText(processor), "unchanged") << "an empty slot is not recalled";
 
     manifest.deleteFile();
     processor.recallPresetSlot(5);
-    EXPECT_TRUE(processor.statusMessage.startsWith("Sampler manifest does not exist: "));
-    EXPECT_EQ(processor.currentBank, 1);
+    EXPECT_TRUE(statusText(processor).startsWith("Sampler manifest does not exist: "));
+    EXPECT_EQ(currentBank(processor), 1);
 }

@@ -1,4 +1,7 @@
 #include "TestPackages.h"
+#include "EngineQuestions.h"
+
+using namespace EngineQuestions;
 
 namespace TestPackages
 {
@@ -87,7 +90,7 @@ Rendered Driver::render(int numSamples, int blockSize,
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const auto length = std::min(blockSize, numSamples - start);
-        const auto blockStart = processor.sampleCounter;
+        const auto blockStart = sampleClock(processor);
         juce::MidiBuffer midi;
         for (const auto& [sample, message] : events)
             if (sample >= blockStart && sample < blockStart + length)

@@ -20,77 +20,77 @@ ControllerProfile nextControllerProfile(ControllerProfile profile)
 
 void toggleMidiLearn(TavrinSamplerAudioProcessor& processor)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    processor.midiLearnActive = !processor.midiLearnActive;
-    processor.learnTargetId.clear();
-    processor.statusMessage = processor.midiLearnActive ? "Learn: touch a control" : "MIDI learn off";
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setMidiLearn(!engine.isMidiLearnActive());
+            engine.setStatus(engine.isMidiLearnActive() ? "Learn: touch a control" : "MIDI learn off");
+        });
 }
 
 void stepBank(TavrinSamplerAudioProcessor& processor, int direction)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    const auto count = static_cast<int>(processor.package.banks.size());
-    if (count == 0)
-        return;
-    processor.currentBank = ((processor.currentBank + direction) % count + count) % count;
-    processor.queueBankFeedbackLocked();
+    processor.withEngine(
+        [direction](SamplerEngine& engine)
+        {
+            const auto count = static_cast<int>(engine.getPackage().banks.size());
+            if (count == 0)
+                return;
+            engine.setCurrentBank(((engine.getCurrentBank() + direction) % count + count) % count);
+            engine.queueBankFeedback();
+        });
 }
 
 void stepControllerProfile(TavrinSamplerAudioProcessor& processor)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    processor.controllerProfile = nextControllerProfile(processor.controllerProfile);
-    processor.statusMessage =
-        "Controller profile: " + ControllerFeedback::getProfileName(processor.controllerProfile);
-    processor.queueBankFeedbackLocked();
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setControllerProfile(nextControllerProfile(engine.getControllerProfile()));
+            engine.setStatus("Controller profile: " +
+                             ControllerFeedback::getProfileName(engine.getControllerProfile()));
+            engine.queueBankFeedback();
+        });
 }
 
 void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    processor.launchQuantizationBeats = LaunchGrid::nextQuantization(processor.launchQuantizationBeats);
-    processor.statusMessage =
-        "Pad launch: " + LaunchGrid::quantizationName(processor.launchQuantizationBeats);
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setLaunchQuantization(LaunchGrid::nextQuantization(engine.getLaunchQuantizationBeats()));
+            engine.setStatus("Pad launch: " +
+                             LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()));
+        });
 }
 
 void toggleTriggerMode(TavrinSamplerAudioProcessor& processor)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    processor.stutterMode = !processor.stutterMode;
-    processor.statusMessage = processor.stutterMode ? "Stutter mode" : "Trigger mode";
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setStutterMode(!engine.isStutterMode());
+            engine.setStatus(engine.isStutterMode() ? "Stutter mode" : "Trigger mode");
+        });
 }
 
 void resendPadLeds(TavrinSamplerAudioProcessor& processor)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    processor.queueBankFeedbackLocked();
+    processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });
 }
 
 void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress)
 {
-    const auto index = juce::jlimit(0, TavrinSamplerAudioProcessor::numPresetSlots - 1, slot);
-    bool saved = false;
-    {
-        const juce::ScopedLock lock(processor.processorLock);
-        saved = processor.presetSlots[static_cast<size_t>(index)].saved;
-    }
-    if (saved && !longPress)
-        processor.recallPresetSlot(index + 1);
+    const auto slotNumber = juce::jlimit(0, TavrinSamplerAudioProcessor::numPresetSlots - 1, slot) + 1;
+    if (processor.getPresetSlot(slotNumber).saved && !longPress)
+        processor.recallPresetSlot(slotNumber);
     else
-        processor.savePresetSlot(index + 1);
+        processor.savePresetSlot(slotNumber);
 }
 
 float controlValue(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId)
 {
-    const juce::ScopedLock lock(processor.processorLock);
-    return controlValueLocked(processor, controlId);
-}
-
-float controlValueLocked(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId)
-{
-    for (const auto& control : processor.hardwareControls)
-        if (control.id == controlId)
-            return control.value;
-    return 0.0f;
+    return processor.withEngine([&controlId](const SamplerEngine& engine)
+                                { return engine.getControlValue(controlId); });
 }
 } // namespace EditorActions

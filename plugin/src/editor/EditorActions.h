@@ -2,8 +2,9 @@
 
 #include "PluginProcessor.h"
 
-// What the editor's clicks do to the processor. Each action takes the processor lock itself, for
-// a short moment only, and leaves the status line as the musician should read it.
+// What the editor's clicks do to the processor. Each action reaches the engine through the
+// processor's `withEngine`, for a short moment only, and leaves the status line as the musician
+// should read it.
 namespace EditorActions
 {
 // The profile after the given one: Generic 8x8, Ableton Push, Launchpad X, round again.
@@ -29,5 +30,4 @@ void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool lo
 
 // The value of the first control with this identifier, 0 when there is none.
 float controlValue(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId);
-float controlValueLocked(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId);
 } // namespace EditorActions

@@ -4,6 +4,7 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorTexts.h"
+#include "engine/LaunchGrid.h"
 
 namespace
 {
@@ -220,10 +221,7 @@ void TavrinSamplerAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
     marks.draggedFader = -1;
     if (mouseHeldPad < 0)
         return;
-    {
-        const juce::ScopedLock lock(processor.processorLock);
-        processor.releasePadLocked(mouseHeldPad, -1);
-    }
+    processor.withEngine([pad = mouseHeldPad](SamplerEngine& engine) { engine.releasePad(pad, -1); });
     mouseHeldPad = -1;
     repaint();
 }
@@ -264,11 +262,16 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
 
 void TavrinSamplerAudioProcessorEditor::timerCallback()
 {
-    getHeaderButton(EditorLayout::launch).setButtonText(processor.getLaunchQuantizationName());
-    const auto modeName = processor.getTriggerModeName();
+    const auto [quantizationName, stutter] = processor.withEngine(
+        [](const SamplerEngine& engine)
+        {
+            return std::pair(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
+                             engine.isStutterMode());
+        });
+    getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
     auto& modeButton = getHeaderButton(EditorLayout::mode);
-    modeButton.setButtonText(modeName);
-    modeButton.setToggleState(modeName == "Stutter", juce::dontSendNotification);
+    modeButton.setButtonText(stutter ? "Stutter" : "Trigger");
+    modeButton.setToggleState(stutter, juce::dontSendNotification);
     getHeaderButton(EditorLayout::load).setButtonText("Load");
 
     const auto bounds = getLocalBounds();
@@ -279,11 +282,8 @@ void TavrinSamplerAudioProcessorEditor::timerCallback()
 
 void TavrinSamplerAudioProcessorEditor::openFileChooser()
 {
-    juce::File current;
-    {
-        const juce::ScopedLock lock(processor.processorLock);
-        current = processor.package.manifestFile;
-    }
+    const auto current =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getPackage().manifestFile; });
     const auto start = current.getFullPathName().isNotEmpty() && current.exists()
                            ? current
                            : juce::File::getSpecialLocation(juce::File::userHomeDirectory);

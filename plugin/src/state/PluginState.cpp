@@ -1,7 +1,7 @@
 // The state saved in the host project and the five preset slots. The package is saved by its
 // manifest path and reloaded on restore; its audio is never stored in the project.
-#include "package/LenientJson.h"
 #include "PluginProcessor.h"
+#include "package/LenientJson.h"
 
 using namespace LenientJson;
 
@@ -64,8 +64,8 @@ juce::var TavrinSamplerAudioProcessor::controlsToJson(const std::vector<Hardware
     return array;
 }
 
-void TavrinSamplerAudioProcessor::applyControlJsonLocked(std::vector<HardwareControl>& controls,
-                                                         const juce::var& controlObjects) const
+void TavrinSamplerAudioProcessor::applyControlJson(std::vector<HardwareControl>& controls,
+                                                   const juce::var& controlObjects) const
 {
     for (const auto& object : objectsIn(controlObjects))
     {
@@ -102,8 +102,8 @@ PresetSlot TavrinSamplerAudioProcessor::presetFromJsonLocked(const juce::var& va
     slot.bank = readInt(value, "bank");
     slot.quantizationBeats = readDouble(value, "quantizationBeats");
     slot.stutter = readBool(value, "stutter");
-    slot.controls = hardwareControls;
-    applyControlJsonLocked(slot.controls, value["controls"]);
+    slot.controls = engine.getControls();
+    applyControlJson(slot.controls, value["controls"]);
     return slot;
 }
 
@@ -112,12 +112,12 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     const juce::ScopedLock lock(processorLock);
     auto document = makeObject();
     auto* object = document.getDynamicObject();
-    object->setProperty("manifest", package.manifestFile.getFullPathName());
-    object->setProperty("bank", currentBank);
-    object->setProperty("controller", static_cast<int>(controllerProfile));
-    object->setProperty("launchQuantizationBeats", launchQuantizationBeats);
-    object->setProperty("stutterMode", stutterMode);
-    object->setProperty("hardwareControls", controlsToJson(hardwareControls));
+    object->setProperty("manifest", engine.getPackage().manifestFile.getFullPathName());
+    object->setProperty("bank", engine.getCurrentBank());
+    object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
+    object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
+    object->setProperty("stutterMode", engine.isStutterMode());
+    object->setProperty("hardwareControls", controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
         presets.add(presetToJsonLocked(slot));
@@ -143,16 +143,20 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
     {
         const juce::ScopedLock lock(processorLock);
         if (document.hasProperty("launchQuantizationBeats"))
-            launchQuantizationBeats = readDouble(document, "launchQuantizationBeats");
+            engine.setLaunchQuantization(readDouble(document, "launchQuantizationBeats"));
         if (document.hasProperty("stutterMode"))
-            stutterMode = readBool(document, "stutterMode");
+            engine.setStutterMode(readBool(document, "stutterMode"));
         if (document.hasProperty("hardwareControls"))
-            applyControlJsonLocked(hardwareControls, document["hardwareControls"]);
+        {
+            auto controls = engine.getControls();
+            applyControlJson(controls, document["hardwareControls"]);
+            engine.setControls(std::move(controls));
+        }
         if (const auto* presets = document["presets"].getArray())
             for (int k = 0; k < std::min(numPresetSlots, presets->size()); ++k)
                 presetSlots[static_cast<size_t>(k)] = presetFromJsonLocked((*presets)[k]);
-        controllerProfile =
-            static_cast<ControllerProfile>(juce::jlimit(0, ControllerFeedback::numProfiles - 1, controller));
+        engine.setControllerProfile(
+            static_cast<ControllerProfile>(juce::jlimit(0, ControllerFeedback::numProfiles - 1, controller)));
     }
 
     if (manifest.isEmpty())
@@ -161,18 +165,21 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
     juce::String error;
     loadPackage(manifestFileFromText(manifest), error);
     const juce::ScopedLock lock(processorLock);
-    if (!package.banks.empty())
-        selectBankAfterLoadLocked(bank);
+    if (!engine.getPackage().banks.empty())
+        engine.selectBankAfterLoad(bank);
 }
 
 void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
 {
     const auto k = clampSlot(slotNumber);
     const juce::ScopedLock lock(processorLock);
-    presetSlots[static_cast<size_t>(k - 1)] = PresetSlot{true,        package.manifestFile.getFullPathName(),
-                                                         currentBank, launchQuantizationBeats,
-                                                         stutterMode, hardwareControls};
-    statusMessage = "Preset " + juce::String(k) + " saved";
+    presetSlots[static_cast<size_t>(k - 1)] = PresetSlot{true,
+                                                         engine.getPackage().manifestFile.getFullPathName(),
+                                                         engine.getCurrentBank(),
+                                                         engine.getLaunchQuantizationBeats(),
+                                                         engine.isStutterMode(),
+                                                         engine.getControls()};
+    engine.setStatus("Preset " + juce::String(k) + " saved");
 }
 
 void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
@@ -191,17 +198,33 @@ void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
         return;
 
     const juce::ScopedLock lock(processorLock);
-    currentBank = juce::jlimit(0, std::max(0, static_cast<int>(package.banks.size()) - 1), slot.bank);
-    launchQuantizationBeats = slot.quantizationBeats;
-    stutterMode = slot.stutter;
+    const auto bankCount = static_cast<int>(engine.getPackage().banks.size());
+    engine.setCurrentBank(juce::jlimit(0, std::max(0, bankCount - 1), slot.bank));
+    engine.setLaunchQuantization(slot.quantizationBeats);
+    engine.setStutterMode(slot.stutter);
+    auto controls = engine.getControls();
     for (const auto& saved : slot.controls)
-        if (auto* control = findControlLocked(saved.id))
+        if (const auto found =
+                std::find_if(controls.begin(), controls.end(),
+                             [&saved](const HardwareControl& control) { return control.id == saved.id; });
+            found != controls.end())
         {
-            control->value = saved.value;
-            control->assignment = saved.assignment;
+            found->value = saved.value;
+            found->assignment = saved.assignment;
         }
-    midiLearnActive = false;
-    learnTargetId.clear();
-    statusMessage = "Preset " + juce::String(k) + " loaded";
-    queueBankFeedbackLocked();
+    engine.setControls(std::move(controls));
+    engine.setMidiLearn(false);
+    engine.setStatus("Preset " + juce::String(k) + " loaded");
+    engine.queueBankFeedback();
+}
+
+PresetSlot TavrinSamplerAudioProcessor::getPresetSlot(int slotNumber) const
+{
+    const juce::ScopedLock lock(processorLock);
+    return presetSlots[static_cast<size_t>(clampSlot(slotNumber) - 1)];
+}
+
+bool TavrinSamplerAudioProcessor::isPresetSlotSavedLocked(int slotNumber) const
+{
+    return presetSlots[static_cast<size_t>(clampSlot(slotNumber) - 1)].saved;
 }

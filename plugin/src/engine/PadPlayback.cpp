@@ -1,25 +1,19 @@
 // Pad presses and releases, trigger firing and the per-sample voice renderer.
-#include "PluginProcessor.h"
+#include "engine/SamplerEngine.h"
 
-void TavrinSamplerAudioProcessor::triggerPad(int padIndex)
+void SamplerEngine::pressPad(int padIndex, int note, juce::int64 pressSample)
 {
-    const juce::ScopedLock lock(processorLock);
-    triggerPadLocked(padIndex, -1, sampleCounter);
-}
-
-void TavrinSamplerAudioProcessor::triggerPadLocked(int padIndex, int note, juce::int64 pressSample)
-{
-    const auto* pad = playablePadLocked(padIndex);
+    const auto* pad = playablePad(padIndex);
     if (pad == nullptr)
         return;
 
     const auto pressNote = note < 0 ? pad->note : note;
     lastTriggeredPad = pad->padIndex;
     pressStates.hold(PressState{pad->padIndex, pressNote, pressSample, false, stutterMode});
-    decidePressLocked(*pad, pressNote, pressSample);
+    decidePress(*pad, pressNote, pressSample);
 }
 
-void TavrinSamplerAudioProcessor::releasePadLocked(int padIndex, int note)
+void SamplerEngine::releasePad(int padIndex, int note)
 {
     if (padIndex < 0 && note >= 0)
     {
@@ -33,46 +27,46 @@ void TavrinSamplerAudioProcessor::releasePadLocked(int padIndex, int note)
     if (const auto released = pressStates.release(padIndex))
     {
         if (released->stutterAtPress)
-            stopGatedSoundLocked(padIndex);
+            stopGatedSound(padIndex);
     }
     else if (stutterMode)
     {
-        stopGatedSoundLocked(padIndex);
+        stopGatedSound(padIndex);
     }
 
-    queuePadFeedbackLocked(padIndex);
+    queuePadFeedback(padIndex);
 }
 
-void TavrinSamplerAudioProcessor::stopGatedSoundLocked(int padIndex)
+void SamplerEngine::stopGatedSound(int padIndex)
 {
-    cancelPendingStartsForPadLocked(padIndex, true);
+    cancelPendingStartsForPad(padIndex, true);
     for (auto& voice : activeVoices)
         if (voice.padIndex == padIndex && voice.gated)
             voice.active = false;
 }
 
-void TavrinSamplerAudioProcessor::firePendingTriggersLocked(juce::int64 sample)
+void SamplerEngine::firePendingTriggers(juce::int64 sample)
 {
     while (!pendingTriggers.empty() && pendingTriggers.front().startSample <= sample)
     {
         const auto trigger = pendingTriggers.front();
         pendingTriggers.erase(pendingTriggers.begin());
         if (trigger.stop)
-            fireStopLocked(trigger);
+            fireStop(trigger);
         else
-            fireStartLocked(trigger);
+            fireStart(trigger);
     }
 }
 
-void TavrinSamplerAudioProcessor::fireStartLocked(const PendingTrigger& trigger)
+void SamplerEngine::fireStart(const PendingTrigger& trigger)
 {
-    const auto* pad = padLocked(trigger.padIndex);
-    const auto* clip = pad != nullptr ? clipForPadLocked(*pad) : nullptr;
+    const auto* pad = getPad(trigger.padIndex);
+    const auto* clip = pad != nullptr ? clipForPad(*pad) : nullptr;
     if (clip == nullptr)
         return;
 
     const auto padIndex = trigger.padIndex;
-    const auto groupKey = loopGroupKeyLocked(*pad);
+    const auto groupKey = loopGroupKey(*pad);
 
     for (auto& voice : activeVoices)
         if (voice.padIndex == padIndex && (trigger.looping || !voice.looping))
@@ -92,17 +86,17 @@ void TavrinSamplerAudioProcessor::fireStartLocked(const PendingTrigger& trigger)
     activeVoices.push_back(ActiveVoice{pad->clipIndex, padIndex, trigger.note < 0 ? pad->note : trigger.note,
                                        0.0, clip->sampleRate / currentSampleRate, trigger.looping, true,
                                        trigger.gated, groupKey});
-    queuePadFeedbackLocked(padIndex);
+    queuePadFeedback(padIndex);
 }
 
-void TavrinSamplerAudioProcessor::renderSpanLocked(juce::AudioBuffer<float>& buffer, int from, int to)
+void SamplerEngine::renderSpan(juce::AudioBuffer<float>& buffer, int from, int to)
 {
     // Each voice renders in a tight loop up to its next clip end. Clip ends have side effects (LED
     // messages, loop hand-overs, status texts) that must happen in sample order and, within one
     // sample, in voice order, so they are applied here one at a time, earliest first.
     voiceStops.resize(activeVoices.size());
     for (size_t v = 0; v < activeVoices.size(); ++v)
-        voiceStops[v] = renderVoiceUntilClipEndLocked(activeVoices[v], buffer, from, to);
+        voiceStops[v] = renderVoiceUntilClipEnd(activeVoices[v], buffer, from, to);
 
     for (;;)
     {
@@ -111,13 +105,12 @@ void TavrinSamplerAudioProcessor::renderSpanLocked(juce::AudioBuffer<float>& buf
             return;
         auto& voice = activeVoices[static_cast<size_t>(next - voiceStops.begin())];
         const auto sample = *next;
-        *next = handleClipEndLocked(voice) ? renderVoiceUntilClipEndLocked(voice, buffer, sample, to) : to;
+        *next = handleClipEnd(voice) ? renderVoiceUntilClipEnd(voice, buffer, sample, to) : to;
     }
 }
 
-int TavrinSamplerAudioProcessor::renderVoiceUntilClipEndLocked(ActiveVoice& voice,
-                                                               juce::AudioBuffer<float>& buffer, int from,
-                                                               int to)
+int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer<float>& buffer, int from,
+                                           int to)
 {
     if (!voice.active || voice.clipIndex < 0 || voice.clipIndex >= static_cast<int>(package.clips.size()))
         return to;
@@ -157,20 +150,20 @@ int TavrinSamplerAudioProcessor::renderVoiceUntilClipEndLocked(ActiveVoice& voic
     return to;
 }
 
-bool TavrinSamplerAudioProcessor::handleClipEndLocked(ActiveVoice& voice)
+bool SamplerEngine::handleClipEnd(ActiveVoice& voice)
 {
     if (!voice.looping)
     {
-        endOneShotLocked(voice);
+        endOneShot(voice);
         return false;
     }
     const auto& audio = package.clips[static_cast<size_t>(voice.clipIndex)].audio;
-    applyLoopEndLocked(voice, audio.getNumSamples());
+    applyLoopEnd(voice, audio.getNumSamples());
     return true;
 }
 
-void TavrinSamplerAudioProcessor::endOneShotLocked(ActiveVoice& voice)
+void SamplerEngine::endOneShot(ActiveVoice& voice)
 {
     voice.active = false;
-    queuePadFeedbackLocked(voice.padIndex);
+    queuePadFeedback(voice.padIndex);
 }

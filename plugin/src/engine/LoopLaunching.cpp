@@ -1,39 +1,26 @@
 // Launch quantisation, loop groups, long presses and stutter decisions.
 #include "engine/LaunchGrid.h"
-#include "PluginProcessor.h"
+#include "engine/SamplerEngine.h"
 
-juce::String TavrinSamplerAudioProcessor::getLaunchQuantizationName() const
-{
-    const juce::ScopedLock lock(processorLock);
-    return LaunchGrid::quantizationName(launchQuantizationBeats);
-}
-
-juce::String TavrinSamplerAudioProcessor::getTriggerModeName() const
-{
-    const juce::ScopedLock lock(processorLock);
-    return stutterMode ? "Stutter" : "Trigger";
-}
-
-juce::int64 TavrinSamplerAudioProcessor::launchQuantumLocked() const
+juce::int64 SamplerEngine::launchQuantum() const
 {
     return LaunchGrid::quantumSamples(currentSampleRate, launchQuantizationBeats, package.bpm);
 }
 
-juce::String TavrinSamplerAudioProcessor::loopGroupKeyLocked(const PadAssignment& pad) const
+juce::String SamplerEngine::loopGroupKey(const PadAssignment& pad) const
 {
     return loopGroupKeys.keyFor(pad);
 }
 
-LoopGroupState& TavrinSamplerAudioProcessor::loopGroupForLocked(const PadAssignment& pad)
+LoopGroupState& SamplerEngine::loopGroupFor(const PadAssignment& pad)
 {
-    return loopGroups[loopGroupKeyLocked(pad)];
+    return loopGroups[loopGroupKey(pad)];
 }
 
-void TavrinSamplerAudioProcessor::decidePressLocked(const PadAssignment& pad, int note,
-                                                    juce::int64 pressSample)
+void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 pressSample)
 {
-    auto& group = loopGroupForLocked(pad);
-    const auto loopLike = LaunchGrid::isLoopLike(pad, *clipForPadLocked(pad));
+    auto& group = loopGroupFor(pad);
+    const auto loopLike = LaunchGrid::isLoopLike(pad, *clipForPad(pad));
 
     if (loopLike && group.activePad >= 0)
     {
@@ -41,36 +28,35 @@ void TavrinSamplerAudioProcessor::decidePressLocked(const PadAssignment& pad, in
         {
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::loopQueueCleared);
-            queuePadFeedbackLocked(pad.padIndex);
+            queuePadFeedback(pad.padIndex);
         }
         else if (group.activePad == pad.padIndex)
         {
             statusMessage.show(stutterMode ? StatusLine::Event::loopHeld : StatusLine::Event::holdToStopLoop,
                                pad.name);
-            queuePadFeedbackLocked(pad.padIndex);
+            queuePadFeedback(pad.padIndex);
         }
         else
         {
-            queueLoopPadLocked(pad, group);
+            queueLoopPad(pad, group);
         }
         return;
     }
 
-    schedulePadStartLocked(pad, note, false, stutterMode, pressSample);
+    schedulePadStart(pad, note, false, stutterMode, pressSample);
     statusMessage.show(StatusLine::Event::queued, pad.name, launchQuantizationBeats);
 }
 
-void TavrinSamplerAudioProcessor::schedulePadStartLocked(const PadAssignment& pad, int note, bool looping,
-                                                         bool gated, juce::int64 referenceSample)
+void SamplerEngine::schedulePadStart(const PadAssignment& pad, int note, bool looping, bool gated,
+                                     juce::int64 referenceSample)
 {
-    cancelPendingStartsForPadLocked(pad.padIndex, false);
-    pendingTriggers.push_back(
-        PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
-                       LaunchGrid::nextGridPoint(referenceSample, launchQuantumLocked()), looping, gated,
-                       false, loopGroupKeyLocked(pad)});
+    cancelPendingStartsForPad(pad.padIndex, false);
+    pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
+                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
+                                             looping, gated, false, loopGroupKey(pad)});
 }
 
-void TavrinSamplerAudioProcessor::cancelPendingStartsForPadLocked(int padIndex, bool gatedOnly)
+void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
 {
     pendingTriggers.erase(std::remove_if(pendingTriggers.begin(), pendingTriggers.end(),
                                          [padIndex, gatedOnly](const PendingTrigger& trigger) {
@@ -80,14 +66,14 @@ void TavrinSamplerAudioProcessor::cancelPendingStartsForPadLocked(int padIndex, 
                           pendingTriggers.end());
 }
 
-void TavrinSamplerAudioProcessor::queueLoopPadLocked(const PadAssignment& pad, LoopGroupState& group)
+void SamplerEngine::queueLoopPad(const PadAssignment& pad, LoopGroupState& group)
 {
     group.queuedPad = pad.padIndex;
     statusMessage.show(StatusLine::Event::queuedLoop, pad.name);
-    queuePadFeedbackLocked(pad.padIndex);
+    queuePadFeedback(pad.padIndex);
 }
 
-void TavrinSamplerAudioProcessor::scanLongPressesLocked(juce::int64 blockStart, int numSamples)
+void SamplerEngine::scanLongPresses(juce::int64 blockStart, int numSamples)
 {
     const auto threshold = LaunchGrid::longPressSamples(currentSampleRate, package.bpm);
     const auto blockEnd = blockStart + numSamples;
@@ -104,43 +90,43 @@ void TavrinSamplerAudioProcessor::scanLongPressesLocked(juce::int64 blockStart, 
         });
 
     for (const auto& [press, fireSample] : longPressesDue)
-        applyLongPressLocked(press, fireSample);
+        applyLongPress(press, fireSample);
 }
 
-void TavrinSamplerAudioProcessor::applyLongPressLocked(const PressState& press, juce::int64 fireSample)
+void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSample)
 {
     // The bank may have changed since the press: the pad now at that position decides.
-    const auto* pad = playablePadLocked(press.padIndex);
-    if (pad == nullptr || !LaunchGrid::isLoopLike(*pad, *clipForPadLocked(*pad)))
+    const auto* pad = playablePad(press.padIndex);
+    if (pad == nullptr || !LaunchGrid::isLoopLike(*pad, *clipForPad(*pad)))
         return;
 
-    auto& group = loopGroupForLocked(*pad);
+    auto& group = loopGroupFor(*pad);
     if (group.activePad == pad->padIndex)
     {
         if (stutterMode)
             return;
-        const auto key = loopGroupKeyLocked(*pad);
+        const auto key = loopGroupKey(*pad);
         pendingTriggers.erase(std::remove_if(pendingTriggers.begin(), pendingTriggers.end(),
                                              [&key](const PendingTrigger& trigger)
                                              { return trigger.stop && trigger.groupKey == key; }),
                               pendingTriggers.end());
         pendingTriggers.push_back(PendingTrigger{group.activePad, -1,
-                                                 LaunchGrid::nextGridPoint(fireSample, launchQuantumLocked()),
+                                                 LaunchGrid::nextGridPoint(fireSample, launchQuantum()),
                                                  false, false, true, key});
         statusMessage.show(StatusLine::Event::stoppingLoop, pad->name);
     }
     else if (group.activePad >= 0)
     {
-        queueLoopPadLocked(*pad, group);
+        queueLoopPad(*pad, group);
     }
     else if (!stutterMode)
     {
-        schedulePadStartLocked(*pad, press.note, true, false, fireSample);
+        schedulePadStart(*pad, press.note, true, false, fireSample);
         statusMessage.show(StatusLine::Event::loopArmed, pad->name);
     }
 }
 
-void TavrinSamplerAudioProcessor::fireStopLocked(const PendingTrigger& trigger)
+void SamplerEngine::fireStop(const PendingTrigger& trigger)
 {
     const auto found = loopGroups.find(trigger.groupKey);
     if (found == loopGroups.end())
@@ -156,19 +142,19 @@ void TavrinSamplerAudioProcessor::fireStopLocked(const PendingTrigger& trigger)
     group.queuedPad = -1;
 
     if (playingPad >= 0)
-        queuePadFeedbackLocked(playingPad);
+        queuePadFeedback(playingPad);
     if (queuedPad >= 0 && queuedPad != playingPad)
-        queuePadFeedbackLocked(queuedPad);
+        queuePadFeedback(queuedPad);
     statusMessage.show(StatusLine::Event::loopStopped);
 }
 
-void TavrinSamplerAudioProcessor::applyLoopEndLocked(ActiveVoice& voice, int clipLength)
+void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
 {
     if (const auto found = loopGroups.find(voice.groupKey);
         found != loopGroups.end() && found->second.queuedPad >= 0)
     {
         auto& group = found->second;
-        const auto* next = playablePadLocked(group.queuedPad);
+        const auto* next = playablePad(group.queuedPad);
         if (next != nullptr)
         {
             const auto oldPad = voice.padIndex;
@@ -181,12 +167,12 @@ void TavrinSamplerAudioProcessor::applyLoopEndLocked(ActiveVoice& voice, int cli
                                 true,
                                 true,
                                 false,
-                                loopGroupKeyLocked(*next)};
+                                loopGroupKey(*next)};
             group.activePad = next->padIndex;
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::playing, next->name);
-            queuePadFeedbackLocked(oldPad);
-            queuePadFeedbackLocked(next->padIndex);
+            queuePadFeedback(oldPad);
+            queuePadFeedback(next->padIndex);
             return;
         }
         group.queuedPad = -1;

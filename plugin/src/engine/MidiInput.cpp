@@ -1,5 +1,5 @@
 // Incoming MIDI: offered first to MIDI learn, then to the hardware controls, then to the pads.
-#include "PluginProcessor.h"
+#include "engine/SamplerEngine.h"
 
 namespace
 {
@@ -24,27 +24,26 @@ int channelOf(int status)
 }
 } // namespace
 
-void TavrinSamplerAudioProcessor::handleMidiEventLocked(const juce::uint8* bytes, int size,
-                                                        juce::int64 eventSample)
+void SamplerEngine::handleMidiEvent(const juce::uint8* bytes, int size, juce::int64 eventSample)
 {
     const int status = size > 0 ? bytes[0] : 0;
     const int number = size > 1 ? bytes[1] : 0;
     const int value = size > 2 ? bytes[2] : 0;
 
-    if (learnFromMidiLocked(status, number))
+    if (learnFromMidi(status, number))
         return;
 
-    moveControlFromMidiLocked(status, number, value);
+    moveControlFromMidi(status, number, value);
 
     if (isNoteOn(status, value))
-        pressPadForNoteLocked(number, eventSample);
+        pressPadForNote(number, eventSample);
     else if (isNoteMessage(status))
-        releasePadLocked(-1, number);
+        releasePad(-1, number);
 }
 
-bool TavrinSamplerAudioProcessor::isPadNoteLocked(int note) const
+bool SamplerEngine::isPadNote(int note) const
 {
-    const auto* bank = currentBankLocked();
+    const auto* bank = currentBankPads();
     if (bank == nullptr)
         return false;
     return std::any_of(bank->pads.begin(), bank->pads.end(),
@@ -52,7 +51,7 @@ bool TavrinSamplerAudioProcessor::isPadNoteLocked(int note) const
                        { return !pad.empty && pad.clipIndex >= 0 && pad.note == note; });
 }
 
-bool TavrinSamplerAudioProcessor::learnFromMidiLocked(int status, int number)
+bool SamplerEngine::learnFromMidi(int status, int number)
 {
     if (!midiLearnActive || learnTargetId.isEmpty())
         return false;
@@ -60,12 +59,12 @@ bool TavrinSamplerAudioProcessor::learnFromMidiLocked(int status, int number)
     MidiAssignment::Kind kind;
     if (isControlChange(status))
         kind = MidiAssignment::Kind::cc;
-    else if (isNoteMessage(status) && !isPadNoteLocked(number))
+    else if (isNoteMessage(status) && !isPadNote(number))
         kind = MidiAssignment::Kind::note;
     else
         return false;
 
-    auto* control = findControlLocked(learnTargetId);
+    auto* control = findControl(learnTargetId);
     midiLearnActive = false;
     learnTargetId.clear();
     if (control == nullptr)
@@ -78,12 +77,12 @@ bool TavrinSamplerAudioProcessor::learnFromMidiLocked(int status, int number)
     return true;
 }
 
-void TavrinSamplerAudioProcessor::moveControlFromMidiLocked(int status, int number, int value)
+void SamplerEngine::moveControlFromMidi(int status, int number, int value)
 {
     const auto channel = channelOf(status);
     const auto controlChange = isControlChange(status);
     // Pad notes always play pads, so a control bound to one is passed over.
-    const auto freeNote = isNoteMessage(status) && !isPadNoteLocked(number);
+    const auto freeNote = isNoteMessage(status) && !isPadNote(number);
 
     for (auto& control : hardwareControls)
     {
@@ -103,16 +102,16 @@ void TavrinSamplerAudioProcessor::moveControlFromMidiLocked(int status, int numb
     }
 }
 
-void TavrinSamplerAudioProcessor::pressPadForNoteLocked(int note, juce::int64 pressSample)
+void SamplerEngine::pressPadForNote(int note, juce::int64 pressSample)
 {
-    const auto* bank = currentBankLocked();
+    const auto* bank = currentBankPads();
     if (bank == nullptr)
         return;
     for (size_t i = 0; i < bank->pads.size(); ++i)
     {
         if (!bank->pads[i].empty && bank->pads[i].note == note)
         {
-            triggerPadLocked(static_cast<int>(i), note, pressSample);
+            pressPad(static_cast<int>(i), note, pressSample);
             return;
         }
     }
