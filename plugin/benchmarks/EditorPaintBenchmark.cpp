@@ -6,7 +6,7 @@
 // so every pad is drawn from nothing, as on a bank switch or a package load.
 #include "EditorImage.h"
 #include "EngineQuestions.h"
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Real-time budget of the renderer: 64 looping stereo voices in 512-sample blocks at 48 kHz must
 // leave the host almost all of the block's 10.7 ms.
 #include "EngineQuestions.h"
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 
 #include <benchmark/benchmark.h>
 

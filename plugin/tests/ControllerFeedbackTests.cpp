@@ -1,5 +1,5 @@
 #include "EngineQuestions.h"
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 

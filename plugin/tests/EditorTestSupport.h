@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EditorImage.h"
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 

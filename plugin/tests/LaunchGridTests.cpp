@@ -1,5 +1,5 @@
 #include "EngineQuestions.h"
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 #include "engine/LaunchGrid.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestPackages.h"
+#include "ProcessorDriver.h"
 
 // Packages on disk, written by the tests into a temporary folder that is removed afterwards.
 namespace TestPackageFiles

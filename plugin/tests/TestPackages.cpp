@@ -1,7 +1,4 @@
 #include "TestPackages.h"
-#include "EngineQuestions.h"
-
-using namespace EngineQuestions;
 
 namespace TestPackages
 {
@@ -58,22 +55,13 @@ PadAssignment& addPad(SamplerPackage& package, int padIndex, int clipIndex, juce
     return pad;
 }
 
-Driver::Driver(double sampleRate, int numChannels) : channels(numChannels)
-{
-    processor.prepareToPlay(sampleRate, 512);
-}
-
-void Driver::install(SamplerPackage package)
-{
-    processor.installPackage(std::move(package));
-}
-
-Rendered Driver::renderBlock(int numSamples, const juce::MidiBuffer& midi)
+Rendered renderBlock(const BlockRenderer& renderer, int channels, int numSamples,
+                     const juce::MidiBuffer& midi)
 {
     Rendered result;
     result.audio.setSize(channels, numSamples);
     auto midiCopy = midi;
-    processor.processBlock(result.audio, midiCopy);
+    renderer(result.audio, midiCopy);
     for (const auto metadata : midiCopy)
     {
         result.midiOut.push_back(metadata.getMessage());
@@ -82,21 +70,21 @@ Rendered Driver::renderBlock(int numSamples, const juce::MidiBuffer& midi)
     return result;
 }
 
-Rendered Driver::render(int numSamples, int blockSize,
-                        const std::vector<std::pair<juce::int64, juce::MidiMessage>>& events)
+Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 firstSample, int numSamples,
+                      int blockSize, const TimedEvents& events)
 {
     Rendered result;
     result.audio.setSize(channels, numSamples);
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const auto length = std::min(blockSize, numSamples - start);
-        const auto blockStart = sampleClock(processor);
+        const auto blockStart = firstSample + start;
         juce::MidiBuffer midi;
         for (const auto& [sample, message] : events)
             if (sample >= blockStart && sample < blockStart + length)
                 midi.addEvent(message, static_cast<int>(sample - blockStart));
 
-        auto block = renderBlock(length, midi);
+        auto block = renderBlock(renderer, channels, length, midi);
         for (int c = 0; c < channels; ++c)
             result.audio.copyFrom(c, start, block.audio, c, 0, length);
         for (size_t i = 0; i < block.midiOut.size(); ++i)

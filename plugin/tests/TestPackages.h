@@ -1,10 +1,12 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "engine/SamplerEngine.h"
 
+#include <functional>
 #include <initializer_list>
 
-// In-memory packages and a block-by-block driver for the real processor.
+// In-memory packages, MIDI helpers and the one block-by-block driver that the engine and processor
+// drivers share.
 namespace TestPackages
 {
 PadClip makeClip(std::initializer_list<float> left, double sampleRate = 48000.0);
@@ -27,22 +29,18 @@ struct Rendered
     std::vector<int> midiOutPositions;
 };
 
-class Driver
-{
-public:
-    explicit Driver(double sampleRate = 48000.0, int numChannels = 2);
+using TimedEvents = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
 
-    void install(SamplerPackage package);
-    // Renders `numSamples` in blocks of `blockSize`; `events` maps absolute samples to messages that
-    // are delivered in the block containing them.
-    Rendered render(int numSamples, int blockSize,
-                    const std::vector<std::pair<juce::int64, juce::MidiMessage>>& events = {});
-    // Renders one block with the given MIDI (positions relative to the block).
-    Rendered renderBlock(int numSamples, const juce::MidiBuffer& midi = {});
+// Whatever plays one block: fills the buffer and replaces the MIDI by what it sends out.
+using BlockRenderer = std::function<void(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)>;
 
-    TavrinSamplerAudioProcessor processor;
-    int channels;
-};
+// Renders one block with the given MIDI (positions relative to the block).
+Rendered renderBlock(const BlockRenderer& renderer, int channels, int numSamples,
+                     const juce::MidiBuffer& midi);
+// Renders `numSamples` in blocks of `blockSize`, starting at sample `firstSample` of the renderer's
+// clock; `events` maps absolute samples to messages that are delivered in the block containing them.
+Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 firstSample, int numSamples,
+                      int blockSize, const TimedEvents& events);
 
 juce::MidiMessage noteOn(int note, int channel = 1, int velocity = 100);
 juce::MidiMessage noteOff(int note, int channel = 1);
