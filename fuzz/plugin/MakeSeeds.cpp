@@ -21,7 +21,7 @@ void writeSeed(const juce::File& folder, const juce::String& fuzzer, const juce:
 juce::String savedState()
 {
     TavrinSamplerAudioProcessor processor;
-    FuzzPackage::prepare(processor);
+    processor.prepareToPlay(FuzzPackage::sampleRate, FuzzPackage::blockSize);
     juce::String error;
     if (!processor.loadPackage(FuzzPackage::manifestFile(), error))
         throw std::runtime_error(error.toStdString());

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::ignoreUnused(package);
 
     TavrinSamplerAudioProcessor processor;
-    FuzzPackage::prepare(processor);
+    processor.prepareToPlay(FuzzPackage::sampleRate, FuzzPackage::blockSize);
     processor.setStateInformation(data, static_cast<int>(size));
-    FuzzPackage::playEveryPad(processor);
+    processor.withEngine([](SamplerEngine& engine) { FuzzPackage::playEveryPad(engine); });
     const auto saved = savedState(processor);
 
     TavrinSamplerAudioProcessor restored;

@@ -2,21 +2,11 @@
 
 #include "BackgroundJobs.h"
 #include "engine/SamplerEngine.h"
+#include "state/PresetSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <utility>
-
-// A snapshot of the performance settings behind one of the editor's five preset buttons.
-struct PresetSlot
-{
-    bool saved = false;
-    juce::String manifest;
-    int bank = 0;
-    double quantizationBeats = 0.25;
-    bool stutter = false;
-    std::vector<HardwareControl> controls;
-};
 
 // The JUCE shell around the sampler engine: buses, the host's calls, package loads, saved state,
 // presets and background jobs. Every call into the engine holds `processorLock`, a recursive lock:
@@ -124,8 +114,6 @@ public:
 
 private:
     void swapPackageIn(SamplerPackage&& incoming, const juce::String& loadedStatus);
-    void applyControlJson(std::vector<HardwareControl>& controls, const juce::var& controlObjects) const;
-    juce::var controlsToJson(const std::vector<HardwareControl>& controls) const;
 
     SamplerEngine engine;
     std::array<PresetSlot, numPresetSlots> presetSlots;

@@ -2,16 +2,12 @@
 // manifest path and reloaded on restore; its audio is never stored in the project.
 #include "PluginProcessor.h"
 #include "package/LenientJson.h"
+#include "state/StateJson.h"
 
 using namespace LenientJson;
 
 namespace
 {
-juce::var makeObject()
-{
-    return juce::var(new juce::DynamicObject());
-}
-
 // A saved manifest path is absolute; anything else is taken from the working folder rather than
 // handed to juce::File, which only takes absolute paths.
 juce::File manifestFileFromText(const juce::String& text)
@@ -28,96 +24,35 @@ int clampSlot(int slotNumber)
 void TavrinSamplerAudioProcessor::addMidiAssignmentJson(juce::DynamicObject& object,
                                                         const MidiAssignment& assignment)
 {
-    static const char* const kindNames[] = {"none", "cc", "note"};
-    object.setProperty("kind", kindNames[static_cast<int>(assignment.kind)]);
-    object.setProperty("channel", assignment.channel);
-    object.setProperty("number", assignment.number);
+    StateJson::addMidiAssignment(object, assignment);
 }
 
 MidiAssignment TavrinSamplerAudioProcessor::midiAssignmentFromJson(const juce::var& value)
 {
-    if (!isJsonObject(value))
-        return {};
-    const auto kindText = readText(value, "kind");
-    MidiAssignment assignment;
-    assignment.kind = kindText == "cc"     ? MidiAssignment::Kind::cc
-                      : kindText == "note" ? MidiAssignment::Kind::note
-                                           : MidiAssignment::Kind::none;
-    assignment.channel = juce::jlimit(1, 16, readInt(value, "channel"));
-    assignment.number = juce::jlimit(-1, 127, readInt(value, "number"));
-    return assignment;
-}
-
-juce::var TavrinSamplerAudioProcessor::controlsToJson(const std::vector<HardwareControl>& controls) const
-{
-    juce::Array<juce::var> array;
-    for (const auto& control : controls)
-    {
-        auto object = makeObject();
-        auto assignment = makeObject();
-        addMidiAssignmentJson(*assignment.getDynamicObject(), control.assignment);
-        object.getDynamicObject()->setProperty("id", control.id);
-        object.getDynamicObject()->setProperty("value", static_cast<double>(control.value));
-        object.getDynamicObject()->setProperty("assignment", assignment);
-        array.add(object);
-    }
-    return array;
-}
-
-void TavrinSamplerAudioProcessor::applyControlJson(std::vector<HardwareControl>& controls,
-                                                   const juce::var& controlObjects) const
-{
-    for (const auto& object : objectsIn(controlObjects))
-    {
-        const auto id = readText(object, "id");
-        const auto found = std::find_if(controls.begin(), controls.end(),
-                                        [&id](const HardwareControl& control) { return control.id == id; });
-        if (found == controls.end())
-            continue;
-        found->value = juce::jlimit(0.0f, 1.0f, static_cast<float>(readDouble(object, "value")));
-        found->assignment = midiAssignmentFromJson(object["assignment"]);
-    }
+    return StateJson::midiAssignmentFrom(value);
 }
 
 juce::var TavrinSamplerAudioProcessor::presetToJsonLocked(const PresetSlot& slot) const
 {
-    auto preset = makeObject();
-    auto* object = preset.getDynamicObject();
-    object->setProperty("saved", slot.saved);
-    object->setProperty("manifest", slot.manifest);
-    object->setProperty("bank", slot.bank);
-    object->setProperty("quantizationBeats", slot.quantizationBeats);
-    object->setProperty("stutter", slot.stutter);
-    object->setProperty("controls", controlsToJson(slot.controls));
-    return preset;
+    return StateJson::presetToJson(slot);
 }
 
 PresetSlot TavrinSamplerAudioProcessor::presetFromJsonLocked(const juce::var& value) const
 {
-    PresetSlot slot;
-    if (!isJsonObject(value))
-        return slot;
-    slot.saved = readBool(value, "saved");
-    slot.manifest = readText(value, "manifest");
-    slot.bank = readInt(value, "bank");
-    slot.quantizationBeats = readDouble(value, "quantizationBeats");
-    slot.stutter = readBool(value, "stutter");
-    slot.controls = engine.getControls();
-    applyControlJson(slot.controls, value["controls"]);
-    return slot;
+    return StateJson::presetFrom(value, engine.getControls());
 }
 
 void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock(processorLock);
-    auto document = makeObject();
+    juce::var document(new juce::DynamicObject());
     auto* object = document.getDynamicObject();
     object->setProperty("manifest", engine.getPackage().manifestFile.getFullPathName());
     object->setProperty("bank", engine.getCurrentBank());
     object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
     object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
     object->setProperty("stutterMode", engine.isStutterMode());
-    object->setProperty("hardwareControls", controlsToJson(engine.getControls()));
+    object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
         presets.add(presetToJsonLocked(slot));
@@ -149,7 +84,7 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();
-            applyControlJson(controls, document["hardwareControls"]);
+            StateJson::applyControls(controls, document["hardwareControls"]);
             engine.setControls(std::move(controls));
         }
         if (const auto* presets = document["presets"].getArray())
