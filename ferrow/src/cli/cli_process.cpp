@@ -2,6 +2,7 @@
 #include "cli/cli_command.hpp"
 #include "cli/cli_separation_options.hpp"
 #include "console/console.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "pipeline/pipeline.hpp"
 #include "separation/separation_backend.hpp"
 
@@ -26,6 +27,7 @@ int run_process(ProcessOptions& options)
 {
     options.config.separator = separation::separator_from_text(options.separator);
     options.config.source_dir = absolute_folder(options.source);
+    discovery::require_song_audio(options.config.source_dir);
     // The package is cut along the song's sections.
     options.config.detect_sections = options.config.detect_sections || options.config.export_sampler;
     console::print_labelled("Processing:", options.config.source_dir.string());

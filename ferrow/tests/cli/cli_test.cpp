@@ -270,19 +270,20 @@ TEST_F(FerrowProgram, SongWithOnlyMidiFiles)
 {
     write_midi_only_song();
 
+    const std::string no_audio = "Error: No audio files found in " + song_.string();
     const auto process = ferrow({"process", song_.string()});
-    EXPECT_EQ(process.exit_status, 0);
-    EXPECT_THAT(process.standard_output, HasSubstr("No audio files found. Aborting.\n"));
+    EXPECT_EQ(process.exit_status, 1);
+    EXPECT_THAT(process.standard_error, HasSubstr(no_audio));
     EXPECT_FALSE(fs::exists(song_ / "processed"));
 
     const auto analyze = ferrow({"analyze", song_.string()});
     EXPECT_EQ(analyze.exit_status, 1);
     EXPECT_THAT(analyze.standard_output, HasSubstr("│ midi "));
-    EXPECT_THAT(analyze.standard_output, HasSubstr("\nNo audio files found.\n"));
+    EXPECT_THAT(analyze.standard_error, HasSubstr(no_audio));
 
     const auto requantize = ferrow({"requantize-midi", song_.string()});
     EXPECT_EQ(requantize.exit_status, 1);
-    EXPECT_THAT(requantize.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+    EXPECT_THAT(requantize.standard_error, HasSubstr(no_audio));
 
     const auto repair = ferrow({"repair-midi", song_.string()});
     EXPECT_EQ(repair.exit_status, 0);
@@ -414,13 +415,15 @@ TEST_F(FerrowProgram, AnalysisCommandsWithoutAudio)
 {
     write_midi_only_song();
 
+    const std::string no_audio = "Error: No audio files found in " + song_.string();
     const auto sections = ferrow({"detect-sections", song_.string()});
     EXPECT_EQ(sections.exit_status, 1);
-    EXPECT_THAT(sections.standard_output, HasSubstr("No audio files found."));
+    EXPECT_THAT(sections.standard_error, HasSubstr(no_audio));
 
     const auto anchor = ferrow({"choose-grid-anchor", song_.string()});
     EXPECT_EQ(anchor.exit_status, 1);
-    EXPECT_THAT(anchor.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+    EXPECT_THAT(anchor.standard_error, HasSubstr(no_audio));
+    EXPECT_FALSE(fs::exists(song_ / "processed"));
 }
 
 TEST_F(FerrowProgram, ProcessRunsTheRequestedAnalysesInItsAdvancedStep)
