@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -477,6 +478,40 @@ TEST_F(FerrowProgram, ExportSamplerProcessesFirstAndWritesThePackage)
     const auto again = ferrow({"export-sampler", song_.string()});
     EXPECT_EQ(again.exit_status, 0) << again.standard_error;
     EXPECT_THAT(again.standard_output, HasSubstr("\nSampler package: "));
+}
+
+TEST_F(FerrowProgram, ReExportLeavesExactlyTheClipsOfItsManifest)
+{
+    write_song();
+    const fs::path package = song_ / "processed" / "sampler";
+    ASSERT_EQ(ferrow({"export-sampler", song_.string(), "--process-first"}).exit_status, 0);
+    // An earlier export of a longer take cut more clips than this one will.
+    for (const char* name : {"201_verse_drum_loop.wav", "202_chorus_bass_loop.wav"})
+    {
+        fs::copy_file(package / "clips" / fs::directory_iterator(package / "clips")->path().filename(),
+                      package / "clips" / name);
+    }
+
+    const auto again = ferrow({"export-sampler", song_.string()});
+
+    ASSERT_EQ(again.exit_status, 0) << again.standard_error;
+    const models::Json json = read_json(package / "tavrin_sampler_manifest.json");
+    Strings listed;
+    for (const auto& clip : json["clips"])
+    {
+        listed.push_back(clip["clip_path"].get<std::string>());
+    }
+    std::sort(listed.begin(), listed.end());
+    Strings on_disk;
+    for (const std::string& entry : fixtures::folder_tree(package / "clips"))
+    {
+        on_disk.push_back("clips/" + entry);
+    }
+    EXPECT_EQ(on_disk, listed);
+    for (const char* leftover : {".sampler.partial", ".sampler.old"})
+    {
+        EXPECT_FALSE(fs::exists(song_ / "processed" / leftover)) << leftover;
+    }
 }
 
 TEST_F(FerrowProgram, ExportSamplerWithoutAManifestSaysHowToMakeOne)
