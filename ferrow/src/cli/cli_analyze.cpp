@@ -42,9 +42,9 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
 {
     try
     {
-        const models::BPMResult result = bpm_detection::analyze_bpm_from_inventory(inventory, true);
-        console::print_bpm_result(result);
-        console::print_alignment(alignment::compute_alignment(result, analysis_rate));
+        const bpm_detection::RhythmAnalysis analysis = bpm_detection::analyze_rhythm(inventory, true);
+        console::print_bpm_result(analysis.result, analysis.source);
+        console::print_alignment(alignment::compute_alignment(analysis.result, analysis_rate), analysis.source);
     }
     catch (const std::exception& error)
     {

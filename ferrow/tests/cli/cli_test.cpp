@@ -187,6 +187,14 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     const double offset = manifest["offset_seconds"].get<double>();
     EXPECT_NEAR(offset, song.truth.first_sound_time, 0.02);
     EXPECT_EQ(manifest["offset_samples"].get<std::int64_t>(), std::llrint(offset * 48000.0));
+    // The console shows the trim every file was cut by and the tempo a producer would type in.
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("\n  Trim applied: {:.4f}s ({} samples), the leading silence all files "
+                                      "share (--align silence)\n",
+                                      offset, manifest["offset_samples"].get<std::int64_t>())));
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("\n  BPM: {:.2f} (confidence: ", manifest["bpm"].get<double>())));
+    EXPECT_THAT(run.standard_output, HasSubstr("│ Analysed file: 1 Drums.wav "));
     EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
     EXPECT_EQ(manifest["target_sr"], 48000);
     const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
@@ -388,7 +396,7 @@ TEST_F(FerrowProgram, ChooseGridAnchorListsTheCandidates)
     EXPECT_THAT(run.standard_output, HasSubstr("  First detected beat (pipeline default)"));
     EXPECT_THAT(run.standard_output, HasSubstr(" << recommended\n"));
     EXPECT_THAT(run.standard_output,
-                testing::ContainsRegex("\n  BPM: 1[12][09]\\.[0-9], bar duration: 2\\.00[0-9]s\n"));
+                testing::ContainsRegex("\n  BPM: 1[12][09]\\.[0-9][0-9], bar duration: 2\\.00[0-9]s\n"));
     EXPECT_EQ(read_json(reports_ / "grid_anchor.json")["recommended"]["bar_estimate"], 1);
 }
 

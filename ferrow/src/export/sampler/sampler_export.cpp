@@ -191,7 +191,7 @@ run_export_sampler(const models::ProcessingManifest& manifest, const config::Tav
         }
         const models::SamplerPackageManifest package =
             export_sampler_package(manifest, config, replacement ? replacement->staging() : package_folder(config));
-        if (package.clips.empty())
+        if (package.clips.empty() && !config.dry_run)
         {
             // A package of empty pads would replace a playable one; the earlier package stays.
             throw std::runtime_error(
