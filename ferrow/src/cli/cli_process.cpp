@@ -79,7 +79,7 @@ void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
     command.add_flag("--apply", config.apply_features, "Write advanced feature changes to output files");
     command.add_flag("--export-als", config.export_als, "Generate Ableton Live Set file");
     command.add_flag("--export-sampler", config.export_sampler,
-                     "Generate a Tavrin Sampler package for the macOS plugin");
+                     "Generate a Tavrin Sampler package for the plug-in");
     command.add_option("--als-template", config.als_template, "Path to Ableton .als template");
     command.add_option("--ableton-version", config.ableton_version, "Target Ableton Live version (11 or 12)")
         ->capture_default_str();

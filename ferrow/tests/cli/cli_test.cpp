@@ -120,7 +120,8 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         {{"choose-grid-anchor", "--help"}, "Apply recommended anchor"},
         {{"detect-sections", "--help"}, "Project directory"},
         {{"export-sampler", "--help"}, "Run the processing pipeline before exporting the sampler package"},
-        {{"process", "--help"}, "Generate a Tavrin Sampler package for the macOS plugin"},
+        {{"process", "--help"}, "Generate a Tavrin Sampler package for the plug-in"},
+        {{"--version"}, std::string("ferrow ") + PROJECT_VERSION + "\n"},
         {{"repair-midi", "--help"}, "Apply repairs"},
         {{"requantize-midi", "--help"}, "strict|light|swing|triplet"},
         {{"separate", "--help"}, "Separation backend: demucs or uvr"},
@@ -134,6 +135,8 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         const auto run = ferrow(arguments);
         EXPECT_EQ(run.exit_status, 0) << arguments[0];
         EXPECT_THAT(run.standard_output, HasSubstr(expected)) << arguments[0];
+        // The helper runs on more than one system; its texts name none.
+        EXPECT_THAT(run.standard_output, Not(HasSubstr("macOS"))) << arguments[0];
     }
 }
 
