@@ -110,6 +110,17 @@ TEST_F(WrongSongFolder, CommandsThatReadAnEarlierRunStillNeedTheFolder)
     EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
 }
 
+TEST_F(WrongSongFolder, TheTerminalInterfaceSaysSoBeforeItOpens)
+{
+    for (const std::size_t wrong : {0U, 1U})
+    {
+        const fs::path path = folder(folders_[wrong].name);
+        const auto run = ferrow({"tui", path.string()});
+        EXPECT_EQ(run.exit_status, 1) << folders_[wrong].name;
+        EXPECT_THAT(run.standard_error, HasSubstr("Error: " + with_folder(folders_[wrong].sentence, path)));
+    }
+}
+
 TEST_F(WrongSongFolder, MidiRepairNeedsMidiFilesOnly)
 {
     const auto empty = ferrow({"repair-midi", folder("Empty Song").string()});
