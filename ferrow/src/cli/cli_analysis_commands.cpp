@@ -46,7 +46,8 @@ PreparedSong prepared_song(const AnalysisOptions& options)
 
 int run_choose_stems(const AnalysisOptions& options)
 {
-    const auto [result, invocation] = stem_choice::run_choose_stems(prepared_song(options).config, options.apply);
+    const auto [result, invocation] =
+        stem_choice::run_choose_stems(prepared_song(options).config, options.apply);
     if (invocation.recommendation)
     {
         console::print_line(*invocation.recommendation);

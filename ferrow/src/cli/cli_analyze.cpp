@@ -44,7 +44,8 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
     {
         const bpm_detection::RhythmAnalysis analysis = bpm_detection::analyze_rhythm(inventory, true);
         console::print_bpm_result(analysis.result, analysis.source);
-        console::print_alignment(alignment::compute_alignment(analysis.result, analysis_rate), analysis.source);
+        console::print_alignment(alignment::compute_alignment(analysis.result, analysis_rate),
+                                 analysis.source);
     }
     catch (const std::exception& error)
     {

@@ -16,8 +16,7 @@ Command add_tui_command(CLI::App& program)
     CLI::App* command = program.add_subcommand("tui", "Launch the interactive TUI.");
     command->add_option("source_dir", *source,
                         "Song folder, or a folder above several, to open (default: the current folder)");
-    return {command,
-            [source]
+    return {command, [source]
             {
                 if (!*source)
                 {

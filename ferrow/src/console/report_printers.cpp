@@ -82,22 +82,21 @@ std::string bpm_text(double bpm)
 void print_bpm_result(const models::BPMResult& result, const std::filesystem::path& source)
 {
     console::print_lines(console::panel_lines(
-        "BPM Analysis",
-        {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
-         fmt::format("Confidence: {:.2f}", result.confidence),
-         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
-         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
-         fmt::format("Beats detected: {}", result.beat_times.size()),
-         fmt::format("Onsets detected: {}", result.onset_times.size())}));
+        "BPM Analysis", {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
+                         fmt::format("Confidence: {:.2f}", result.confidence),
+                         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
+                         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
+                         fmt::format("Beats detected: {}", result.beat_times.size()),
+                         fmt::format("Onsets detected: {}", result.onset_times.size())}));
 }
 
 void print_alignment(const models::AlignmentResult& alignment, const std::filesystem::path& source)
 {
     console::print_lines(console::panel_lines(
-        "Alignment",
-        {fmt::format("Offset: {:.4f}s ({} samples) to beat 1 of {}", alignment.offset_seconds,
-                     alignment.offset_samples, source.filename().string()),
-         "BPM: " + bpm_text(alignment.bpm), fmt::format("Samples/beat: {:.1f}", alignment.samples_per_beat)}));
+        "Alignment", {fmt::format("Offset: {:.4f}s ({} samples) to beat 1 of {}", alignment.offset_seconds,
+                                  alignment.offset_samples, source.filename().string()),
+                      "BPM: " + bpm_text(alignment.bpm),
+                      fmt::format("Samples/beat: {:.1f}", alignment.samples_per_beat)}));
 }
 
 void print_trim(double seconds, std::optional<std::int64_t> samples, std::string_view reason)
@@ -107,8 +106,8 @@ void print_trim(double seconds, std::optional<std::int64_t> samples, std::string
         console::print_labelled("  Trim applied:", fmt::format("none, {}", reason));
         return;
     }
-    const std::string amount = samples ? fmt::format("{:.4f}s ({} samples)", seconds, *samples)
-                                       : fmt::format("{:.4f}s", seconds);
+    const std::string amount =
+        samples ? fmt::format("{:.4f}s ({} samples)", seconds, *samples) : fmt::format("{:.4f}s", seconds);
     console::print_labelled("  Trim applied:", fmt::format("{}, {}", amount, reason));
 }
 

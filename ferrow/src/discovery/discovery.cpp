@@ -179,7 +179,8 @@ void add_sibling_midi_fallback(ProjectInventory& inventory)
 
 // The audio files' names by their known value of `field`, in inventory order within each value.
 template <typename Field>
-std::map<std::int64_t, std::vector<std::string>> files_by_value(const ProjectInventory& inventory, Field field)
+std::map<std::int64_t, std::vector<std::string>> files_by_value(const ProjectInventory& inventory,
+                                                                Field field)
 {
     std::map<std::int64_t, std::vector<std::string>> files;
     const auto collect = [&files, field](const DiscoveredFile& file)
@@ -231,8 +232,8 @@ void add_consistency_warnings(ProjectInventory& inventory)
     }
     if (const auto frames = files_by_value(inventory, &DiscoveredFile::frames); frames.size() > 1)
     {
-        inventory.warnings.push_back(
-            "Inconsistent frame counts across audio files: " + grouped_text(frames, "frames"));
+        inventory.warnings.push_back("Inconsistent frame counts across audio files: " +
+                                     grouped_text(frames, "frames"));
     }
     if (const auto rates = files_by_value(inventory, &DiscoveredFile::sample_rate); rates.size() > 1)
     {

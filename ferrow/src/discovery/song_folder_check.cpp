@@ -67,8 +67,8 @@ void require_midi(const models::ProjectInventory& inventory)
     {
         return;
     }
-    throw SongFolderError(
-        fmt::format("No MIDI files found in {}: looked for .mid and .midi files.", inventory.source_dir.string()));
+    throw SongFolderError(fmt::format("No MIDI files found in {}: looked for .mid and .midi files.",
+                                      inventory.source_dir.string()));
 }
 
 models::ProjectInventory require_song_audio(const fs::path& folder)

@@ -63,14 +63,10 @@ std::string with_folder(std::string sentence, const fs::path& folder)
 
 TEST_F(WrongSongFolder, EndsEveryCommandThatNeedsAudioWithoutCreatingAnything)
 {
-    const std::vector<Strings> commands = {{"process"},
-                                           {"process", "--export-sampler", "--dry-run"},
-                                           {"analyze"},
-                                           {"export-sampler", "--process-first"},
-                                           {"choose-stems"},
-                                           {"choose-grid-anchor", "--apply"},
-                                           {"detect-sections"},
-                                           {"requantize-midi"}};
+    const std::vector<Strings> commands = {{"process"},         {"process", "--export-sampler", "--dry-run"},
+                                           {"analyze"},         {"export-sampler", "--process-first"},
+                                           {"choose-stems"},    {"choose-grid-anchor", "--apply"},
+                                           {"detect-sections"}, {"requantize-midi"}};
     const Strings before = fixtures::folder_tree(temp_.path());
     for (const WrongFolder& wrong : folders_)
     {
@@ -79,7 +75,8 @@ TEST_F(WrongSongFolder, EndsEveryCommandThatNeedsAudioWithoutCreatingAnything)
             arguments.insert(arguments.begin() + 1, folder(wrong.name).string());
             const auto run = ferrow(arguments);
             EXPECT_EQ(run.exit_status, 1) << arguments[0] << " on " << wrong.name;
-            EXPECT_THAT(run.standard_error, HasSubstr("Error: " + with_folder(wrong.sentence, folder(wrong.name))))
+            EXPECT_THAT(run.standard_error,
+                        HasSubstr("Error: " + with_folder(wrong.sentence, folder(wrong.name))))
                 << arguments[0] << " on " << wrong.name;
             EXPECT_EQ(fixtures::folder_tree(temp_.path()), before) << arguments[0] << " on " << wrong.name;
         }

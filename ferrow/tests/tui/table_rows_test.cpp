@@ -135,13 +135,14 @@ TEST(ResultRows, FourTablesFromTheManifest)
     EXPECT_THAT(tables.stems, ElementsAre(ElementsAre("01_drums.wav", "drums", "", "a, b, c"),
                                           ElementsAre("vocals.wav", "vocals", "yes", "separated")));
     EXPECT_THAT(tables.midi, ElementsAre(ElementsAre("drums.mid", "1, 2, 3, 4")));
-    EXPECT_THAT(tables.features,
-                ElementsAre(ElementsAre("detect_sections", "report", "", ""),
-                            ElementsAre("choose_stems", "apply", "0.46", "keep originals"),
-                            ElementsAre("export_sampler", "apply", "",
-                                        "/out/sampler/tavrin_sampler_manifest.json (12 sampler clips across 1 "
-                                        "bank(s))"),
-                            ElementsAre("export_sampler", "apply", "", "")));
+    EXPECT_THAT(
+        tables.features,
+        ElementsAre(ElementsAre("detect_sections", "report", "", ""),
+                    ElementsAre("choose_stems", "apply", "0.46", "keep originals"),
+                    ElementsAre("export_sampler", "apply", "",
+                                "/out/sampler/tavrin_sampler_manifest.json (12 sampler clips across 1 "
+                                "bank(s))"),
+                    ElementsAre("export_sampler", "apply", "", "")));
     EXPECT_THAT(tables.warnings, ElementsAre(ElementsAre("Failed to process x.wav: broken")));
 }
 

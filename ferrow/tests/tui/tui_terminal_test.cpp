@@ -348,7 +348,8 @@ TEST_F(TuiInTerminal, PointedAtASongInASmallTerminalItExportsTheSamplerPackage)
 {
     const fs::path song = write_demo_song("Demo Song");
     // Started elsewhere: the folder comes from the command line.
-    Terminal terminal(song.parent_path(), fmt::format("'{}' tui '{}'", FERROW_PROGRAM, song.string()), 100, 30);
+    Terminal terminal(song.parent_path(), fmt::format("'{}' tui '{}'", FERROW_PROGRAM, song.string()), 100,
+                      30);
 
     const std::string scanned = terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
     EXPECT_THAT(scanned, HasSubstr("0 Demo Song.wav")) << "scanned at start";
@@ -370,7 +371,8 @@ TEST_F(TuiInTerminal, PointedAtASongInASmallTerminalItExportsTheSamplerPackage)
     terminal.click(static_cast<int>(line_with(finished, "Features").find("Features")) + 2, tabs);
     const std::string features = terminal.wait_for("export_sampler");
     const fs::path manifest = song / "processed" / "sampler" / "tavrin_sampler_manifest.json";
-    EXPECT_THAT(features, HasSubstr(manifest.string().substr(0, 40))) << "the manifest's path, from its start";
+    EXPECT_THAT(features, HasSubstr(manifest.string().substr(0, 40)))
+        << "the manifest's path, from its start";
     EXPECT_THAT(features, HasSubstr("detect_sections")) << "the package is cut along sections";
 
     terminal.keys("q"); // Enter would press the focused tab again

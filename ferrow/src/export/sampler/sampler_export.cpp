@@ -4,8 +4,8 @@
 #include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_naming.hpp"
 #include "export/sampler/package_layout.hpp"
-#include "files/output_error.hpp"
 #include "files/folder_replacement.hpp"
+#include "files/output_error.hpp"
 #include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 #include "models/model_json.hpp"
@@ -102,8 +102,8 @@ void write_clip_files(const std::vector<DetectedClip>& candidates,
 // Why no clip was found: the warnings of the clip search itself, which follow the song's own ones.
 std::string no_clip_reason(const std::vector<std::string>& package_warnings, std::size_t song_warnings)
 {
-    const std::vector<std::string> search(package_warnings.begin() + static_cast<std::ptrdiff_t>(song_warnings),
-                                          package_warnings.end());
+    const std::vector<std::string> search(
+        package_warnings.begin() + static_cast<std::ptrdiff_t>(song_warnings), package_warnings.end());
     return search.empty() ? "" : fmt::format(": {}", fmt::join(search, "; "));
 }
 
@@ -189,14 +189,13 @@ run_export_sampler(const models::ProcessingManifest& manifest, const config::Tav
         {
             replacement.emplace(package_folder(config));
         }
-        const models::SamplerPackageManifest package =
-            export_sampler_package(manifest, config, replacement ? replacement->staging() : package_folder(config));
+        const models::SamplerPackageManifest package = export_sampler_package(
+            manifest, config, replacement ? replacement->staging() : package_folder(config));
         if (package.clips.empty() && !config.dry_run)
         {
             // A package of empty pads would replace a playable one; the earlier package stays.
-            throw std::runtime_error(
-                fmt::format("no clip found in the processed stems{}",
-                            no_clip_reason(package.warnings, manifest.warnings.size())));
+            throw std::runtime_error(fmt::format("no clip found in the processed stems{}",
+                                                 no_clip_reason(package.warnings, manifest.warnings.size())));
         }
         if (replacement)
         {

@@ -338,12 +338,12 @@ TEST(TemplateLocation, FirstPlaceThatHoldsOne)
     catch (const std::runtime_error& error)
     {
         // Every place is named, so a user sees where to save the set.
-        EXPECT_EQ(error.what(),
-                  "Ableton template not found. Provide --als-template path or place a template "
-                  ".als in the templates/ directory. Looked for: " +
-                      (root / "templates" / "Ableton 11 Template.als").string() + ", " +
-                      (song / "Example.als").string() + ", " + (song.parent_path() / "Example.als").string() +
-                      ", " + (root / "Example.als").string());
+        EXPECT_EQ(error.what(), "Ableton template not found. Provide --als-template path or place a template "
+                                ".als in the templates/ directory. Looked for: " +
+                                    (root / "templates" / "Ableton 11 Template.als").string() + ", " +
+                                    (song / "Example.als").string() + ", " +
+                                    (song.parent_path() / "Example.als").string() + ", " +
+                                    (root / "Example.als").string());
     }
     // Each place wins over the ones placed before it.
     config.als_template = temp.path() / "missing.als";
