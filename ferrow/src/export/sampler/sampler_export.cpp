@@ -163,7 +163,7 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
     package.package_dir = package_folder(config);
     for (std::size_t i = 0; i < candidates.size(); ++i)
         package.clips.push_back(package_clip(candidates[i], i, tempo, config));
-    if (!config.dry_run && !candidates.empty())
+    if (!config.dry_run)
     {
         files::create_output_folder(written_into / "clips");
         write_clip_files(candidates, package.clips, written_into);
