@@ -2,6 +2,7 @@
 // and the state a real processor saves after loading it, with presets, a learned control and a
 // controller profile set; and numbers that JUCE's own parser cannot read safely.
 #include "FuzzPackage.h"
+#include "PluginProcessor.h"
 
 #include <iostream>
 

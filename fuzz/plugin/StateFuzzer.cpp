@@ -3,6 +3,7 @@
 // and a project must load again.
 #include "FuzzPackage.h"
 #include "KnownJuceFaults.h"
+#include "PluginProcessor.h"
 #include "fuzz_entry.h"
 
 #include <cmath>
