@@ -28,7 +28,7 @@ juce::File writeOnePadPackage(const TempFolder& folder)
 }
 } // namespace
 
-TEST(AnalysisWorker, APickedFileIsLoadedAsAManifest)
+TEST(PickedSource, APickedFileIsLoadedAsAManifest)
 {
     TempFolder folder;
     writeText(folder.file("notes.txt"), "not a manifest");
@@ -45,7 +45,7 @@ TEST(AnalysisWorker, APickedFileIsLoadedAsAManifest)
 
 // The processor's own launcher finds a ferrow on the PATH before the one of the build tree; a
 // stand-in there fails the way a broken export does.
-TEST(AnalysisWorker, AFailedExportShowsTheHelpersMessageAndKeepsThePackage)
+TEST(PickedSource, AFailedExportShowsTheHelpersMessageAndKeepsThePackage)
 {
     for (const char* installed : {"/usr/local/lib/tavrin-sampler/ferrow", "/usr/lib/tavrin-sampler/ferrow"})
         if (juce::File(installed).exists())
