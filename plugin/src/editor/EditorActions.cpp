@@ -87,10 +87,4 @@ void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool lo
     else
         processor.savePresetSlot(slotNumber);
 }
-
-float controlValue(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId)
-{
-    return processor.withEngine([&controlId](const SamplerEngine& engine)
-                                { return engine.getControlValue(controlId); });
-}
 } // namespace EditorActions

@@ -27,7 +27,4 @@ void resendPadLeds(TavrinSamplerAudioProcessor& processor);
 // A released preset button (slot 0 to 4): a short press recalls a saved slot; a long press, or any
 // press on an empty slot, saves into it.
 void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress);
-
-// The value of the first control with this identifier, 0 when there is none.
-float controlValue(const TavrinSamplerAudioProcessor& processor, const juce::String& controlId);
 } // namespace EditorActions

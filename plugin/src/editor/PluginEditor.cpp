@@ -128,7 +128,7 @@ bool TavrinSamplerAudioProcessorEditor::pressTransport(juce::Point<int> point)
     const auto command = indexOfAreaContaining(layout.transportAreas, point);
     if (command < 0)
         return false;
-    processor.triggerTransportCommand(command);
+    processor.withEngine([command](SamplerEngine& engine) { engine.triggerTransportCommand(command); });
     return true;
 }
 
@@ -140,8 +140,12 @@ bool TavrinSamplerAudioProcessorEditor::pressKnob(juce::Point<int> point, float 
     marks.draggedKnob = knob;
     marks.draggedFader = -1;
     dragStartY = mouseY;
-    dragStartValue = EditorActions::controlValue(processor, knobId(knob));
-    processor.touchHardwareControl(knobId(knob));
+    dragStartValue = processor.withEngine(
+        [id = knobId(knob)](SamplerEngine& engine)
+        {
+            engine.touchHardwareControl(id);
+            return engine.getControlValue(id);
+        });
     return true;
 }
 
@@ -152,7 +156,7 @@ bool TavrinSamplerAudioProcessorEditor::pressFader(juce::Point<int> point, float
         return false;
     marks.draggedFader = fader;
     marks.draggedKnob = -1;
-    processor.touchHardwareControl(faderId(fader));
+    processor.withEngine([id = faderId(fader)](SamplerEngine& engine) { engine.touchHardwareControl(id); });
     setFaderFromPosition(fader, mouseY);
     return true;
 }
@@ -163,8 +167,12 @@ bool TavrinSamplerAudioProcessorEditor::pressMomentary(juce::Point<int> point)
     if (button < 0)
         return false;
     heldMomentary = button;
-    processor.touchHardwareControl(momentaryId(button));
-    processor.setMomentaryControl(momentaryId(button), true);
+    processor.withEngine(
+        [id = momentaryId(button)](SamplerEngine& engine)
+        {
+            engine.touchHardwareControl(id);
+            engine.setMomentaryControl(id, true);
+        });
     return true;
 }
 
@@ -175,7 +183,7 @@ bool TavrinSamplerAudioProcessorEditor::pressPad(juce::Point<int> point)
         return false;
     mouseHeldPad = pad;
     marks.selectedPad = pad;
-    processor.triggerPad(pad);
+    processor.withEngine([pad](SamplerEngine& engine) { engine.pressPad(pad, -1, engine.getSampleClock()); });
     return true;
 }
 
@@ -185,7 +193,8 @@ void TavrinSamplerAudioProcessorEditor::setFaderFromPosition(int fader, float mo
     const auto travel = std::max(area.getHeight() - 16.0f, 0.0f);
     const auto position = (mouseY - (area.getY() + 8.0f)) / travel; // the top of the travel is 1
     const auto value = position < 0.0f ? 1.0f : 1.0f - std::min(position, 1.0f);
-    processor.setHardwareControlValue(faderId(fader), value);
+    processor.withEngine([id = faderId(fader), value](SamplerEngine& engine)
+                         { engine.setHardwareControlValue(id, value); });
 }
 
 void TavrinSamplerAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
@@ -193,7 +202,8 @@ void TavrinSamplerAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
     if (marks.draggedKnob >= 0)
     {
         const auto value = (dragStartY - event.position.y) / knobDragPixels + dragStartValue;
-        processor.setHardwareControlValue(knobId(marks.draggedKnob), value);
+        processor.withEngine([id = knobId(marks.draggedKnob), value](SamplerEngine& engine)
+                             { engine.setHardwareControlValue(id, value); });
         repaint();
     }
     else if (marks.draggedFader >= 0)
@@ -230,7 +240,8 @@ void TavrinSamplerAudioProcessorEditor::releaseHeldMomentary()
 {
     if (heldMomentary < 0)
         return;
-    processor.setMomentaryControl(momentaryId(heldMomentary), false);
+    processor.withEngine([id = momentaryId(heldMomentary)](SamplerEngine& engine)
+                         { engine.setMomentaryControl(id, false); });
     heldMomentary = -1;
 }
 

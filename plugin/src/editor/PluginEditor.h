@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PluginProcessor.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorPainter.h"
 #include "editor/EditorSnapshot.h"
-#include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

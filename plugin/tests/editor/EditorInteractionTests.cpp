@@ -17,7 +17,8 @@ protected:
     juce::Point<float> centreOf(juce::Rectangle<float> area) const { return area.getCentre(); }
     float value(const juce::String& controlId) const
     {
-        return EditorActions::controlValue(processor, controlId);
+        return processor.withEngine([&controlId](const SamplerEngine& engine)
+                                    { return engine.getControlValue(controlId); });
     }
     bool padHeld(int pad) const
     {
