@@ -27,7 +27,6 @@ constexpr std::size_t coefficient_count = 13;
 constexpr std::size_t recurrence_width = 3;
 constexpr std::size_t largest_kernel = 64;
 constexpr std::size_t smoothing_width = 5;
-constexpr double beats_per_bar = 4.0;
 constexpr double shortest_section_bars = 4.0;
 constexpr std::size_t energy_frame_length = 2048; // the MFCC window
 // A boundary must stand out from the novelty around it by this many standard deviations of the
@@ -121,7 +120,8 @@ std::int64_t bar_at(double seconds, double bar_seconds)
 
 } // namespace
 
-models::SectionDetectionResult detect_sections_in(std::span<const float> samples, double tempo_bpm)
+models::SectionDetectionResult detect_sections_in(std::span<const float> samples, double tempo_bpm,
+                                                  std::size_t beats_per_bar)
 {
     if (!(tempo_bpm > 0.0) || !std::isfinite(tempo_bpm))
     {
@@ -132,7 +132,7 @@ models::SectionDetectionResult detect_sections_in(std::span<const float> samples
         throw std::invalid_argument("The audio is empty; there are no sections to detect");
     }
     const double duration = static_cast<double>(samples.size()) / analysis_rate;
-    const double bar_seconds = beats_per_bar * 60.0 / tempo_bpm;
+    const double bar_seconds = static_cast<double>(beats_per_bar) * 60.0 / tempo_bpm;
 
     const std::vector<float> novelty = smoothed_novelty(samples);
     const std::vector<std::size_t> starts = boundary_frames(novelty, bar_seconds, duration);
@@ -175,19 +175,21 @@ models::SectionDetectionResult detect_sections_in(std::span<const float> samples
     return result;
 }
 
-models::SectionDetectionResult detect_sections(const std::filesystem::path& audio_path, double tempo_bpm)
+models::SectionDetectionResult detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
+                                               std::size_t beats_per_bar)
 {
     const dsp::MonoAudio audio = dsp::decode_mono_streaming(audio_path, analysis_rate);
-    return detect_sections_in(audio.samples, tempo_bpm);
+    return detect_sections_in(audio.samples, tempo_bpm, beats_per_bar);
 }
 
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>
 run_detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
-                    const config::TavrinPrepConfig& config)
+                    const config::TavrinPrepConfig& config, std::size_t beats_per_bar)
 {
     return models::run_feature(
         {"detect_sections", "detect-sections", "sections.json"}, "report", config,
-        models::SectionDetectionResult{}, [&] { return detect_sections(audio_path, tempo_bpm); },
+        models::SectionDetectionResult{},
+        [&] { return detect_sections(audio_path, tempo_bpm, beats_per_bar); },
         [](const models::SectionDetectionResult& found)
         {
             std::string summary = fmt::format("{} sections detected", found.sections.size());

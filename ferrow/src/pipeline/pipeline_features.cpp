@@ -8,6 +8,7 @@
 #include "files/output_error.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
+#include "models/time_signature.hpp"
 #include "pipeline/pipeline_run.hpp"
 #include "separation/reseparate.hpp"
 
@@ -122,7 +123,13 @@ void run_advanced_features(PipelineRun& run)
         if (const auto audio = discovery::main_audio_file(run.inventory); run.config.detect_sections && audio)
         {
             run_feature(run, "detect-sections",
-                        [&] { return sections::run_detect_sections(*audio, tempo, run.config).second; });
+                        [&]
+                        {
+                            return sections::run_detect_sections(
+                                       *audio, tempo, run.config,
+                                       models::beats_per_bar_of(run.manifest.time_signature))
+                                .second;
+                        });
         }
         if (run.config.reseparate)
         {
