@@ -10,6 +10,7 @@
 #include "export/als/template_reader.hpp"
 #include "export/als/track_catalog.hpp"
 #include "midi/midi_reader.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -113,6 +114,7 @@ public:
         const WantedTracks wanted = wanted_tracks();
         next_clip_id_ = checked_sum(next_pointee_id(), first_clip_id_above_pointees);
         set_tempo(parts_.live_set, inputs_.tempo);
+        set_time_signature(parts_.live_set, models::beats_per_bar_of(inputs_.manifest.time_signature));
         let_fx_tracks_stand_in(wanted);
         clone_audio_tracks(parts_, missing_audio_tracks(wanted));
         prune_tracks(parts_.tracks, wanted.all_names);
