@@ -18,8 +18,17 @@ constexpr double least_contrast = 0.15;
 constexpr double triple_margin = 1.5;
 // Bars of two seen in bars of four: the position opposite the strongest reaches this share of it
 // (above the weakest position), the ones between stay below the second share.
-constexpr double march_opposite = 0.75;
+constexpr double march_opposite = 0.6;
 constexpr double march_between = 0.5;
+
+// Series that carry accents at all; the others add nothing.
+std::size_t accented_series(std::span<const std::vector<double>> series)
+{
+    return static_cast<std::size_t>(std::count_if(
+        series.begin(), series.end(),
+        [](const std::vector<double>& values)
+        { return std::any_of(values.begin(), values.end(), [](double value) { return value > 0.0; }); }));
+}
 
 std::vector<double> combined_accents(std::span<const std::vector<double>> series)
 {
@@ -90,7 +99,7 @@ std::size_t beats_per_bar_of_accents(std::span<const std::vector<double>> per_be
     {
         return 3;
     }
-    if (two >= least_contrast && halves_of_a_bar_of_four(in_fours))
+    if (two >= least_contrast && accented_series(per_beat_series) >= 2 && halves_of_a_bar_of_four(in_fours))
     {
         return 2;
     }

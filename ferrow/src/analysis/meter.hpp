@@ -23,8 +23,9 @@ using models::most_beats_per_bar;
 // only one carries the accents. Three beats win when they stand out clearly more than two or
 // four. Two beats win over four when, in bars of four, the position two beats after the strongest
 // carries nearly as much as it while the positions between carry clearly less (a march's bars of
-// oom-pah); kicks on 1 and 3 alone rarely do that once the harmony is heard. Otherwise, and with
-// fewer than four bars of four, the bar has four beats.
+// oom-pah), and at least two series carry accents: kicks on 1 and 3 alone look just like that, and
+// only the harmony heard with them tells a march from a backbeat. Otherwise, and with fewer than
+// four bars of four, the bar has four beats.
 std::size_t beats_per_bar_of_accents(std::span<const std::vector<double>> per_beat_series);
 
 // The beats per bar the files' first time signature names when it is 2/4, 3/4 or 4/4 and the
