@@ -5,6 +5,7 @@
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
+#include "models/model_json.hpp"
 #include "support/midi_song_fixture.hpp"
 #include "support/stand_in_engines.hpp"
 
@@ -156,6 +157,27 @@ TEST_F(PipelineRunTest, ProcessesASongStepByStepReportingEveryEvent)
           "\nStep 8: Writing reports...\n  Manifest: ", "\nProcessing complete!\n"})
     {
         EXPECT_THAT(printed(), HasSubstr(heading));
+    }
+}
+
+// A waltz: the meter reaches the manifest, and its bar lines lie three beats apart.
+TEST_F(PipelineRunTest, AWaltzIsRecordedInBarsOfThree)
+{
+    spec_.beats_per_bar = 3;
+    spec_.bars = 8;
+    spec_.bpm = 96.0;
+    write_song();
+
+    const models::ProcessingManifest manifest = run();
+
+    EXPECT_EQ(manifest.time_signature, "3/4");
+    std::ifstream written(config_.reports_dir() / "manifest.json");
+    EXPECT_EQ(models::Json::parse(written)["time_signature"], "3/4");
+    ASSERT_GE(manifest.bar_times.size(), 4U);
+    ASSERT_TRUE(manifest.bpm);
+    for (std::size_t i = 1; i < manifest.bar_times.size(); ++i)
+    {
+        EXPECT_NEAR(manifest.bar_times[i] - manifest.bar_times[i - 1], 3.0 * 60.0 / *manifest.bpm, 0.035);
     }
 }
 
