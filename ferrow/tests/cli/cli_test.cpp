@@ -179,8 +179,10 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     const models::Json manifest = read_json(reports_ / "manifest.json");
     EXPECT_EQ(keys_of(manifest),
               (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
-                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr",
-                       "stems", "midi_files", "generated_stems", "warnings", "features_invoked"}));
+                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "time_signature",
+                       "target_sr", "stems", "midi_files", "generated_stems", "warnings", "features_invoked",
+                       "bar_times"}));
+    EXPECT_EQ(manifest["time_signature"], "4/4");
     EXPECT_EQ(manifest["song_title"], "Demo Song");
     EXPECT_NEAR(manifest["bpm"].get<double>(), song.truth.bpm, 0.5);
     const double offset = manifest["offset_seconds"].get<double>();
