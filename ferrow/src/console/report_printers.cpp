@@ -79,6 +79,7 @@ void print_bpm_result(const models::BPMResult& result)
     console::print_lines(console::panel_lines(
         "BPM Analysis",
         {fmt::format("BPM: {:.1f}", result.bpm), fmt::format("Confidence: {:.2f}", result.confidence),
+         fmt::format("Time signature: {}", result.time_signature),
          fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
          fmt::format("Leading silence: {:.4f}s", result.leading_silence),
          fmt::format("Beats detected: {}", result.beat_times.size()),

@@ -77,12 +77,13 @@ TEST_F(Summary, LeavesOutTempoGeneratedStemsAndWarningsWhenThereAreNone)
 
 TEST_F(Printed, PanelsCarryTheTempoAndAlignmentTexts)
 {
-    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09});
+    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09, "3/4"});
     print_alignment({0.5, 24000, 127.96, 22507.03});
     for (const char* expected :
-         {"BPM Analysis", "│ BPM: 128.0 ", "│ Confidence: 0.50 ", "│ Downbeat: 0.5000s ",
-          "│ Leading silence: 0.0900s ", "│ Beats detected: 3 ", "│ Onsets detected: 2 ", " Alignment ",
-          "│ Offset: 0.5000s (24000 samples) ", "│ Samples/beat: 22507.0 "})
+         {"BPM Analysis", "│ BPM: 128.0 ", "│ Confidence: 0.50 ", "│ Time signature: 3/4 ",
+          "│ Downbeat: 0.5000s ", "│ Leading silence: 0.0900s ", "│ Beats detected: 3 ",
+          "│ Onsets detected: 2 ", " Alignment ", "│ Offset: 0.5000s (24000 samples) ",
+          "│ Samples/beat: 22507.0 "})
     {
         EXPECT_NE(text().find(expected), std::string::npos) << expected << "\n" << text();
     }
