@@ -271,9 +271,10 @@ private:
                 warn_no_clip(assignment.path, slot.missing);
                 continue;
             }
-            const pugi::xml_node clip =
-                append_midi_clip(slot.events, slot.prototype, files_.read_midi(assignment.path),
-                                 assignment.stem_type, inputs_.tempo, next_clip_id_);
+            const pugi::xml_node clip = append_midi_clip(
+                slot.events, slot.prototype, files_.read_midi(assignment.path), assignment.stem_type,
+                inputs_.tempo, next_clip_id_,
+                static_cast<double>(models::beats_per_bar_of(inputs_.manifest.time_signature)));
             finish_clip(slot, clip, placement);
             ++build_.midi_tracks_created;
         }
