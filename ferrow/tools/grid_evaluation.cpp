@@ -52,6 +52,17 @@ const std::vector<EvaluationSong> songs{
     {"pop 120", 120, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, true},
     {"house 128", 128, 4, Groove::FOUR_ON_THE_FLOOR, Hats::EIGHTHS, 0.0, false, 0.0, false},
     {"drum & bass 174", 174, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false},
+    // Added after the grid was tuned on the songs above, as a check on them.
+    {"boom-bap 78, 16th hats", 78, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.3, false},
+    {"syncopated 132, 16th hats", 132, 4, Groove::SYNCOPATED, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"waltz boom-bap 84, pickup", 84, 3, Groove::BOOM_BAP, Hats::EIGHTHS, 0.0, true, 0.2, false},
+    {"waltz 150, pickup", 150, 3, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false},
+    {"half-time 140, 16th hats", 140, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"march 2/4 128, swung", 128, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.7, false, 0.0, false},
+    {"four on the floor 3/4 100", 100, 3, Groove::FOUR_ON_THE_FLOOR, Hats::SIXTEENTHS, 0.0, false, 0.0,
+     false},
+    {"kicks 1 and 3, 96, swung 16ths", 96, 4, Groove::KICKS_ON_ONE_AND_THREE, Hats::SIXTEENTHS, 0.5, true,
+     0.0, false},
 };
 
 // Beat F-measure: detections matched one to one with true beats within the tolerance.

@@ -18,7 +18,7 @@ double median_onset(std::span<const float> onsets, std::span<const std::size_t> 
     values.reserve(beats.size());
     for (const std::size_t beat : beats)
     {
-        values.push_back(onset_at_beat(onsets, beat));
+        values.push_back(peak_near_beat(onsets, beat));
     }
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
@@ -65,14 +65,14 @@ std::vector<std::size_t> extend_to_sound_start(std::span<const std::size_t> beat
     return extended;
 }
 
-double onset_at_beat(std::span<const float> onsets, std::size_t frame)
+double peak_near_beat(std::span<const float> envelope, std::size_t frame)
 {
     const std::size_t first = frame >= 2 ? frame - 2 : 0;
-    const std::size_t last = std::min(frame + 3, onsets.size());
+    const std::size_t last = std::min(frame + 3, envelope.size());
     float peak = 0.0f;
     for (std::size_t i = first; i < last; ++i)
     {
-        peak = std::max(peak, onsets[i]);
+        peak = std::max(peak, envelope[i]);
     }
     return static_cast<double>(peak);
 }
@@ -88,7 +88,7 @@ std::vector<std::size_t> drop_invented_edge_beats(std::vector<std::size_t> beats
     const auto invented = [&](std::size_t beat, std::size_t neighbour)
     {
         const double gap = std::abs(static_cast<double>(beat) - static_cast<double>(neighbour));
-        return onset_at_beat(onsets, beat) < heard || std::abs(gap - period) > 0.1 * period;
+        return peak_near_beat(onsets, beat) < heard || std::abs(gap - period) > 0.1 * period;
     };
     std::size_t first = 0;
     while (beats.size() - first > 2 && invented(beats[first], beats[first + 1]))

@@ -188,7 +188,7 @@ dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::option
             grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm * *composer, rate);
         }
     }
-    else if (audio_level(envelopes.onsets, grid.beats, grid.bpm) != 1.0)
+    else if (audio_level(envelopes.onsets, envelopes.kick_energy, grid.beats, grid.bpm) != 1.0)
     {
         grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm / 2.0, rate);
     }

@@ -38,6 +38,7 @@ struct RecordLike
 const std::vector<RecordLike> songs{
     {"trap_70_sixteenths_midi", 70, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, true, 0.0, true},
     {"lofi_72_sixteenths_midi", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, true},
+    {"lofi_72_sixteenths", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
     {"ballad_76_half_time", 76, 4, Groove::HALF_TIME, Hats::EIGHTHS, 0.0, false, 0.5, false},
     {"hip_hop_88_sixteenths_pickup", 88, 4, Groove::KICKS_ON_ONE_AND_THREE, Hats::SIXTEENTHS, 0.0, true, 0.0,
      false},

@@ -73,12 +73,62 @@ TEST(AudioLevel, HalvesAGridOfEighthsAndKeepsABackbeat)
     for (const auto& c : cases)
     {
         const auto grid = grid_of(c.pattern, 32);
-        EXPECT_EQ(audio_level(grid.onsets, grid.beats, c.bpm), c.level) << c.name;
+        EXPECT_EQ(audio_level(grid.onsets, grid.onsets, grid.beats, c.bpm), c.level) << c.name;
     }
     EXPECT_EQ(beat_parity_balance(std::vector<float>(100, 0.0f), std::vector<std::size_t>{10, 30, 50, 70}),
               1.0);
     EXPECT_EQ(beat_parity_balance(grid_of({1.0f, 0.1f}, 3).onsets, std::vector<std::size_t>{10, 30, 50}),
               1.0);
+}
+
+std::vector<double> cycles_of(const std::vector<double>& pattern, int cycles)
+{
+    std::vector<double> values;
+    for (int i = 0; i < cycles; ++i)
+    {
+        values.insert(values.end(), pattern.begin(), pattern.end());
+    }
+    return values;
+}
+
+TEST(RepeatsOnlyAfterEight, FindsBarsOfFourCountedInEighths)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> per_beat;
+        bool eighths;
+    };
+    const std::vector<Case> cases{
+        // Boom-bap kicks on 1, the "and" of 2 and the "and" of 3, snares on 2 and 4, in eighths.
+        {"boom-bap in eighths", cycles_of({1.0, 0.0, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0}, 4), true},
+        {"bar of four", cycles_of({1.0, 0.0, 0.5, 0.0}, 8), false},
+        // Two bars that differ in one kick still repeat after four beats.
+        {"two-bar loop", cycles_of({1.0, 0.1, 0.8, 0.1, 1.0, 0.1, 0.8, 0.6}, 4), false},
+        {"waltz", cycles_of({1.0, 0.0, 0.0}, 11), false},
+        {"too short", cycles_of({1.0, 0.0, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0}, 1), false},
+        {"constant", std::vector<double>(32, 1.0), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(repeats_only_after_eight(c.per_beat), c.eighths) << c.name;
+    }
+    EXPECT_NEAR(lag_correlation(cycles_of({1.0, 0.0}, 8), 2), 1.0, 1e-12);
+    EXPECT_NEAR(lag_correlation(cycles_of({1.0, 0.0}, 8), 1), -1.0, 1e-12);
+}
+
+TEST(AudioLevel, KicksRepeatingOnlyAfterEightBeatsHalveAboveOneHundredTwenty)
+{
+    // Onsets alike on both parities (busy hats), kicks of a boom-bap counted in eighths.
+    const auto hats = grid_of({1.0f}, 32);
+    std::vector<float> kicks(hats.onsets.size(), 0.0f);
+    const std::vector<float> boom_bap{1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.5f, 0.0f};
+    for (std::size_t i = 0; i < hats.beats.size(); ++i)
+    {
+        kicks[hats.beats[i]] = boom_bap[i % boom_bap.size()];
+    }
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 144.0), 0.5);
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 110.0), 1.0);
 }
 
 } // namespace
