@@ -8,6 +8,7 @@
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
 #include "discovery/song_folder_check.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -111,9 +112,10 @@ void print_sections(const models::SectionDetectionResult& result)
 int run_detect_sections(const AnalysisOptions& options)
 {
     const PreparedSong song = prepared_song(options);
-    const double tempo = bpm_detection::analyze_bpm_from_inventory(song.inventory).bpm;
+    const models::BPMResult tempo = bpm_detection::analyze_bpm_from_inventory(song.inventory);
     const auto [result, invocation] =
-        sections::run_detect_sections(discovery::main_audio_file(song.inventory).value(), tempo, song.config);
+        sections::run_detect_sections(discovery::main_audio_file(song.inventory).value(), tempo.bpm,
+                                      song.config, models::beats_per_bar_of(tempo.time_signature));
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;
