@@ -233,9 +233,10 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     EXPECT_EQ(full_mix.channels, 2);
     EXPECT_NEAR(static_cast<double>(full_mix.frames()) / 48000.0, song.truth.duration_seconds - offset, 0.01);
 
-    EXPECT_EQ(keys_of(read_json(reports_ / "bpm_report.json")),
-              (Strings{"bpm", "confidence", "downbeat_time", "leading_silence", "beat_count", "onset_count",
-                       "downbeat_cues", "downbeat_decided_by", "downbeat_margin", "downbeat_midi"}));
+    EXPECT_EQ(
+        keys_of(read_json(reports_ / "bpm_report.json")),
+        (Strings{"bpm", "confidence", "downbeat_time", "time_signature", "leading_silence", "beat_count",
+                 "onset_count", "downbeat_cues", "downbeat_decided_by", "downbeat_margin", "downbeat_midi"}));
     const models::Json timing = read_json(reports_ / "timing_report.json");
     EXPECT_EQ(keys_of(timing),
               (Strings{"offset_seconds", "offset_samples", "bpm", "samples_per_beat", "target_sr"}));

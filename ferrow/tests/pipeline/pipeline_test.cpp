@@ -171,8 +171,11 @@ TEST_F(PipelineRunTest, AWaltzIsRecordedInBarsOfThree)
     const models::ProcessingManifest manifest = run();
 
     EXPECT_EQ(manifest.time_signature, "3/4");
-    std::ifstream written(config_.reports_dir() / "manifest.json");
-    EXPECT_EQ(models::Json::parse(written)["time_signature"], "3/4");
+    for (const char* report : {"manifest.json", "bpm_report.json"})
+    {
+        std::ifstream written(config_.reports_dir() / report);
+        EXPECT_EQ(models::Json::parse(written)["time_signature"], "3/4") << report;
+    }
     ASSERT_GE(manifest.bar_times.size(), 4U);
     ASSERT_TRUE(manifest.bpm);
     for (std::size_t i = 1; i < manifest.bar_times.size(); ++i)
