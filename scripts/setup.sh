@@ -15,6 +15,8 @@ packages=(
   # real plug-in hosts for the smoke tests, and an X server with a pointer and screenshots for the
   # Standalone window
   lilv-utils jalv jackd2 xvfb xdotool imagemagick
+  # LV2 metadata validation (lv2_validate from lv2-dev runs sord_validate)
+  sordi
   # ferrow
   libsndfile1-dev libsoxr-dev libfftw3-dev nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev
   libcli11-dev libfmt-dev ffmpeg

@@ -6,6 +6,7 @@
 #include "files/run_footprint.hpp"
 
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace ferrow::cli
@@ -43,6 +44,7 @@ int run(int argc, char** argv)
 {
     CLI::App program{"Tavrin AI export preprocessor for Ableton Live", "ferrow"};
     program.require_subcommand(0, 1);
+    program.set_version_flag("--version", std::string("ferrow ") + FERROW_VERSION);
     const std::vector<Command> commands = {add_analyze_command(program),
                                            add_process_command(program),
                                            add_separate_command(program),
