@@ -83,7 +83,8 @@ add_test(NAME Package.Deb
 add_test(NAME Package.Lintian COMMAND "${tavrin_packaging}/check-lintian.sh" "${tavrin_test_package}")
 set_tests_properties(Package.Deb PROPERTIES FIXTURES_SETUP TavrinPackage)
 set_tests_properties(Package.Lintian PROPERTIES FIXTURES_REQUIRED TavrinPackage FAIL_REGULAR_EXPRESSION "FAIL:")
-if(TARGET TavrinHostCheck AND TARGET tavrin-helper-check AND TARGET ferrow-make-song)
+if(TARGET TavrinHostCheck AND TARGET tavrin-helper-check AND TARGET tavrin-standalone-settings
+   AND TARGET ferrow-make-song)
   get_target_property(tavrin_lv2_uri TavrinSampler JUCE_LV2URI)
   add_test(NAME Package.UnpackedRoot
     COMMAND "${tavrin_packaging}/check-unpacked.sh" "${tavrin_test_package}" "${PROJECT_VERSION}"
@@ -93,4 +94,14 @@ if(TARGET TavrinHostCheck AND TARGET tavrin-helper-check AND TARGET ferrow-make-
     FIXTURES_REQUIRED TavrinPackage
     FAIL_REGULAR_EXPRESSION "FAIL:|JUCE Assertion failure"
     TIMEOUT 120)
+  # The unpacked Standalone app in a real window, as the plug-in's own window check runs it.
+  add_test(NAME Package.UnpackedStandalone
+    COMMAND "${PROJECT_SOURCE_DIR}/plugin/hostcheck/standalone-window.sh"
+            "${tavrin_test_package}/root/usr/bin/tavrin-sampler" $<TARGET_FILE:tavrin-standalone-settings>)
+  set_tests_properties(Package.UnpackedStandalone PROPERTIES
+    FIXTURES_REQUIRED TavrinPackage
+    RUN_SERIAL TRUE
+    SKIP_RETURN_CODE 77
+    FAIL_REGULAR_EXPRESSION "FAIL:"
+    TIMEOUT 300)
 endif()
