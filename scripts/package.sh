@@ -10,7 +10,7 @@ source "$root/scripts/build-env.sh"
 
 build_dir="${TAVRIN_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_PACKAGE=ON "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build_dir" && cpack -G DEB)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
 echo "package: $build_dir/package/tavrin_${version}_$(dpkg --print-architecture).deb"
