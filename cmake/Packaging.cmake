@@ -7,8 +7,12 @@ if(NOT TAVRIN_BUILD_PACKAGE OR NOT TARGET ferrow OR NOT TARGET TavrinSampler_Sta
   return()
 endif()
 
-find_program(HELP2MAN help2man REQUIRED)
+find_program(HELP2MAN help2man)
 find_program(GZIP gzip REQUIRED)
+if(NOT HELP2MAN)
+  message(FATAL_ERROR "The Debian package needs help2man for ferrow's manual page: install the Debian "
+                      "package help2man (scripts/setup.sh does), or configure with -DTAVRIN_BUILD_PACKAGE=OFF.")
+endif()
 set(tavrin_packaging "${PROJECT_SOURCE_DIR}/packaging")
 set(tavrin_generated "${PROJECT_BINARY_DIR}/packaging")
 set(tavrin_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavrin")
