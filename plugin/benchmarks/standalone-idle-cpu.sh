@@ -6,23 +6,15 @@
 set -euo pipefail
 app=$(realpath "$1") settings_tool=$(realpath "$2") seconds=${3:-20}
 work=$(mktemp -d)
-server="tavrin-idle"
-jackd_pid=""
+source "$(dirname "$0")/../hostcheck/dummy-jack.sh"
 cleanup() {
-  if [ -n "$jackd_pid" ]; then
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-  fi
-  rm -f /dev/shm/jack_sem.*_"${server}"_*
+  stop_dummy_jack
   rm -rf "$work"
 }
 trap cleanup EXIT
-export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
 
 "$settings_tool" "$work"
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+start_dummy_jack tavrin-idle "$work/jackd.log"
 
 cat >"$work/measure.sh" <<'MEASURE'
 #!/usr/bin/env bash
