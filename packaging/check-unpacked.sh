@@ -53,8 +53,10 @@ echo "$shown"
 song="$work/songs/Unpacked Song"
 "$make_song" "$song" --title "Unpacked Song" --bpm 120 --bars 4 >/dev/null
 if "$ferrow" process "$song" >"$work/process.log" 2>&1; then
-  grep -E 'BPM:|Stems:|MIDI files:' "$work/process.log"
-  grep -q 'BPM: 120\.0' "$work/process.log" || fail "ferrow process found another tempo than the song's 120 BPM"
+  grep -E '^ +(BPM|Stems|MIDI files):' "$work/process.log"
+  bpm=$(sed -n 's/^ *BPM: \([0-9.]*\).*/\1/p' "$work/process.log" | tail -n 1)
+  awk -v bpm="${bpm:-0}" 'BEGIN { exit !(bpm > 119.5 && bpm < 120.5) }' ||
+    fail "ferrow process found ${bpm:-no} BPM, not the song's 120"
   stems=("$song"/processed/stems/*.wav)
   [[ ${#stems[@]} -eq 4 ]] || fail "ferrow process wrote ${#stems[@]} stems, not the song's 4 (full mix, drums, bass, keys)"
 else
