@@ -6,7 +6,6 @@
 #include "files/run_footprint.hpp"
 
 #include <exception>
-#include <string>
 #include <vector>
 
 namespace ferrow::cli
