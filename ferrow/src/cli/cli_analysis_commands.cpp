@@ -110,8 +110,10 @@ int run_detect_sections(const AnalysisOptions& options)
         console::print_line("No audio files found.", Style::red);
         return 1;
     }
-    const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
-    const auto [result, invocation] = sections::run_detect_sections(*audio, tempo, config);
+    const models::BPMResult rhythm = bpm_detection::analyze_bpm_from_inventory(inventory);
+    const auto [result, invocation] = sections::run_detect_sections(
+        sections::song_sources(*audio, inventory),
+        sections::steady_source_bar_times(inventory, rhythm.bpm, rhythm.downbeat_time), config);
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;
