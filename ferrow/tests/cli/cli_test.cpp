@@ -363,7 +363,7 @@ TEST_F(FerrowProgram, DetectSectionsPrintsAndWritesTheSections)
     const auto run = ferrow({"detect-sections", song_.string()});
 
     EXPECT_EQ(run.exit_status, 0) << run.standard_error;
-    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (mfcc_recurrence_novelty):\n"));
+    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (bar_stem_midi_repetition):\n"));
     const models::Json report = read_json(reports_ / "sections.json");
     EXPECT_EQ(keys_of(report), (Strings{"sections", "method"}));
     ASSERT_FALSE(report["sections"].empty());
