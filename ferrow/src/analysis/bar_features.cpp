@@ -18,6 +18,7 @@ constexpr double silence_db = -120.0;
 constexpr double stem_floor_db = 30.0; // under the stem's loudest bar
 constexpr std::size_t steps_per_bar = 16;
 constexpr std::size_t pitch_classes = 12;
+constexpr std::size_t bars_per_chunk = 64;
 
 double decibels(double rms)
 {
@@ -64,6 +65,12 @@ void standardise_columns(dsp::FrameMatrix& matrix)
                 static_cast<float>((static_cast<double>(matrix.at(row, column)) - mean) * scale);
         }
     }
+}
+
+void copy_rows(const dsp::FrameMatrix& rows, dsp::FrameMatrix& into, std::size_t first_row)
+{
+    std::copy(rows.values.begin(), rows.values.end(),
+              into.values.begin() + static_cast<std::ptrdiff_t>(first_row * into.bins));
 }
 
 std::size_t bar_of(std::span<const BarSpan> bars, double time)
@@ -229,13 +236,29 @@ void add_mix_features(BarFeatures& features, std::span<const float> mix, std::sp
                       double sample_rate)
 {
     features.bars = bars.size();
-    FeatureBlock timbre{bar_means(dsp::mfcc(mix, sample_rate, coefficient_count), bars, sample_rate, hop),
-                        1.0};
+    FeatureBlock timbre{dsp::FrameMatrix(bars.size(), coefficient_count), 1.0};
+    FeatureBlock harmony{dsp::FrameMatrix(bars.size(), pitch_classes), 1.0};
+    // A few bars at a time, so that the spectrograms of a long song never sit in memory whole.
+    for (std::size_t first = 0; first < bars.size(); first += bars_per_chunk)
+    {
+        const std::size_t end = std::min(bars.size(), first + bars_per_chunk);
+        const auto from = std::min(mix.size(), static_cast<std::size_t>(bars[first].start * sample_rate));
+        const auto to =
+            std::min(mix.size(), static_cast<std::size_t>(std::ceil(bars[end - 1].end * sample_rate)));
+        const std::span<const float> piece = mix.subspan(from, to - from);
+        const double offset = static_cast<double>(from) / sample_rate;
+        std::vector<BarSpan> piece_bars;
+        for (std::size_t bar = first; bar < end; ++bar)
+        {
+            piece_bars.push_back({bars[bar].start - offset, bars[bar].end - offset});
+        }
+        copy_rows(bar_means(dsp::mfcc(piece, sample_rate, coefficient_count), piece_bars, sample_rate, hop),
+                  timbre.rows, first);
+        copy_rows(bar_means(dsp::chroma_stft(piece, sample_rate, {.n_fft = 2048, .hop = hop, .lead_in = 0}),
+                            piece_bars, sample_rate, hop),
+                  harmony.rows, first);
+    }
     standardise_columns(timbre.rows);
-    FeatureBlock harmony{
-        bar_means(dsp::chroma_stft(mix, sample_rate, {.n_fft = 2048, .hop = hop, .lead_in = 0}), bars,
-                  sample_rate, hop),
-        1.0};
     normalise_rows(harmony.rows);
 
     features.loudness_db.clear();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -27,20 +28,6 @@ double round_to(double value, double scale)
     return std::nearbyint(value * scale) / scale;
 }
 
-BarFeatures features_of(const SongSignals& song, std::span<const BarSpan> bars)
-{
-    BarFeatures features;
-    add_mix_features(features, song.mix, bars, analysis_rate);
-    std::vector<std::vector<double>> stem_rms;
-    for (const auto& stem : song.stems)
-    {
-        stem_rms.push_back(bar_rms(stem, bars, analysis_rate));
-    }
-    add_stem_features(features, stem_rms);
-    add_midi_features(features, song.midi_parts, bars);
-    return features;
-}
-
 models::Section section_of(const std::string& label, double start, double end, std::size_t first_bar,
                            std::size_t end_bar, double confidence)
 {
@@ -52,20 +39,25 @@ models::Section section_of(const std::string& label, double start, double end, s
             round_to(std::clamp(confidence, 0.0, 1.0), 100.0)};
 }
 
-} // namespace
-
-models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times)
+std::vector<BarSpan> bars_of_mix(std::span<const float> mix, std::span<const double> bar_times)
 {
-    if (song.mix.empty())
+    if (mix.empty())
     {
         throw std::invalid_argument("The audio is empty; there are no sections to detect");
     }
-    const double duration = static_cast<double>(song.mix.size()) / analysis_rate;
-    const std::vector<BarSpan> bars = bars_of(bar_times, duration);
+    return bars_of(bar_times, static_cast<double>(mix.size()) / analysis_rate);
+}
 
-    models::SectionDetectionResult result;
-    result.method = method;
-    const BarFeatures features = features_of(song, bars);
+// The detection once the stems are reduced to their RMS per bar.
+models::SectionDetectionResult sections_of(std::span<const float> mix, const std::vector<BarSpan>& bars,
+                                           const std::vector<std::vector<double>>& stem_rms,
+                                           std::span<const midi::Instrument> midi_parts)
+{
+    BarFeatures features;
+    add_mix_features(features, mix, bars, analysis_rate);
+    add_stem_features(features, stem_rms);
+    add_midi_features(features, midi_parts, bars);
+
     const std::vector<SectionStart> starts = section_starts(features);
     std::vector<BarRun> runs;
     for (std::size_t i = 0; i < starts.size(); ++i)
@@ -74,6 +66,9 @@ models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::
     }
     const std::vector<std::string> labels =
         bars.empty() ? std::vector<std::string>{"verse"} : label_sections(features, runs);
+    const double duration = static_cast<double>(mix.size()) / analysis_rate;
+    models::SectionDetectionResult result;
+    result.method = method;
     for (std::size_t i = 0; i < runs.size(); ++i)
     {
         const double start = i == 0 ? 0.0 : bars[runs[i].first_bar].start;
@@ -82,6 +77,55 @@ models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::
             section_of(labels[i], start, end, runs[i].first_bar, runs[i].end_bar, starts[i].confidence));
     }
     return result;
+}
+
+// A stem decoded for the detection, or nothing with a note in `skipped`.
+std::optional<std::vector<float>> decoded_stem(const std::filesystem::path& stem,
+                                               std::vector<std::string>& skipped)
+{
+    try
+    {
+        return dsp::decode_mono_streaming(stem, analysis_rate).samples;
+    }
+    catch (const std::exception& error)
+    {
+        skipped.push_back(fmt::format("{}: {}", stem.filename().string(), error.what()));
+        return std::nullopt;
+    }
+}
+
+std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::path>& files,
+                                            std::vector<std::string>& skipped)
+{
+    std::vector<midi::Instrument> parts;
+    for (const auto& file : files)
+    {
+        try
+        {
+            for (auto& part : midi::read_midi_file(file).instruments)
+            {
+                parts.push_back(std::move(part));
+            }
+        }
+        catch (const std::exception& error)
+        {
+            skipped.push_back(fmt::format("{}: {}", file.filename().string(), error.what()));
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times)
+{
+    const std::vector<BarSpan> bars = bars_of_mix(song.mix, bar_times);
+    std::vector<std::vector<double>> stem_rms;
+    for (const auto& stem : song.stems)
+    {
+        stem_rms.push_back(bar_rms(stem, bars, analysis_rate));
+    }
+    return sections_of(song.mix, bars, stem_rms, song.midi_parts);
 }
 
 SongSources song_sources(const std::filesystem::path& main_audio, const models::ProjectInventory& inventory)
@@ -115,36 +159,30 @@ SongSignals load_song_signals(const SongSources& sources, std::vector<std::strin
     song.mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
     for (const auto& stem : sources.stems)
     {
-        try
+        if (auto samples = decoded_stem(stem, skipped))
         {
-            song.stems.push_back(dsp::decode_mono_streaming(stem, analysis_rate).samples);
-        }
-        catch (const std::exception& error)
-        {
-            skipped.push_back(fmt::format("{}: {}", stem.filename().string(), error.what()));
+            song.stems.push_back(std::move(*samples));
         }
     }
-    for (const auto& file : sources.midi_files)
-    {
-        try
-        {
-            for (auto& part : midi::read_midi_file(file).instruments)
-            {
-                song.midi_parts.push_back(std::move(part));
-            }
-        }
-        catch (const std::exception& error)
-        {
-            skipped.push_back(fmt::format("{}: {}", file.filename().string(), error.what()));
-        }
-    }
+    song.midi_parts = midi_parts_of(sources.midi_files, skipped);
     return song;
 }
 
 models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
                                                std::vector<std::string>& skipped)
 {
-    return detect_sections_in(load_song_signals(sources, skipped), bar_times);
+    // Each stem is only needed as its loudness per bar: one at a time is decoded and let go.
+    const std::vector<float> mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
+    const std::vector<BarSpan> bars = bars_of_mix(mix, bar_times);
+    std::vector<std::vector<double>> stem_rms;
+    for (const auto& stem : sources.stems)
+    {
+        if (const auto samples = decoded_stem(stem, skipped))
+        {
+            stem_rms.push_back(bar_rms(*samples, bars, analysis_rate));
+        }
+    }
+    return sections_of(mix, bars, stem_rms, midi_parts_of(sources.midi_files, skipped));
 }
 
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>

@@ -60,7 +60,8 @@ std::vector<double> steady_source_bar_times(const models::ProjectInventory& inve
 // required (std::runtime_error when it cannot be read).
 SongSignals load_song_signals(const SongSources& sources, std::vector<std::string>& skipped);
 
-// detect_sections_in on the decoded files.
+// detect_sections_in on the decoded files (the same result as on load_song_signals), holding only the
+// mix and one stem in memory at a time.
 models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
                                                std::vector<std::string>& skipped);
 
