@@ -65,9 +65,9 @@ int main(int argc, char** argv)
         std::vector<Totals> totals(programs.size());
         fmt::print("{:<44} {:>3}  {:<10} {:>9} {:>7} {:>7} {:>7}\n", "song", "sec", "program", "sections",
                    "F 1bar", "F 3s", "labels");
-        for (const auto& [name, spec] : fixtures::evaluation_songs())
+        for (const auto& [key, name, spec] : fixtures::evaluation_songs())
         {
-            const auto files = fixtures::write_song(dir.path() / name, spec);
+            const auto files = fixtures::write_song(dir.path() / key, spec);
             const auto& downbeats = files.truth.bar_downbeat_times;
             const double bar = downbeats[1] - downbeats[0];
             for (std::size_t p = 0; p < programs.size(); ++p)

@@ -236,8 +236,8 @@ void add_mix_features(BarFeatures& features, std::span<const float> mix, std::sp
                       double sample_rate)
 {
     features.bars = bars.size();
-    FeatureBlock timbre{dsp::FrameMatrix(bars.size(), coefficient_count), 1.0};
-    FeatureBlock harmony{dsp::FrameMatrix(bars.size(), pitch_classes), 1.0};
+    FeatureBlock timbre{dsp::FrameMatrix(bars.size(), coefficient_count), 1.0, "timbre"};
+    FeatureBlock harmony{dsp::FrameMatrix(bars.size(), pitch_classes), 1.0, "harmony"};
     // A few bars at a time, so that the spectrograms of a long song never sit in memory whole.
     for (std::size_t first = 0; first < bars.size(); first += bars_per_chunk)
     {
@@ -269,7 +269,7 @@ void add_mix_features(BarFeatures& features, std::span<const float> mix, std::sp
     const double loudest = features.loudness_db.empty()
                                ? 0.0
                                : *std::max_element(features.loudness_db.begin(), features.loudness_db.end());
-    FeatureBlock level{dsp::FrameMatrix(bars.size(), 1), 0.5};
+    FeatureBlock level{dsp::FrameMatrix(bars.size(), 1), 0.5, "level"};
     for (std::size_t bar = 0; bar < bars.size(); ++bar)
     {
         level.rows.frame(bar)[0] =
@@ -288,7 +288,7 @@ void add_stem_features(BarFeatures& features, std::span<const std::vector<double
     {
         return;
     }
-    FeatureBlock activity{dsp::FrameMatrix(features.bars, 2 * stem_rms.size()), 2.0};
+    FeatureBlock activity{dsp::FrameMatrix(features.bars, 2 * stem_rms.size()), 2.0, "stems"};
     const double scale = 1.0 / std::sqrt(static_cast<double>(stem_rms.size()));
     for (std::size_t stem = 0; stem < stem_rms.size(); ++stem)
     {
@@ -320,8 +320,9 @@ void add_midi_features(BarFeatures& features, std::span<const midi::Instrument> 
         {
             continue;
         }
-        FeatureBlock block{
-            part.is_drum ? drum_pattern(part, bars) : pitch_content(part, bars, features.highest_pitch), 1.0};
+        FeatureBlock block{part.is_drum ? drum_pattern(part, bars)
+                                        : pitch_content(part, bars, features.highest_pitch),
+                           1.0, "midi"};
         add_note_density(block.rows, part, bars);
         features.blocks.push_back(std::move(block));
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace ferrow::sections
@@ -25,6 +26,7 @@ struct FeatureBlock
 {
     dsp::FrameMatrix rows;
     double weight = 1.0;
+    std::string_view kind; // "timbre", "harmony", "level", "stems" or "midi"
 };
 
 struct BarFeatures

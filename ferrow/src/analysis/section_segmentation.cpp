@@ -1,5 +1,7 @@
 #include "analysis/section_segmentation.hpp"
 
+#include "analysis/section_cues.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -85,6 +87,10 @@ std::vector<SectionStart> section_starts(const BarFeatures& features, const Segm
         return {{0, first_confidence}};
     }
     const RunSpread spread(features);
+    const std::vector<double> phrase = phrase_change(features);
+    const std::vector<double> novelty = timbre_novelty(features);
+    const auto earned = [&](std::size_t bar)
+    { return bar == 0 ? 0.0 : rules.phrase_weight * phrase[bar] + rules.novelty_weight * novelty[bar]; };
     constexpr double unreachable = std::numeric_limits<double>::infinity();
     // best[j]: the least cost of bars [0, j) split into sections; from[j]: where its last one starts.
     std::vector<double> best{0.0};
@@ -99,7 +105,7 @@ std::vector<SectionStart> section_starts(const BarFeatures& features, const Segm
             {
                 continue;
             }
-            const double cost = best[first] + spread(first, last) + rules.boundary_cost;
+            const double cost = best[first] + spread(first, last) + rules.boundary_cost - earned(first);
             if (cost < best[last])
             {
                 best[last] = cost;

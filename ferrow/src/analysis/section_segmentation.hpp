@@ -16,6 +16,8 @@ struct SegmentationRules
     std::size_t shortest_edge_bars = 2; // of the first and the last section (a short intro or outro)
     std::size_t longest_bars = 128;     // keeps the search linear in the song's length
     double boundary_cost = 0.35;        // what a boundary must earn, in squared feature distance
+    double phrase_weight = 0.8;         // what a boundary earns per unit of phrase_change at its bar
+    double novelty_weight = 0.1;        // what a boundary earns per unit of timbre_novelty at its bar
 };
 
 struct SectionStart
@@ -25,7 +27,8 @@ struct SectionStart
 };
 
 // The sections of a song, the first starting at bar 0: the split that minimises the spread of the
-// bars around their section's mean plus `boundary_cost` per section. A song of fewer than twice
+// bars around their section's mean plus `boundary_cost` per section, less what each boundary earns
+// from the phrase change and the timbre novelty at its bar (section_cues.hpp). A song of fewer than twice
 // `shortest_edge_bars` bars is one section; a long stretch with no change is cut into as few
 // sections as `longest_bars` allows. The first section's confidence is 0.5; a later one's is
 // 1 − exp(−gain / boundary_cost), the gain being what merging it with the section before would cost.

@@ -1,0 +1,23 @@
+// Evidence for a section boundary at each bar line, beside how alike the bars inside a section
+// sound: music repeats its phrases, so a bar where the coming bars stop repeating the ones a phrase
+// earlier is where something new begins.
+#pragma once
+
+#include "analysis/bar_features.hpp"
+
+#include <vector>
+
+namespace ferrow::sections
+{
+
+// Per bar b (from 0): how much the four bars from b differ from the bars 4 and 8 bars earlier, the
+// smaller of the two (mean bar_distance of the pairs); 0 where neither lag fits inside the song.
+// Inside a section whose chords cycle every 1, 2, 4 or 8 bars this is near 0; at the first bar of
+// a new section it is largest.
+std::vector<double> phrase_change(const BarFeatures& features);
+
+// The checkerboard novelty (dsp::recurrence_novelty) of the bars' timbre (the mix's MFCC means) with
+// a kernel of 4 bars, divided by its largest value; 0 everywhere for fewer than 9 bars.
+std::vector<double> timbre_novelty(const BarFeatures& features);
+
+} // namespace ferrow::sections
