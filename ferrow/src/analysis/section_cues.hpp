@@ -10,10 +10,11 @@
 namespace ferrow::sections
 {
 
-// Per bar b (from 0): how much the four bars from b differ from the bars 4 and 8 bars earlier, the
-// smaller of the two (mean bar_distance of the pairs); 0 where neither lag fits inside the song.
-// Inside a section whose chords cycle every 1, 2, 4 or 8 bars this is near 0; at the first bar of
-// a new section it is largest.
+// Per bar b (from 0), the change of phrase: how much the four bars from b differ from the bars 4
+// and 8 bars earlier (the smaller of the two mean bar_distances; 0 where neither lag fits inside
+// the song), counted only by how far it rises above the change at both neighbouring bars. Inside a
+// section whose chords cycle every 1, 2, 4 or 8 bars the change is near 0; it rises over the bars
+// before a new section and falls after, so only the first bar of the new section keeps a value.
 std::vector<double> phrase_change(const BarFeatures& features);
 
 // The checkerboard novelty (dsp::recurrence_novelty) of the bars' timbre (the mix's MFCC means) with

@@ -371,16 +371,29 @@ TEST(SectionDetection, ASectionStartsOnBeatOneAfterAPickupAndSilence)
 TEST(SectionDetection, SongsOfFewBarsOrNoBarsAreOneSection)
 {
     const std::vector<float> audio(3 * analysis_rate, 0.25f);
-    const std::vector<std::pair<std::string, std::vector<double>>> grids = {
-        {"no bar lines", {}}, {"three bars", {0.0, 1.0, 2.0}}, {"bar lines past the end", {3.0, 4.0}}};
-    for (const auto& [name, grid] : grids)
+    struct Case
     {
-        SCOPED_TRACE(name);
-        const auto result = detect_sections_in({audio, {}, {}}, grid);
-        ASSERT_EQ(result.sections.size(), 1u);
-        EXPECT_EQ(result.sections[0].start_time, 0.0);
-        EXPECT_EQ(result.sections[0].end_time, 3.0);
-        EXPECT_EQ(result.sections[0].label, "verse");
+        std::string name;
+        std::vector<double> grid;
+        std::int64_t end_bar; // one past the song's last bar
+    };
+    const std::vector<Case> cases = {{"no bar lines", {}, 1},
+                                     {"three bars", {0.0, 1.0, 2.0}, 4},
+                                     {"bar lines past the end", {3.0, 4.0}, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto result = detect_sections_in({audio, {}, {}}, c.grid);
+        EXPECT_EQ(result.sections, (std::vector<models::Section>{{"verse", 0.0, 3.0, 1, c.end_bar, 0.5}}));
+    }
+    // Audio shorter than one analysis frame, on a bar as long as the song.
+    for (const std::size_t samples : {1u, 512u, 1535u})
+    {
+        SCOPED_TRACE(samples);
+        const std::vector<float> short_audio(samples, 0.25f);
+        const auto result = detect_sections_in({short_audio, {short_audio}, {}}, std::vector<double>{0.0});
+        const double duration = round_to_milliseconds(static_cast<double>(samples) / analysis_rate);
+        EXPECT_EQ(result.sections, (std::vector<models::Section>{{"verse", 0.0, duration, 1, 2, 0.5}}));
     }
 }
 
