@@ -19,6 +19,7 @@ constexpr double stem_floor_db = 30.0; // under the stem's loudest bar
 constexpr std::size_t steps_per_bar = 16;
 constexpr std::size_t pitch_classes = 12;
 constexpr std::size_t bars_per_chunk = 64;
+constexpr double shortest_last_bar = 0.75; // of the bar before it
 
 double decibels(double rms)
 {
@@ -180,6 +181,15 @@ std::vector<BarSpan> bars_of(std::span<const double> bar_times, double duration)
         if (end > start)
         {
             bars.push_back({start, std::min(end, duration)});
+        }
+    }
+    // What rings on after the last whole bar is the song's tail, not a bar of its own.
+    if (bars.size() > 1)
+    {
+        const double whole = bars[bars.size() - 2].end - bars[bars.size() - 2].start;
+        if (bars.back().end - bars.back().start < shortest_last_bar * whole)
+        {
+            bars.pop_back();
         }
     }
     return bars;

@@ -40,7 +40,8 @@ struct BarFeatures
 
 // Bars with each their start and end: the bar lines given, the last bar as long as the one before
 // it (or reaching `duration` when it is the only one), all cut at `duration`. Bar lines at or past
-// `duration` are dropped.
+// `duration` are dropped, and so is a last bar cut to less than three quarters of the one before
+// (the song's tail, ringing on after its last bar).
 std::vector<BarSpan> bars_of(std::span<const double> bar_times, double duration);
 
 // Mean of the frames (centred every `hop` samples at `sample_rate`) whose centre lies in each bar;

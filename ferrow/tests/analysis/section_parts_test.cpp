@@ -66,7 +66,8 @@ TEST(BarSpans, FollowTheGridAndStopAtTheEnd)
     };
     const std::vector<Case> cases = {
         {"the last bar as long as the one before", {0.0, 2.0, 4.0}, 10.0, {{0, 2}, {2, 4}, {4, 6}}},
-        {"cut at the end", {0.0, 2.0, 4.0}, 5.0, {{0, 2}, {2, 4}, {4, 5}}},
+        {"cut at the end", {0.0, 2.0, 4.0}, 5.6, {{0, 2}, {2, 4}, {4, 5.6}}},
+        {"a tail shorter than three quarters of a bar is no bar", {0.0, 2.0, 4.0}, 5.0, {{0, 2}, {2, 4}}},
         {"lines at or past the end dropped", {0.0, 2.0, 4.0, 6.0}, 4.0, {{0, 2}, {2, 4}}},
         {"one line: one bar to the end", {1.5}, 3.0, {{1.5, 3.0}}},
         {"no lines", {}, 3.0, {}},
