@@ -19,6 +19,7 @@ constexpr double stem_floor_db = 30.0; // under the stem's loudest bar
 constexpr std::size_t steps_per_bar = 16;
 constexpr std::size_t pitch_classes = 12;
 constexpr std::size_t bars_per_chunk = 64;
+constexpr double least_mfcc_spread = 3.0;  // dB-scaled cepstrum: far below a change of instruments
 constexpr double shortest_last_bar = 0.75; // of the bar before it
 
 double decibels(double rms)
@@ -42,8 +43,9 @@ void normalise_rows(dsp::FrameMatrix& matrix)
 }
 
 // Every column to mean 0 and standard deviation 1 over the bars, the rows then scaled to a typical
-// length of 1.
-void standardise_columns(dsp::FrameMatrix& matrix)
+// length of 1. A column that hardly varies is not blown up to that size: its spread counts as at
+// least `least_spread`, so that a song of one sound does not split on its ripples.
+void standardise_columns(dsp::FrameMatrix& matrix, double least_spread)
 {
     const double count = static_cast<double>(matrix.frames);
     for (std::size_t column = 0; column < matrix.bins && matrix.frames > 0; ++column)
@@ -59,7 +61,7 @@ void standardise_columns(dsp::FrameMatrix& matrix)
         const double mean = sum / count;
         const double spread = std::sqrt(std::max(0.0, squares / count - mean * mean));
         const double scale =
-            spread > 1e-9 ? 1.0 / (spread * std::sqrt(static_cast<double>(matrix.bins))) : 0.0;
+            1.0 / (std::max(spread, least_spread) * std::sqrt(static_cast<double>(matrix.bins)));
         for (std::size_t row = 0; row < matrix.frames; ++row)
         {
             matrix.frame(row)[column] =
@@ -268,7 +270,7 @@ void add_mix_features(BarFeatures& features, std::span<const float> mix, std::sp
                             piece_bars, sample_rate, hop),
                   harmony.rows, first);
     }
-    standardise_columns(timbre.rows);
+    standardise_columns(timbre.rows, least_mfcc_spread);
     normalise_rows(harmony.rows);
 
     features.loudness_db.clear();

@@ -164,6 +164,14 @@ std::vector<std::string> label_sections(const BarFeatures& features, const std::
     const std::size_t first_body = has_intro ? 1 : 0;
     const std::size_t body_end = has_outro ? count - 1 : count;
     std::optional<std::size_t> first_chorus;
+    std::size_t last_chorus = 0;
+    for (std::size_t section = 0; section < count; ++section)
+    {
+        if (chorus && group_of[section] == *chorus)
+        {
+            last_chorus = section;
+        }
+    }
     for (std::size_t section = first_body; section < body_end; ++section)
     {
         const std::size_t g = group_of[section];
@@ -184,7 +192,7 @@ std::vector<std::string> label_sections(const BarFeatures& features, const std::
         {
             group_labels[g] = "pre_chorus";
         }
-        else if (!repeats && first_chorus)
+        else if (!repeats && first_chorus && section < last_chorus)
         {
             group_labels[g] = "bridge";
         }

@@ -30,7 +30,7 @@ std::vector<std::size_t> group_sections(const BarFeatures& features, const std::
 // - "intro" and "outro": the first and last sections when they are quieter or thinner than the chorus;
 // - "verse": the first other group after the intro, and any other group that repeats;
 // - "pre_chorus": another repeated group always followed by a chorus and quieter than it;
-// - "bridge": a section heard once after the first chorus;
+// - "bridge": a section heard once between two choruses;
 // - "verse" for everything else.
 std::vector<std::string> label_sections(const BarFeatures& features, const std::vector<BarRun>& runs);
 

@@ -69,12 +69,22 @@ private:
     std::vector<double> squares_;
 };
 
+// A short first or last section is an intro or outro to something: the rest of the song must
+// hold a whole section.
 bool allowed_length(std::size_t first, std::size_t last, std::size_t bars, const SegmentationRules& rules)
 {
     const std::size_t length = last - first;
-    const bool at_edge = first == 0 || last == bars;
-    return length <= rules.longest_bars &&
-           length >= (at_edge ? rules.shortest_edge_bars : rules.shortest_bars);
+    if (length > rules.longest_bars)
+    {
+        return false;
+    }
+    if (length >= rules.shortest_bars)
+    {
+        return true;
+    }
+    const bool short_intro = first == 0 && last + rules.shortest_bars <= bars;
+    const bool short_outro = last == bars && first >= rules.shortest_bars;
+    return length >= rules.shortest_edge_bars && (short_intro || short_outro);
 }
 
 } // namespace

@@ -96,6 +96,8 @@ TEST(SectionSplit, BoundariesFallWhereTheBarsChangeWithinTheLengthRules)
         {"a 1-bar intro takes a second bar, the shortest a section can be", "aBBBBBBB", {0, 2}},
         {"a 2-bar break inside the song takes two bars before it", "AAAAAAAAbbCCCCCCCC", {0, 6, 10}},
         {"fewer than 4 bars", "ABC", {0}},
+        {"no short intro without a whole section after it", "aaBB", {0}},
+        {"a short outro after a whole section", "AAAAbb", {0, 4}},
     };
     for (const auto& c : cases)
     {
