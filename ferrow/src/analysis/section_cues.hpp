@@ -17,8 +17,9 @@ namespace ferrow::sections
 // before a new section and falls after, so only the first bar of the new section keeps a value.
 std::vector<double> phrase_change(const BarFeatures& features);
 
-// The checkerboard novelty (dsp::recurrence_novelty) of the bars' timbre (the mix's MFCC means) with
-// a kernel of 4 bars, divided by its largest value; 0 everywhere for fewer than 9 bars.
+// The checkerboard novelty (dsp::checkerboard_novelty) of the bars' timbre (the mix's MFCC means)
+// with a kernel of 4 bars, on the affinities of bars near each other (exp(−distance / their median
+// distance)), divided by its largest value; 0 everywhere for fewer than 9 bars.
 std::vector<double> timbre_novelty(const BarFeatures& features);
 
 } // namespace ferrow::sections

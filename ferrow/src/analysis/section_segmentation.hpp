@@ -18,7 +18,7 @@ struct SegmentationRules
     std::size_t longest_bars = 128;     // keeps the search linear in the song's length
     double boundary_cost = 0.35;        // what a boundary must earn, in squared feature distance
     double phrase_weight = 0.8;         // what a boundary earns per unit of phrase_change at its bar
-    double novelty_weight = 0.1;        // what a boundary earns per unit of timbre_novelty at its bar
+    double novelty_weight = 0.03;        // what a boundary earns per unit of timbre_novelty at its bar
 };
 
 struct SectionStart
