@@ -8,7 +8,6 @@
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
 #include "discovery/song_folder_check.hpp"
-#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -112,10 +111,12 @@ void print_sections(const models::SectionDetectionResult& result)
 int run_detect_sections(const AnalysisOptions& options)
 {
     const PreparedSong song = prepared_song(options);
-    const models::BPMResult tempo = bpm_detection::analyze_bpm_from_inventory(song.inventory);
-    const auto [result, invocation] =
-        sections::run_detect_sections(discovery::main_audio_file(song.inventory).value(), tempo.bpm,
-                                      song.config, models::beats_per_bar_of(tempo.time_signature));
+    const models::BPMResult rhythm = bpm_detection::analyze_bpm_from_inventory(song.inventory);
+    const auto [result, invocation] = sections::run_detect_sections(
+        sections::song_sources(discovery::main_audio_file(song.inventory).value(), song.inventory),
+        sections::steady_source_bar_times(song.inventory, rhythm.bpm, rhythm.downbeat_time,
+                                          rhythm.time_signature),
+        song.config);
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;

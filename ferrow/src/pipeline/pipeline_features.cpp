@@ -1,4 +1,5 @@
 // Step 8: the optional features the user asked for, each absorbed into warnings when it fails.
+#include "analysis/bar_grid.hpp"
 #include "analysis/grid_anchor.hpp"
 #include "analysis/section_detection.hpp"
 #include "analysis/stem_choice.hpp"
@@ -8,7 +9,6 @@
 #include "files/output_error.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
-#include "models/time_signature.hpp"
 #include "pipeline/pipeline_run.hpp"
 #include "separation/reseparate.hpp"
 
@@ -101,6 +101,24 @@ double feature_tempo(const PipelineRun& run)
     return fallback_bpm;
 }
 
+// The bar lines in the source files' seconds: the run's own, moved back by the trim; in a dry run,
+// which lists none, the steady grid through beat 1.
+std::vector<double> source_bar_times(const PipelineRun& run, double tempo)
+{
+    if (run.manifest.bar_times.empty())
+    {
+        return sections::steady_source_bar_times(run.inventory, tempo, run.manifest.downbeat_time,
+                                                 run.manifest.time_signature);
+    }
+    std::vector<double> bars = run.manifest.bar_times;
+    const double trim = run.manifest.offset_seconds.value_or(run.trim_offset);
+    for (double& bar : bars)
+    {
+        bar += trim;
+    }
+    return bars;
+}
+
 } // namespace
 
 void run_advanced_features(PipelineRun& run)
@@ -126,8 +144,8 @@ void run_advanced_features(PipelineRun& run)
                         [&]
                         {
                             return sections::run_detect_sections(
-                                       *audio, tempo, run.config,
-                                       models::beats_per_bar_of(run.manifest.time_signature))
+                                       sections::song_sources(*audio, run.inventory),
+                                       source_bar_times(run, tempo), run.config)
                                 .second;
                         });
         }
