@@ -32,7 +32,30 @@ bool repeats(const DetectedClip& candidate, const DetectedClip& kept)
            dsp::cosine_similarity(candidate.signature, kept.signature) >= duplicate_similarity;
 }
 
+bool shorter_repeat_of(const DetectedClip& shorter, const DetectedClip& longer)
+{
+    constexpr double same_start_seconds = 0.001;
+    return shorter.kind == models::SamplerClipKind::LOOP && longer.kind == models::SamplerClipKind::LOOP &&
+           shorter.source_path == longer.source_path && longer.length_beats > shorter.length_beats &&
+           std::abs(shorter.start_time - longer.start_time) <= same_start_seconds &&
+           dsp::cosine_similarity(shorter.signature, longer.signature) >= duplicate_similarity;
+}
+
 } // namespace
+
+std::vector<DetectedClip> drop_repeated_shorter_loops(std::vector<DetectedClip> clips)
+{
+    std::vector<DetectedClip> kept;
+    for (const DetectedClip& candidate : clips)
+    {
+        if (std::none_of(clips.begin(), clips.end(),
+                         [&](const DetectedClip& longer) { return shorter_repeat_of(candidate, longer); }))
+        {
+            kept.push_back(candidate);
+        }
+    }
+    return kept;
+}
 
 bool clip_sort_less(const DetectedClip& a, const DetectedClip& b)
 {
