@@ -4,9 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ferrow::bar_grid
 {
+namespace
+{
+
+// Beat 1 usually carries the strongest hit of its bar; a bar line whose nearest attack is far
+// fainter than that (a hat in a break, a note's tail at the song's end) is better left on the grid.
+constexpr double min_share_of_typical_rise = 0.25;
+
+} // namespace
 
 std::vector<double> steady_bar_times(double bpm, double downbeat_source_seconds, double trim_offset,
                                      double duration, int beats_per_bar)
@@ -34,18 +43,32 @@ std::vector<double> steady_bar_times(double bpm, double downbeat_source_seconds,
 std::vector<double> snap_to_attacks(std::span<const double> bar_times, std::span<const float> mono,
                                     int sample_rate, double window_seconds)
 {
-    std::vector<double> snapped;
-    snapped.reserve(bar_times.size());
+    std::vector<std::optional<dsp::Attack>> attacks;
+    std::vector<double> rises;
     for (const double time : bar_times)
     {
-        double placed = time;
-        if (const auto attack = dsp::attack_start(mono, sample_rate, time, window_seconds))
+        attacks.push_back(dsp::attack_start(mono, sample_rate, time, window_seconds));
+        if (attacks.back())
         {
-            placed = static_cast<double>(*attack) / sample_rate;
+            rises.push_back(attacks.back()->rise);
+        }
+    }
+    std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2),
+                     rises.end());
+    const double typical = rises.empty() ? 0.0 : rises[rises.size() / 2];
+
+    std::vector<double> snapped;
+    snapped.reserve(bar_times.size());
+    for (std::size_t i = 0; i < bar_times.size(); ++i)
+    {
+        double placed = bar_times[i];
+        if (attacks[i] && attacks[i]->rise >= min_share_of_typical_rise * typical)
+        {
+            placed = static_cast<double>(attacks[i]->start) / sample_rate;
         }
         if (!snapped.empty() && placed <= snapped.back())
         {
-            placed = time;
+            placed = bar_times[i];
         }
         snapped.push_back(placed);
     }

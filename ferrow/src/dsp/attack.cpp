@@ -55,14 +55,19 @@ double peak(std::span<const float> mono, Span span)
 }
 
 // The sample where the strongest rise within the window begins, if any rise counts as an attack.
-std::optional<std::ptrdiff_t> strongest_attack(std::span<const float> mono, std::ptrdiff_t centre,
-                                               std::ptrdiff_t reach, int sample_rate)
+struct Rise
+{
+    std::ptrdiff_t at = 0;
+    double step = 0.0;
+};
+
+std::optional<Rise> strongest_attack(std::span<const float> mono, std::ptrdiff_t centre, std::ptrdiff_t reach,
+                                     int sample_rate)
 {
     const auto rise = static_cast<std::ptrdiff_t>(rise_seconds * sample_rate);
     const auto before = static_cast<std::ptrdiff_t>(background_seconds * sample_rate);
     const auto step = std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(step_seconds * sample_rate));
-    std::optional<std::ptrdiff_t> best;
-    double best_rise = 0.0;
+    std::optional<Rise> best;
     for (std::ptrdiff_t at = centre - reach; at <= centre + reach; at += step)
     {
         const double after_level = rms(mono, {at, at + rise});
@@ -71,10 +76,9 @@ std::optional<std::ptrdiff_t> strongest_attack(std::span<const float> mono, std:
         {
             continue;
         }
-        if (after_level - before_level > best_rise)
+        if (!best || after_level - before_level > best->step)
         {
-            best_rise = after_level - before_level;
-            best = at;
+            best = Rise{at, after_level - before_level};
         }
     }
     return best;
@@ -100,19 +104,19 @@ std::ptrdiff_t first_sound(std::span<const float> mono, std::ptrdiff_t attack, i
 
 } // namespace
 
-std::optional<std::size_t> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
-                                        double reach_seconds)
+std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
+                                   double reach_seconds)
 {
     const auto centre = static_cast<std::ptrdiff_t>(std::llround(around_seconds * sample_rate));
     const auto reach = static_cast<std::ptrdiff_t>(reach_seconds * sample_rate);
-    const auto attack = strongest_attack(mono, centre, reach, sample_rate);
-    if (!attack)
+    const auto rise = strongest_attack(mono, centre, reach, sample_rate);
+    if (!rise)
     {
         return std::nullopt;
     }
     const auto lead = static_cast<std::ptrdiff_t>(lead_seconds * sample_rate);
-    return static_cast<std::size_t>(
-        std::max<std::ptrdiff_t>(0, first_sound(mono, *attack, sample_rate) - lead));
+    const std::ptrdiff_t start = std::max<std::ptrdiff_t>(0, first_sound(mono, rise->at, sample_rate) - lead);
+    return Attack{static_cast<std::size_t>(start), rise->step};
 }
 
 } // namespace ferrow::dsp

@@ -15,7 +15,13 @@ namespace ferrow::dsp
 // climbs 5 % of the way from the background to the attack's peak, moved 0.5 ms earlier, so a cut
 // there opens at most about 1 ms before the first sound and never after it. None when nothing near
 // the time rises like an attack (a held note, silence).
-std::optional<std::size_t> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
-                                        double reach_seconds);
+// `rise` is that step (RMS after minus RMS before), for telling strong attacks from faint ones.
+struct Attack
+{
+    std::size_t start = 0;
+    double rise = 0.0;
+};
+std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
+                                   double reach_seconds);
 
 } // namespace ferrow::dsp

@@ -157,7 +157,12 @@ std::vector<DetectedClip> fill_candidates(const StemContext& stem, const models:
                                 stem.stem_type != StemType::PERCUSSION;
     const SamplerClipKind kind =
         stem.stem_type == StemType::FX ? SamplerClipKind::TRANSITION : SamplerClipKind::FILL;
-    std::vector<int> lengths = {stem.beats_per_bar};
+    // A section of one bar already has that bar as its loop.
+    std::vector<int> lengths;
+    if (bars.last - bars.first > 1)
+    {
+        lengths.push_back(stem.beats_per_bar);
+    }
     for (const int beats : short_fill_beats)
     {
         if (beats < stem.beats_per_bar)

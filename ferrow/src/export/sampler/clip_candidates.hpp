@@ -61,10 +61,11 @@ std::vector<models::Section> sections_within_duration(const std::vector<models::
 // it is silence. Confidence 0.25 + 0.45 × RMS / level + 0.3 × onset density, at most 1.
 std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models::Section& section);
 
-// For sections of at least one bar: the last bar, two beats and beat before the section's closing bar
-// line, each ending exactly on that line, kept when their RMS reaches 0.12 × the stem level, at most
-// half of them is silence and (except on fx, drum and percussion stems) their spectral flux is 0.04.
-// Kind transition on fx stems, fill otherwise; confidence 0.45 + flux + 0.25 × RMS / level, at most 1.
+// For sections of at least one bar: the last bar (unless that bar is the whole section, which its loop
+// already holds), two beats and beat before the section's closing bar line, each ending exactly on it, kept
+// when their RMS reaches 0.12 × the stem level, at most half of them is silence and (except on fx, drum and
+// percussion stems) their spectral flux is 0.04. Kind transition on fx stems, fill otherwise; confidence 0.45
+// + flux + 0.25 × RMS / level, at most 1.
 std::vector<DetectedClip> fill_candidates(const StemContext& stem, const models::Section& section);
 
 // Drums, percussion, vocals, backing vocals, fx and sample stems offer one-shots.

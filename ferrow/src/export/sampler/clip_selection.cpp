@@ -27,7 +27,9 @@ void sort_by_confidence(std::vector<DetectedClip>& clips)
 
 bool repeats(const DetectedClip& candidate, const DetectedClip& kept)
 {
-    return candidate.stem_type == kept.stem_type && candidate.kind == kept.kind &&
+    // One-shots are chosen one per sound already; a soft and a loud take of a drum sound alike.
+    return candidate.kind != models::SamplerClipKind::ONE_SHOT && candidate.stem_type == kept.stem_type &&
+           candidate.kind == kept.kind &&
            std::abs(candidate.length_beats - kept.length_beats) <= duplicate_length_tolerance &&
            dsp::cosine_similarity(candidate.signature, kept.signature) >= duplicate_similarity;
 }

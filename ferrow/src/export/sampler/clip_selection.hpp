@@ -14,7 +14,8 @@ namespace ferrow::sampler
 bool clip_sort_less(const DetectedClip& a, const DetectedClip& b);
 
 // Goes through the candidates by confidence, highest first (ties keep their order), and drops each
-// one that repeats a kept candidate: same stem type and kind, lengths within 0.25 beats and
+// one that repeats a kept candidate: same stem type and kind (never one-shots, which are picked one
+// per sound), lengths within 0.25 beats and
 // fingerprint similarity of at least 0.965. The rest come back in the candidate order.
 std::vector<DetectedClip> dedupe_clips(std::vector<DetectedClip> clips);
 

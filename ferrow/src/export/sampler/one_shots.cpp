@@ -1,6 +1,7 @@
 #include "export/sampler/one_shots.hpp"
 
 #include "dsp/attack.hpp"
+#include "dsp/similarity.hpp"
 #include "export/sampler/clip_naming.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace ferrow::sampler
@@ -28,6 +31,8 @@ constexpr double decayed_below_peak = 0.00316; // −50 dB
 constexpr int velocity_split = 24;
 constexpr double audio_hit_gap_seconds = 0.08;
 constexpr double audio_velocity_seconds = 0.03;
+constexpr double same_sound_similarity = 0.965;
+constexpr std::size_t max_tries_per_group = 64; // each try costs a fingerprint
 
 bool is_drum_stem(StemType stem_type)
 {
@@ -93,10 +98,11 @@ std::size_t decay_end(const StemFeatures& features, std::size_t first, std::size
     return limit;
 }
 
-// One sound of the part: a key, and for keys played both loud and soft, one of the two.
+// One sound of a part: a key, and for keys played both loud and soft (velocities 24 or more apart),
+// which of the two.
 using Sound = std::pair<int, bool>;
 
-std::map<Sound, std::vector<std::size_t>> sounds_of(std::span<const StemHit> hits, bool split_velocities)
+std::vector<Sound> sound_of_each_hit(std::span<const StemHit> hits)
 {
     std::map<int, std::pair<int, int>> velocity_range;
     for (const StemHit& hit : hits)
@@ -105,45 +111,110 @@ std::map<Sound, std::vector<std::size_t>> sounds_of(std::span<const StemHit> hit
         found->second.first = std::min(found->second.first, hit.velocity);
         found->second.second = std::max(found->second.second, hit.velocity);
     }
-    std::map<Sound, std::vector<std::size_t>> sounds;
-    for (std::size_t i = 0; i < hits.size(); ++i)
+    std::vector<Sound> sounds;
+    for (const StemHit& hit : hits)
     {
-        const auto [softest, loudest] = velocity_range.at(hits[i].key);
-        const bool loud = split_velocities && loudest - softest >= velocity_split &&
-                          2 * hits[i].velocity >= softest + loudest;
-        sounds[{hits[i].key, loud}].push_back(i);
-    }
-    for (auto& [sound, members] : sounds)
-    {
-        std::stable_sort(members.begin(), members.end(),
-                         [hits](std::size_t a, std::size_t b)
-                         { return solitude(hits, a) > solitude(hits, b); });
+        const auto [softest, loudest] = velocity_range.at(hit.key);
+        sounds.emplace_back(hit.key,
+                            loudest - softest >= velocity_split && 2 * hit.velocity >= softest + loudest);
     }
     return sounds;
 }
 
-// The hits to cut: the most solitary take of every sound, then further takes in turn while there
-// are fewer than `wanted`, never more than `limit`.
-std::vector<std::pair<Sound, std::size_t>>
-takes_in_turn(const std::map<Sound, std::vector<std::size_t>>& sounds, std::size_t wanted, std::size_t limit)
+// What a cut at this hit holds: the sounds struck with it, its own among them.
+std::set<Sound> sounds_struck_with(std::span<const StemHit> hits, std::span<const Sound> sounds,
+                                   std::size_t index)
 {
-    std::vector<std::pair<Sound, std::size_t>> takes;
-    for (std::size_t round = 0; round == 0 || takes.size() < wanted; ++round)
+    std::set<Sound> struck;
+    for (std::size_t i = 0; i < hits.size(); ++i)
     {
-        const std::size_t before = takes.size();
-        for (const auto& [sound, members] : sounds)
+        if (std::abs(hits[i].time - hits[index].time) < same_moment_seconds)
         {
-            if (round < members.size() && takes.size() < limit && (round == 0 || takes.size() < wanted))
-            {
-                takes.emplace_back(sound, members[round]);
-            }
-        }
-        if (takes.size() == before)
-        {
-            break;
+            struck.insert(sounds[i]);
         }
     }
-    return takes;
+    return struck;
+}
+
+// "Kick", or "Kick + Closed Hat" for sounds that are always struck together.
+std::string name_of(const std::set<Sound>& struck)
+{
+    std::set<int> keys;
+    for (const Sound& sound : struck)
+    {
+        keys.insert(sound.first);
+    }
+    std::string name;
+    for (const int key : keys)
+    {
+        name += (name.empty() ? "" : " + ") + drum_sound_name(key);
+    }
+    return name;
+}
+
+// The hits of each group, most solitary first: one group per sound with drum keys, otherwise one
+// group of every hit.
+std::vector<std::vector<std::size_t>> hits_to_try(std::span<const StemHit> hits,
+                                                  std::span<const Sound> sounds, bool by_sound)
+{
+    std::map<Sound, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+    {
+        groups[by_sound ? sounds[i] : Sound{StemHit::none_key, false}].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> ordered;
+    for (auto& [sound, members] : groups)
+    {
+        std::stable_sort(members.begin(), members.end(),
+                         [hits](std::size_t a, std::size_t b)
+                         { return solitude(hits, a) > solitude(hits, b); });
+        ordered.push_back(std::move(members));
+    }
+    return ordered;
+}
+
+bool sounds_like_any(const DetectedClip& clip, const std::vector<DetectedClip>& kept)
+{
+    return std::any_of(
+        kept.begin(), kept.end(),
+        [&](const DetectedClip& other)
+        { return dsp::cosine_similarity(clip.signature, other.signature) >= same_sound_similarity; });
+}
+
+std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<const StemHit> hits,
+                                         const StemHit& hit)
+{
+    const StemFeatures& features = stem.features;
+    const double rate = features.sample_rate();
+    const double centre = hit.time + (attack_after_seconds - attack_before_seconds) / 2.0;
+    const auto attack =
+        dsp::attack_start(features.samples({0, features.sample_count()}), features.sample_rate(), centre,
+                          (attack_after_seconds + attack_before_seconds) / 2.0);
+    if (!attack)
+    {
+        return std::nullopt;
+    }
+    const double start = static_cast<double>(attack->start) / rate;
+    const double limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
+                                   start + longest_one_shot_seconds, features.duration()});
+    const SampleRange reach = features.slice(start, limit);
+    if (reach.empty())
+    {
+        return std::nullopt;
+    }
+    const SampleRange range{reach.first, decay_end(features, reach.first, reach.last)};
+    DetectedClip clip;
+    clip.source_path = stem.source_path;
+    clip.stem_type = stem.stem_type;
+    clip.kind = SamplerClipKind::ONE_SHOT;
+    clip.section_label = "one_shots";
+    clip.start_time = start;
+    clip.end_time = static_cast<double>(range.last) / rate;
+    clip.start_beat = start / stem.beat_length;
+    clip.length_beats = (clip.end_time - start) / stem.beat_length;
+    clip.confidence = std::min(1.0, 0.35 + features.rms(range) / std::max(stem.level, 1e-08) * 0.45);
+    clip.signature = features.fingerprint(range);
+    return clip;
 }
 
 } // namespace
@@ -179,7 +250,7 @@ std::vector<StemHit> hits_from_audio(const StemFeatures& features)
         {
             continue;
         }
-        const double time = static_cast<double>(*attack) / features.sample_rate();
+        const double time = static_cast<double>(attack->start) / features.sample_rate();
         const double peak = peak_level(features.samples(features.slice(time, time + audio_velocity_seconds)));
         hits.push_back({time, StemHit::none_key, 0});
         peaks.push_back(peak);
@@ -208,50 +279,44 @@ std::string drum_sound_name(int key)
 
 std::vector<DetectedClip> one_shot_candidates(const StemContext& stem, std::span<const StemHit> hits)
 {
-    const bool drums = is_drum_stem(stem.stem_type);
-    const StemFeatures& features = stem.features;
-    const std::span<const float> mono = features.samples({0, features.sample_count()});
-    const double rate = features.sample_rate();
-    const auto takes = takes_in_turn(sounds_of(hits, drums), drums ? min_drum_one_shots : max_other_one_shots,
-                                     drums ? max_drum_one_shots : max_other_one_shots);
-
+    const bool by_sound = is_drum_stem(stem.stem_type) &&
+                          std::any_of(hits.begin(), hits.end(),
+                                      [](const StemHit& hit) { return hit.key != StemHit::none_key; });
+    const std::size_t limit = is_drum_stem(stem.stem_type) ? max_drum_one_shots : max_other_one_shots;
+    const std::vector<Sound> sounds = sound_of_each_hit(hits);
+    std::set<std::set<Sound>> cut;
     std::map<std::string, int> numbers;
     std::vector<DetectedClip> clips;
-    for (const auto& [sound, index] : takes)
+    for (const std::vector<std::size_t>& group : hits_to_try(hits, sounds, by_sound))
     {
-        const StemHit& hit = hits[index];
-        const double centre = hit.time + (attack_after_seconds - attack_before_seconds) / 2.0;
-        const auto attack = dsp::attack_start(mono, features.sample_rate(), centre,
-                                              (attack_after_seconds + attack_before_seconds) / 2.0);
-        if (!attack)
+        std::size_t tried = 0;
+        for (const std::size_t index : group)
         {
-            continue;
+            if (clips.size() >= limit || ++tried > max_tries_per_group)
+            {
+                break;
+            }
+            // A sound never heard alone is already on the pad of the sound it is struck with.
+            const std::set<Sound> struck = sounds_struck_with(hits, sounds, index);
+            if (by_sound && cut.contains(struck))
+            {
+                continue;
+            }
+            std::optional<DetectedClip> clip = cut_one_shot(stem, hits, hits[index]);
+            if (!clip || (!by_sound && sounds_like_any(*clip, clips)))
+            {
+                continue;
+            }
+            const std::string sound_name =
+                by_sound ? name_of(struck) : fmt::format("{} One-Shot", stem_label(stem.stem_type));
+            clip->role = fmt::format("{} {:02}", sound_name, ++numbers[sound_name]);
+            clips.push_back(std::move(*clip));
+            cut.insert(struck);
+            if (by_sound)
+            {
+                break;
+            }
         }
-        const double start = static_cast<double>(*attack) / rate;
-        const double limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
-                                       start + longest_one_shot_seconds, features.duration()});
-        const SampleRange reach = features.slice(start, limit);
-        if (reach.empty())
-        {
-            continue;
-        }
-        const SampleRange range{reach.first, decay_end(features, reach.first, reach.last)};
-        const std::string sound_name = drums && sound.first != StemHit::none_key
-                                           ? drum_sound_name(sound.first)
-                                           : fmt::format("{} One-Shot", stem_label(stem.stem_type));
-        DetectedClip clip;
-        clip.source_path = stem.source_path;
-        clip.stem_type = stem.stem_type;
-        clip.kind = SamplerClipKind::ONE_SHOT;
-        clip.section_label = "one_shots";
-        clip.start_time = start;
-        clip.end_time = static_cast<double>(range.last) / rate;
-        clip.start_beat = start / stem.beat_length;
-        clip.length_beats = (clip.end_time - start) / stem.beat_length;
-        clip.confidence = std::min(1.0, 0.35 + features.rms(range) / std::max(stem.level, 1e-08) * 0.45);
-        clip.role = fmt::format("{} {:02}", sound_name, ++numbers[sound_name]);
-        clip.signature = features.fingerprint(range);
-        clips.push_back(std::move(clip));
     }
     return clips;
 }
