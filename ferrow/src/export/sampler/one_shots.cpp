@@ -32,6 +32,11 @@ constexpr int velocity_split = 24;
 constexpr double audio_hit_gap_seconds = 0.08;
 constexpr double audio_velocity_seconds = 0.03;
 constexpr double same_sound_similarity = 0.965;
+constexpr double min_hit_seconds = 0.03; // the shortest a one-shot gets before another attack ends it
+constexpr double scan_window_seconds = 0.01;
+constexpr double scan_step_seconds = 0.0025;
+constexpr double min_attack_ratio = 2.0;
+constexpr double min_share_of_hit_rise = 0.25;
 constexpr std::size_t max_tries_per_group = 64; // each try costs a fingerprint
 
 bool is_drum_stem(StemType stem_type)
@@ -77,6 +82,31 @@ double next_hit_after(std::span<const StemHit> hits, double time)
         }
     }
     return next;
+}
+
+// The next attack the stem holds after a hit that starts at `start` with `rise`, before `limit`: hits
+// the listed ones miss (a soft hat after a kick, notes the MIDI part lacks) still end the one-shot.
+double next_heard_attack(const StemFeatures& features, double start, double rise, double limit)
+{
+    // Windows of 10 ms: shorter ones see the cycles of a low kick as attacks of their own.
+    const double rate = features.sample_rate();
+    const auto window = static_cast<std::size_t>(scan_window_seconds * rate);
+    const auto step = static_cast<std::size_t>(scan_step_seconds * rate);
+    const auto last = static_cast<std::size_t>(std::max(0.0, limit * rate));
+    for (auto at = static_cast<std::size_t>((start + min_hit_seconds) * rate); at + window <= last;
+         at += step)
+    {
+        const double before = features.rms({at - window, at});
+        const double after = features.rms({at, at + window});
+        if (after >= min_attack_ratio * before && after - before >= min_share_of_hit_rise * rise)
+        {
+            const auto attack =
+                dsp::attack_start(features.samples({0, features.sample_count()}), features.sample_rate(),
+                                  static_cast<double>(at) / rate, scan_window_seconds);
+            return static_cast<double>(attack ? std::min(attack->start, at) : at) / rate;
+        }
+    }
+    return limit + next_hit_guard_seconds;
 }
 
 // Where the sound started at `first` has died away: the first 5 ms block after its loudest that is
@@ -195,8 +225,11 @@ std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<cons
         return std::nullopt;
     }
     const double start = static_cast<double>(attack->start) / rate;
-    const double limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
-                                   start + longest_one_shot_seconds, features.duration()});
+    const double listed_limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
+                                          start + longest_one_shot_seconds, features.duration()});
+    const double limit =
+        std::min(listed_limit,
+                 next_heard_attack(features, start, attack->rise, listed_limit) - next_hit_guard_seconds);
     const SampleRange reach = features.slice(start, limit);
     if (reach.empty())
     {

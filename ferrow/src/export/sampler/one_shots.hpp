@@ -40,16 +40,17 @@ constexpr std::size_t max_drum_one_shots = 16;
 constexpr std::size_t max_other_one_shots = 4;
 
 // On drum and percussion stems with MIDI every distinct sound (drum key, and loud and soft takes
-// apart where its velocities differ by 24 or more) gets one one-shot, where it is most alone (longest
-// before the next hit, then after the last, no other key struck with it), at most 16, named
-// "{Sound} {nn}" ("Kick 01", "Closed Hat 02"); a take holding the same sounds struck together as an
-// earlier one is passed over, and sounds never heard alone are named together ("Kick + Closed Hat"). Without
-// drum keys the most solitary hits are taken, one per sound that does not repeat an earlier one (fingerprint
-// similarity below 0.965), at most 16 on drum and percussion stems and 4 on others, "{Stem} One-Shot {nn}".
-// Each starts on its attack in the audio within 5 ms before to 15 ms after the hit (a hit with no attack
-// there is not in this stem and is passed over) and ends where the sound has fallen 50 dB below its peak, 2
-// ms before the next hit or 4 s on, whichever comes first. Section "one_shots"; confidence 0.35 + 0.45 × RMS
-// / level, at most 1.
+// apart where its velocities differ by 24 or more) gets one one-shot, where it is most alone
+// (longest before the next hit, then after the last, no other key struck with it), at most 16,
+// named "{Sound} {nn}" ("Kick 01", "Closed Hat 02"); a take holding the same sounds struck together
+// as an earlier one is passed over, and sounds never heard alone are named together ("Kick + Closed
+// Hat"). Without drum keys the most solitary hits are taken, one per sound that does not repeat an
+// earlier one (fingerprint similarity below 0.965), at most 16 on drum and percussion stems and 4 on
+// others, "{Stem} One-Shot {nn}". Each starts on its attack in the audio within 5 ms before to 15 ms
+// after the hit (a hit with no attack there is not in this stem and is passed over) and ends where
+// the sound has fallen 50 dB below its peak, 2 ms before the next listed hit or the next attack heard
+// in the stem (at least a quarter of its own, 30 ms on or later), or 4 s on, whichever comes first.
+// Section "one_shots"; confidence 0.35 + 0.45 × RMS / level, at most 1.
 std::vector<DetectedClip> one_shot_candidates(const StemContext& stem, std::span<const StemHit> hits);
 
 } // namespace ferrow::sampler
