@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace ferrow::dsp
 {
@@ -109,14 +110,30 @@ std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate,
 {
     const auto centre = static_cast<std::ptrdiff_t>(std::llround(around_seconds * sample_rate));
     const auto reach = static_cast<std::ptrdiff_t>(reach_seconds * sample_rate);
-    const auto rise = strongest_attack(mono, centre, reach, sample_rate);
+    // The search reads the first difference of the signal: every attack is a burst of high
+    // frequencies, while the cycles of a low note still ringing would look like rises of their own.
+    const auto margin = static_cast<std::ptrdiff_t>((rise_seconds + background_seconds) * sample_rate) + 1;
+    const std::ptrdiff_t offset = std::max<std::ptrdiff_t>(1, centre - reach - margin);
+    const std::ptrdiff_t end =
+        std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(mono.size()), centre + reach + margin);
+    if (end <= offset)
+    {
+        return std::nullopt;
+    }
+    std::vector<float> edges(static_cast<std::size_t>(end - offset));
+    for (std::ptrdiff_t i = offset; i < end; ++i)
+    {
+        edges[static_cast<std::size_t>(i - offset)] =
+            mono[static_cast<std::size_t>(i)] - mono[static_cast<std::size_t>(i - 1)];
+    }
+    const auto rise = strongest_attack(edges, centre - offset, reach, sample_rate);
     if (!rise)
     {
         return std::nullopt;
     }
     const auto lead = static_cast<std::ptrdiff_t>(lead_seconds * sample_rate);
-    const std::ptrdiff_t start = std::max<std::ptrdiff_t>(0, first_sound(mono, rise->at, sample_rate) - lead);
-    return Attack{static_cast<std::size_t>(start), rise->step};
+    const std::ptrdiff_t first = first_sound(edges, rise->at, sample_rate) + offset;
+    return Attack{static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, first - lead)), rise->step};
 }
 
 } // namespace ferrow::dsp

@@ -84,7 +84,8 @@ double next_hit_after(std::span<const StemHit> hits, double time)
     return next;
 }
 
-// The next attack the stem holds after a hit that starts at `start` with `rise`, before `limit`: hits
+// The next attack the stem holds after a hit that starts at `start` and rises by `rise` (RMS over
+// 10 ms after its start minus the 10 ms before), before `limit`: hits
 // the listed ones miss (a soft hat after a kick, notes the MIDI part lacks) still end the one-shot.
 double next_heard_attack(const StemFeatures& features, double start, double rise, double limit)
 {
@@ -227,9 +228,11 @@ std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<cons
     const double start = static_cast<double>(attack->start) / rate;
     const double listed_limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
                                           start + longest_one_shot_seconds, features.duration()});
-    const double limit =
-        std::min(listed_limit,
-                 next_heard_attack(features, start, attack->rise, listed_limit) - next_hit_guard_seconds);
+    const auto window = static_cast<std::size_t>(scan_window_seconds * rate);
+    const double own_rise = features.rms({attack->start, attack->start + window}) -
+                            features.rms({attack->start - std::min(attack->start, window), attack->start});
+    const double limit = std::min(listed_limit, next_heard_attack(features, start, own_rise, listed_limit) -
+                                                    next_hit_guard_seconds);
     const SampleRange reach = features.slice(start, limit);
     if (reach.empty())
     {
