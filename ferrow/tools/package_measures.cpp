@@ -10,6 +10,13 @@ namespace
 {
 
 constexpr double step_window_seconds = 0.005;
+
+struct Seams
+{
+    std::vector<double> wraps;
+    std::vector<double> faded_wraps;
+    std::vector<double> inner;
+};
 constexpr double same_moment_seconds = 0.010;
 constexpr double sounding_db = -40.0;
 
@@ -39,15 +46,6 @@ double rms(std::span<const float> samples, std::ptrdiff_t first, std::ptrdiff_t 
 double db(double ratio)
 {
     return 20.0 * std::log10(std::max(ratio, 1e-9));
-}
-
-// The level step at sample `at` of `audio`, where `after` follows it (the loop's start at its wrap).
-double level_step(std::span<const float> before, std::ptrdiff_t before_end, std::span<const float> after,
-                  std::ptrdiff_t after_start, std::ptrdiff_t window)
-{
-    const double level_before = rms(before, before_end - window, before_end);
-    const double level_after = rms(after, after_start, after_start + window);
-    return db((level_after + 1e-9) / (level_before + 1e-9));
 }
 
 double median(std::vector<double> values)
@@ -120,22 +118,63 @@ void measure_one_shot(const MeasuredClip& clip, PackageMeasures& measures)
     }
 }
 
-void measure_seam(const MeasuredClip& clip, double seconds_per_beat, int beats_per_bar,
-                  std::vector<double>& wraps, std::vector<double>& inner)
+// How far the level dips at a joint: the quietest 1 ms within 5 ms of it against the level of the
+// 40 ms around it, in dB. `around` holds 20 ms before the joint, then 20 ms after it.
+double joint_dip(std::span<const float> around, int sample_rate)
+{
+    const auto millisecond = static_cast<std::ptrdiff_t>(sample_rate / 1000);
+    const auto joint = static_cast<std::ptrdiff_t>(around.size() / 2);
+    const double level = rms(around, 0, static_cast<std::ptrdiff_t>(around.size()));
+    double quietest = level;
+    for (std::ptrdiff_t at = joint - 5 * millisecond; at < joint + 5 * millisecond; at += millisecond / 4)
+    {
+        quietest = std::min(quietest, rms(around, at, at + millisecond));
+    }
+    return db((quietest + 1e-9) / (level + 1e-9));
+}
+
+// The 20 ms on each side of `at` in `audio`, the loop read round and round.
+std::vector<float> around_joint(std::span<const float> audio, std::ptrdiff_t at, std::ptrdiff_t half)
+{
+    std::vector<float> samples;
+    const auto size = static_cast<std::ptrdiff_t>(audio.size());
+    for (std::ptrdiff_t i = at - half; i < at + half; ++i)
+    {
+        samples.push_back(audio[static_cast<std::size_t>(((i % size) + size) % size)]);
+    }
+    return samples;
+}
+
+// What 5 ms linear fades at both ends would have made of the same clip.
+std::vector<float> with_fades(std::span<const float> audio, int sample_rate)
+{
+    std::vector<float> faded(audio.begin(), audio.end());
+    const auto fade = std::min<std::size_t>(static_cast<std::size_t>(sample_rate / 200), faded.size() / 2);
+    for (std::size_t i = 0; i < fade; ++i)
+    {
+        const auto gain = static_cast<float>(static_cast<double>(i) / static_cast<double>(fade - 1));
+        faded[i] *= gain;
+        faded[faded.size() - 1 - i] *= gain;
+    }
+    return faded;
+}
+
+void measure_seam(const MeasuredClip& clip, double seconds_per_beat, int beats_per_bar, Seams& seams)
 {
     const std::span<const float> audio = clip.clip_audio;
-    const auto window = static_cast<std::ptrdiff_t>(step_window_seconds * clip.sample_rate);
+    const auto half = static_cast<std::ptrdiff_t>(0.02 * clip.sample_rate);
     const auto size = static_cast<std::ptrdiff_t>(audio.size());
-    if (size < 4 * window)
+    if (size < 4 * half)
     {
         return;
     }
-    wraps.push_back(level_step(audio, size, audio, 0, window));
+    seams.wraps.push_back(joint_dip(around_joint(audio, 0, half), clip.sample_rate));
+    seams.faded_wraps.push_back(
+        joint_dip(around_joint(with_fades(audio, clip.sample_rate), 0, half), clip.sample_rate));
     const double bar = seconds_per_beat * beats_per_bar * clip.sample_rate;
     for (double at = bar; at < static_cast<double>(size) - bar / 2.0; at += bar)
     {
-        const auto line = static_cast<std::ptrdiff_t>(std::lround(at));
-        inner.push_back(level_step(audio, line, audio, line, window));
+        seams.inner.push_back(joint_dip(around_joint(audio, std::lround(at), half), clip.sample_rate));
     }
 }
 
@@ -146,8 +185,7 @@ PackageMeasures measure_package(std::span<const MeasuredClip> clips, std::span<c
                                 const std::vector<std::vector<std::string>>& bank_names)
 {
     PackageMeasures measures;
-    std::vector<double> wraps;
-    std::vector<double> inner;
+    Seams seams;
     for (const MeasuredClip& clip : clips)
     {
         if (clip.kind == "loop")
@@ -158,7 +196,7 @@ PackageMeasures measure_package(std::span<const MeasuredClip> clips, std::span<c
             measures.loops_on_bar += on_bar ? 1U : 0U;
             measures.whole_bar_loops += on_bar && std::abs(bars - std::round(bars)) < 1e-3 ? 1U : 0U;
             measures.half_silent_loops_and_fills += half_silent(clip, seconds_per_beat) ? 1U : 0U;
-            measure_seam(clip, seconds_per_beat, beats_per_bar, wraps, inner);
+            measure_seam(clip, seconds_per_beat, beats_per_bar, seams);
         }
         else if (clip.kind == "fill" || clip.kind == "transition")
         {
@@ -187,8 +225,9 @@ PackageMeasures measure_package(std::span<const MeasuredClip> clips, std::span<c
             measures.duplicate_names += count > 1 ? count : 0;
         }
     }
-    measures.median_wrap_step_db = median(wraps);
-    measures.median_inner_step_db = median(inner);
+    measures.median_wrap_dip_db = median(seams.wraps);
+    measures.median_faded_wrap_dip_db = median(seams.faded_wraps);
+    measures.median_inner_dip_db = median(seams.inner);
     return measures;
 }
 

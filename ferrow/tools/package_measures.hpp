@@ -42,9 +42,13 @@ struct PackageMeasures
     std::size_t one_shots_cut_sounding = 0; // ending above −40 dB of its peak, not before a next hit
     std::size_t half_silent_loops_and_fills = 0;
     std::size_t half_silent_one_shots = 0;
-    std::size_t duplicate_names = 0;   // pads whose name another pad of the same bank has too
-    double median_wrap_step_db = 0.0;  // level step across the loop's wrap
-    double median_inner_step_db = 0.0; // the same step across the loop's own inner bar lines
+    std::size_t duplicate_names = 0; // pads whose name another pad of the same bank has too
+    // The seam: how far the level dips at the loop's wrap (the quietest 1 ms within 5 ms of it
+    // against the 40 ms around it, dB), at the loop's own inner bar lines, and at the wrap of the same
+    // clips with 5 ms linear fades at both ends.
+    double median_wrap_dip_db = 0.0;
+    double median_inner_dip_db = 0.0;
+    double median_faded_wrap_dip_db = 0.0;
 };
 
 inline constexpr double bar_tolerance_seconds = 0.010;
