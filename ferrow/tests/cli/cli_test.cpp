@@ -177,10 +177,11 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
                  "stems/01_drums.wav", "stems/02_bass.wav", "stems/03_keyboard.wav"}));
 
     const models::Json manifest = read_json(reports_ / "manifest.json");
-    EXPECT_EQ(keys_of(manifest),
-              (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
-                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr",
-                       "stems", "midi_files", "generated_stems", "warnings", "features_invoked"}));
+    EXPECT_EQ(
+        keys_of(manifest),
+        (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
+                 "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr", "stems",
+                 "midi_files", "generated_stems", "warnings", "features_invoked", "bar_times"}));
     EXPECT_EQ(manifest["song_title"], "Demo Song");
     EXPECT_NEAR(manifest["bpm"].get<double>(), song.truth.bpm, 0.5);
     const double offset = manifest["offset_seconds"].get<double>();
@@ -188,6 +189,16 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     EXPECT_EQ(manifest["offset_samples"].get<std::int64_t>(), std::llrint(offset * 48000.0));
     EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
     EXPECT_EQ(manifest["target_sr"], 48000);
+    // every bar line of the song, in the trimmed stems' seconds and on the bar's first sound
+    const auto bar_times = manifest["bar_times"].get<std::vector<double>>();
+    ASSERT_EQ(bar_times.size(), song.truth.bar_downbeat_times.size() + 1)
+        << "the last bar's closing line too";
+    for (std::size_t i = 0; i < song.truth.bar_downbeat_times.size(); ++i)
+    {
+        const double truth = song.truth.bar_downbeat_times[i] - offset;
+        EXPECT_LE(bar_times[i], truth + 1e-4) << "bar " << i + 1;
+        EXPECT_GE(bar_times[i], truth - 0.002) << "bar " << i + 1;
+    }
     const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
                                                                     {"01_drums.wav", "drums"},
                                                                     {"02_bass.wav", "bass"},
