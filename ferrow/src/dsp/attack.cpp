@@ -13,8 +13,8 @@ namespace
 // An attack must rise this far above what sounds before it, and above −60 dB, to count.
 constexpr double min_attack_ratio = 2.0;
 constexpr double min_attack_level = 1e-3;
-constexpr double rise_seconds = 0.003;       // the sound just after a candidate attack
-constexpr double background_seconds = 0.005; // the sound just before it
+constexpr double rise_seconds = 0.003;      // the sound just after a candidate attack
+constexpr double background_seconds = 0.02; // the sound just before it: a period of the lowest notes
 constexpr double step_seconds = 0.0005;
 // The first sound is where the attack has climbed this share of the way from the background to its
 // peak; the line goes a little before it, so a clip cut there starts on silence, not mid-attack.

@@ -11,7 +11,7 @@ namespace ferrow::dsp
 
 // The strongest attack whose rise begins within ±`reach_seconds` of `around_seconds` in `mono`: the
 // place where the first difference of the signal (its high frequencies, so the cycles of a low note
-// do not count) steps most from its level over the 5 ms before to its level over the 3 ms after,
+// do not count) steps most from its level over the 20 ms before to its level over the 3 ms after,
 // where the level after is at least −60 dBFS and twice the level before. Its start is the first sample that
 // climbs 5 % of the way from the background to the attack's peak, moved 0.5 ms earlier, so a cut
 // there opens at most about 1 ms before the first sound and never after it. None when nothing near
