@@ -63,7 +63,7 @@ void print_measures(const fixtures::PackageMeasures& m, const std::string& label
         "  seam: level dip at the wrap {:+.1f} dB, at inner bar lines {:+.1f} dB, with 5 ms fades {:+.1f} dB"
         " (medians)\n",
         m.median_wrap_dip_db, m.median_inner_dip_db, m.median_faded_wrap_dip_db);
-    fmt::print("ROW | {} | {}/{} | {}/{} | {}/{} | {} | {}/{} | {}/{} | {} | {} | {} | {:+.1f} / {:+.1f}\n",
+    fmt::print("ROW | {} | {}/{} | {}/{} | {}/{} | {} | {}/{} | {}/{} | {} | {} | {} | {:+.1f} / {:+.1f} / {:+.1f}\n",
                label, m.loops_on_bar, m.loops, m.whole_bar_loops, m.loops, m.fills_ending_on_bar, m.fills,
                m.drum_one_shots, m.one_shots_on_attack, m.one_shots, m.one_shots_single_hit, m.one_shots,
                m.one_shots_cut_sounding, m.half_silent_loops_and_fills, m.duplicate_names,
