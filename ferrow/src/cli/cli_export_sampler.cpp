@@ -3,6 +3,7 @@
 #include "cli/cli_command.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "export/sampler/sampler_export.hpp"
 #include "models/reporting.hpp"
 #include "pipeline/pipeline.hpp"
@@ -25,18 +26,23 @@ struct ExportSamplerOptions
     bool process_first = false;
 };
 
+// Nothing is created before the song is known to be there: a mistyped folder stays absent.
 std::optional<models::ProcessingManifest> manifest_for_export(const ExportSamplerOptions& options,
                                                               const config::TavrinPrepConfig& config)
 {
     if (options.process_first)
     {
+        discovery::require_song_audio(config.source_dir);
+        config.ensure_output_dirs();
         return pipeline::run_pipeline(config);
     }
+    discovery::require_folder(config.source_dir);
     const std::filesystem::path path = config.reports_dir() / "manifest.json";
     if (!std::filesystem::exists(path))
     {
         return std::nullopt;
     }
+    config.ensure_output_dirs();
     return reporting::read_manifest(path);
 }
 
@@ -45,7 +51,6 @@ int run_export_sampler(const ExportSamplerOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.detect_sections = true;
     config.export_sampler = false; // this command exports once the manifest is there
-    config.ensure_output_dirs();
     const auto manifest = manifest_for_export(options, config);
     if (!manifest)
     {

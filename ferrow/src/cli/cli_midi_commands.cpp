@@ -4,6 +4,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
 
@@ -24,17 +25,25 @@ struct MidiFeatureOptions
     bool apply = false;
 };
 
-// The song folder's files, once the output folders exist.
-models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config)
+// The song folder's files, once it is known to hold MIDI files (and audio for a tempo, when
+// `needs_tempo`) and its output folders exist.
+models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config, bool needs_tempo)
 {
+    discovery::require_folder(config.source_dir);
+    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
+    if (needs_tempo)
+    {
+        discovery::require_audio(inventory);
+    }
+    discovery::require_midi(inventory);
     config.ensure_output_dirs();
-    return discovery::discover_project(config.source_dir);
+    return inventory;
 }
 
 int run_repair(const MidiFeatureOptions& options)
 {
     const config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
-    const models::ProjectInventory inventory = prepared_inventory(config);
+    const models::ProjectInventory inventory = prepared_inventory(config, false);
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();
@@ -60,7 +69,7 @@ int run_requantize(const MidiFeatureOptions& options)
 {
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.requantize_mode = options.mode;
-    const models::ProjectInventory inventory = prepared_inventory(config);
+    const models::ProjectInventory inventory = prepared_inventory(config, true);
     const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
     for (const auto& file : inventory.midi_files)
     {
