@@ -54,14 +54,12 @@ TEST_P(SamplerQuality, ClipsSitOnTheSongsBarLinesAndHits)
     EXPECT_EQ(m.fills_ending_on_bar, m.fills);
     EXPECT_EQ(m.half_silent_loops_and_fills, 0U);
     EXPECT_EQ(m.duplicate_names, 0U);
-    // kick, snare and the hats: each sound the part plays on its own, or with what it always sounds with
-    EXPECT_GE(m.drum_one_shots, 3U);
+    // with MIDI each sound the part plays on its own, or with what it always sounds with (kick, snare,
+    // hat); from the audio alone the hits that sound different
+    EXPECT_GE(m.drum_one_shots, GetParam().spec.write_midi ? 3U : 2U);
     EXPECT_EQ(m.one_shots_cut_sounding, 0U);
-    if (GetParam().spec.write_midi)
-    {
-        EXPECT_EQ(m.one_shots_on_attack, m.one_shots);
-        EXPECT_EQ(m.one_shots_single_hit, m.one_shots);
-    }
+    EXPECT_EQ(m.one_shots_on_attack, m.one_shots);
+    EXPECT_EQ(m.one_shots_single_hit, m.one_shots);
     // Seamless wraps: the generated parts rest briefly before every bar line, so the level dips there
     // anyway; the wrap dips like those inner bar lines, not into the silence 5 ms fades would leave.
     EXPECT_GT(m.median_wrap_dip_db, m.median_inner_dip_db - 8.0);

@@ -33,10 +33,8 @@ constexpr double audio_hit_gap_seconds = 0.08;
 constexpr double audio_velocity_seconds = 0.03;
 constexpr double same_sound_similarity = 0.965;
 constexpr double min_hit_seconds = 0.03; // the shortest a one-shot gets before another attack ends it
-constexpr double scan_window_seconds = 0.01;
-constexpr double scan_step_seconds = 0.0025;
-constexpr double min_attack_ratio = 2.0;
-constexpr double min_share_of_hit_rise = 0.25;
+constexpr double scan_step_seconds = 0.01;
+constexpr double min_share_of_hit_rise = 0.1;
 constexpr std::size_t max_tries_per_group = 64; // each try costs a fingerprint
 
 bool is_drum_stem(StemType stem_type)
@@ -84,27 +82,20 @@ double next_hit_after(std::span<const StemHit> hits, double time)
     return next;
 }
 
-// The next attack the stem holds after a hit that starts at `start` and rises by `rise` (RMS over
-// 10 ms after its start minus the 10 ms before), before `limit`: hits
-// the listed ones miss (a soft hat after a kick, notes the MIDI part lacks) still end the one-shot.
+// The next attack the stem holds after a hit that starts at `start` and rises by `rise` (as
+// dsp::attack_start measures it), before `limit`: hits the listed ones miss (a soft hat over a ringing
+// kick, notes the MIDI part lacks) still end the one-shot.
 double next_heard_attack(const StemFeatures& features, double start, double rise, double limit)
 {
-    // Windows of 10 ms: shorter ones see the cycles of a low kick as attacks of their own.
-    const double rate = features.sample_rate();
-    const auto window = static_cast<std::size_t>(scan_window_seconds * rate);
-    const auto step = static_cast<std::size_t>(scan_step_seconds * rate);
-    const auto last = static_cast<std::size_t>(std::max(0.0, limit * rate));
-    for (auto at = static_cast<std::size_t>((start + min_hit_seconds) * rate); at + window <= last;
-         at += step)
+    const std::span<const float> mono = features.samples({0, features.sample_count()});
+    for (double centre = start + min_hit_seconds + scan_step_seconds / 2.0; centre < limit;
+         centre += scan_step_seconds)
     {
-        const double before = features.rms({at - window, at});
-        const double after = features.rms({at, at + window});
-        if (after >= min_attack_ratio * before && after - before >= min_share_of_hit_rise * rise)
+        const auto attack = dsp::attack_start(mono, features.sample_rate(), centre, scan_step_seconds / 2.0);
+        const double at = attack ? static_cast<double>(attack->start) / features.sample_rate() : 0.0;
+        if (attack && attack->rise >= min_share_of_hit_rise * rise && at > start + min_hit_seconds)
         {
-            const auto attack =
-                dsp::attack_start(features.samples({0, features.sample_count()}), features.sample_rate(),
-                                  static_cast<double>(at) / rate, scan_window_seconds);
-            return static_cast<double>(attack ? std::min(attack->start, at) : at) / rate;
+            return at;
         }
     }
     return limit + next_hit_guard_seconds;
@@ -228,17 +219,19 @@ std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<cons
     const double start = static_cast<double>(attack->start) / rate;
     const double listed_limit = std::min({next_hit_after(hits, hit.time) - next_hit_guard_seconds,
                                           start + longest_one_shot_seconds, features.duration()});
-    const auto window = static_cast<std::size_t>(scan_window_seconds * rate);
-    const double own_rise = features.rms({attack->start, attack->start + window}) -
-                            features.rms({attack->start - std::min(attack->start, window), attack->start});
-    const double limit = std::min(listed_limit, next_heard_attack(features, start, own_rise, listed_limit) -
-                                                    next_hit_guard_seconds);
+    const double limit =
+        std::min(listed_limit,
+                 next_heard_attack(features, start, attack->rise, listed_limit) - next_hit_guard_seconds);
     const SampleRange reach = features.slice(start, limit);
     if (reach.empty())
     {
         return std::nullopt;
     }
     const SampleRange range{reach.first, decay_end(features, reach.first, reach.last)};
+    if (static_cast<double>(range.size()) < min_hit_seconds * rate)
+    {
+        return std::nullopt; // a click, or a song's last breath, not a hit to play
+    }
     DetectedClip clip;
     clip.source_path = stem.source_path;
     clip.stem_type = stem.stem_type;

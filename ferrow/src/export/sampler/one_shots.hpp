@@ -49,7 +49,8 @@ constexpr std::size_t max_other_one_shots = 4;
 // others, "{Stem} One-Shot {nn}". Each starts on its attack in the audio within 5 ms before to 15 ms
 // after the hit (a hit with no attack there is not in this stem and is passed over) and ends where
 // the sound has fallen 50 dB below its peak, 2 ms before the next listed hit or the next attack heard
-// in the stem (at least a quarter of its own, 30 ms on or later), or 4 s on, whichever comes first.
+// in the stem (at least a tenth of its own, 30 ms on or later), or 4 s on, whichever comes first;
+// one that would last less than 30 ms is no hit to play and is passed over.
 // Section "one_shots"; confidence 0.35 + 0.45 × RMS / level, at most 1.
 std::vector<DetectedClip> one_shot_candidates(const StemContext& stem, std::span<const StemHit> hits);
 
