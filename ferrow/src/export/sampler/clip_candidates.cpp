@@ -126,6 +126,10 @@ std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models:
         {
             const double start = stem.bar_times[bar];
             const double end = start + length * beat;
+            if (end > stem.features.duration())
+            {
+                continue; // a loop must be its whole length, or it drifts off the grid as it repeats
+            }
             const SampleRange range = stem.features.slice(start, end);
             const double energy = stem.features.rms(range);
             if (range.empty() || energy < 0.1 * stem.level ||

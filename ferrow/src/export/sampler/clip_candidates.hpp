@@ -57,8 +57,9 @@ std::vector<models::Section> sections_within_duration(const std::vector<models::
 // Loops of 4, 2 and 1 bars inside the section's bars: a loop of n bars starts on every n-th bar line
 // from the section's first, so the phrases a musician would play start where the section does. Each
 // starts on its bar line and lasts exactly n bars of the tempo (start beat = start / beat length,
-// fractional where the grid is); kept when its RMS reaches 0.1 × the stem level and at most half of
-// it is silence. Confidence 0.25 + 0.45 × RMS / level + 0.3 × onset density, at most 1.
+// fractional where the grid is); kept when it ends inside the stem, its RMS reaches 0.1 × the stem
+// level and at most half of it is silence. Confidence 0.25 + 0.45 × RMS / level + 0.3 × onset density, at
+// most 1.
 std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models::Section& section);
 
 // For sections of at least one bar: the last bar (unless that bar is the whole section, which its loop

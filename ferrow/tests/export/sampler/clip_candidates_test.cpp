@@ -88,6 +88,11 @@ TEST(LoopCandidates, WholeBarsFromTheBarLinesOfTheSection)
          section(0.0, 10.0),
          late_bars,
          {{16.0, {0.6}}, {8.0, {0.6, 8.6}}, {4.0, {0.6, 4.6, 8.6, 12.6}}}},
+        // the stem ends 0.3 s into the song's last bar: no loop may be shorter than its bars
+        {"no loop runs past the stem's end",
+         section(0.0, 10.0),
+         {0.3, 2.3, 4.3, 6.3, 8.3, 10.0},
+         {{16.0, {0.6}}, {8.0, {0.6, 8.6}}, {4.0, {0.6, 4.6, 8.6, 12.6}}}},
     };
     for (const auto& test : cases)
     {
