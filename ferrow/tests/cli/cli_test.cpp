@@ -387,14 +387,15 @@ TEST_F(FerrowProgram, DetectSectionsPrintsAndWritesTheSections)
     const auto run = ferrow({"detect-sections", song_.string()});
 
     EXPECT_EQ(run.exit_status, 0) << run.standard_error;
-    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (mfcc_recurrence_novelty):\n"));
+    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (bar_stem_midi_repetition):\n"));
     const models::Json report = read_json(reports_ / "sections.json");
     EXPECT_EQ(keys_of(report), (Strings{"sections", "method"}));
-    ASSERT_FALSE(report["sections"].empty());
+    // Four bars of one sound are one section.
+    ASSERT_EQ(report["sections"].size(), 1U);
     const models::Json& last = report["sections"].back();
-    EXPECT_EQ(last["label"], "outro");
+    EXPECT_EQ(last["label"], "verse");
     EXPECT_THAT(run.standard_output,
-                HasSubstr(fmt::format("     outro  {:6.1f}s - {:6.1f}s  bars {}-{}  conf=",
+                HasSubstr(fmt::format("     verse  {:6.1f}s - {:6.1f}s  bars {}-{}  conf=",
                                       last["start_time"].get<double>(), last["end_time"].get<double>(),
                                       last["start_bar"].get<int>(), last["end_bar"].get<int>())));
 }
