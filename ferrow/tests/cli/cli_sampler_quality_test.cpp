@@ -35,6 +35,12 @@ fixtures::SongSpec song(double bpm, int rate, double leading_silence, bool picku
     return spec;
 }
 
+fixtures::SongSpec in_three(fixtures::SongSpec spec)
+{
+    spec.beats_per_bar = 3;
+    return spec;
+}
+
 class SamplerQuality : public ::testing::TestWithParam<SongCase>
 {
 };
@@ -71,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SongCase{"silence_before_the_music", song(120.0, 48000, 0.6, false, true)},
                       SongCase{"pickup_beat_44k", song(100.0, 44100, 0.0, true, true)},
                       SongCase{"non_integer_tempo", song(127.96, 48000, 0.3, true, true)},
-                      SongCase{"stems_without_midi", song(110.0, 44100, 0.0, false, false)}),
+                      SongCase{"stems_without_midi", song(110.0, 44100, 0.0, false, false)},
+                      SongCase{"bars_of_three", in_three(song(120.0, 48000, 0.2, false, true))}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

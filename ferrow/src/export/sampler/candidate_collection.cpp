@@ -179,7 +179,8 @@ CandidateCollection collect_candidates(const models::ProcessingManifest& manifes
         {
             const console::Spinner spinner(fmt::format("Detecting clips in {} ({}/{}, {} clips so far)...",
                                                        name, i + 1, stems.size(), collection.clips.size()));
-            const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stems[i].stem_type)};
+            const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stems[i].stem_type),
+                                  static_cast<int>(models::beats_per_bar_of(manifest.time_signature))};
             auto clips = detect_stem_clips(path, stems[i].stem_type, sections, tempo_bpm, guide);
             collection.clips.insert(collection.clips.end(), std::make_move_iterator(clips.begin()),
                                     std::make_move_iterator(clips.end()));
