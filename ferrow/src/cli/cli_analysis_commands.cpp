@@ -26,18 +26,17 @@ struct AnalysisOptions
     bool apply = false;
 };
 
-// The configuration of the command, once its output folders exist.
-config::TavrinPrepConfig prepared_config(const AnalysisOptions& options)
+config::TavrinPrepConfig analysis_config(const AnalysisOptions& options)
 {
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.apply_features = options.apply;
-    config.ensure_output_dirs();
     return config;
 }
 
 int run_choose_stems(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = prepared_config(options);
+    const config::TavrinPrepConfig config = analysis_config(options);
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const auto [result, invocation] = stem_choice::run_choose_stems(config, options.apply);
     if (invocation.recommendation)
     {
@@ -71,7 +70,8 @@ void print_candidates(const models::GridAnchorResult& result)
 
 int run_choose_grid_anchor(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = prepared_config(options);
+    const config::TavrinPrepConfig config = analysis_config(options);
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const models::BPMResult tempo = bpm_detection::analyze_bpm_from_inventory(inventory);
     const auto [result, invocation] = grid_anchor::run_choose_grid_anchor(tempo, config, options.apply);
@@ -102,7 +102,8 @@ void print_sections(const models::SectionDetectionResult& result)
 
 int run_detect_sections(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = prepared_config(options);
+    const config::TavrinPrepConfig config = analysis_config(options);
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const auto audio = discovery::main_audio_file(inventory);
     if (!audio)

@@ -1,5 +1,7 @@
 #include "cli/cli_command.hpp"
 
+#include "console/console.hpp"
+
 namespace ferrow::cli
 {
 
@@ -29,6 +31,12 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
     config.source_dir = absolute_folder(source);
     config.output_dir = output_dir;
     return config;
+}
+
+files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config)
+{
+    return config.ensure_output_dirs([&]
+                                     { console::print_waiting_for_folder(config.resolved_output_dir()); });
 }
 
 } // namespace ferrow::cli

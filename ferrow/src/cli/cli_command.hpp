@@ -45,4 +45,7 @@ std::filesystem::path absolute_folder(const std::string& source);
 // The configuration of a feature command: the song folder, the output folder and defaults.
 config::TavrinPrepConfig folder_config(const std::string& source, const std::filesystem::path& output_dir);
 
+// config.ensure_output_dirs(), saying on the console when this run waits for another one.
+[[nodiscard]] files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config);
+
 } // namespace ferrow::cli

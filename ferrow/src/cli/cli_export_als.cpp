@@ -31,7 +31,7 @@ int run_export_als(const ExportAlsOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.als_template = options.als_template;
     config.ableton_version = options.ableton_version;
-    config.ensure_output_dirs();
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const std::filesystem::path manifest_path = config.reports_dir() / "manifest.json";
     if (!std::filesystem::exists(manifest_path))
     {

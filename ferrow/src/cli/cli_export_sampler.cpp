@@ -45,7 +45,7 @@ int run_export_sampler(const ExportSamplerOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.detect_sections = true;
     config.export_sampler = false; // this command exports once the manifest is there
-    config.ensure_output_dirs();
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const auto manifest = manifest_for_export(options, config);
     if (!manifest)
     {

@@ -24,17 +24,11 @@ struct MidiFeatureOptions
     bool apply = false;
 };
 
-// The song folder's files, once the output folders exist.
-models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config)
-{
-    config.ensure_output_dirs();
-    return discovery::discover_project(config.source_dir);
-}
-
 int run_repair(const MidiFeatureOptions& options)
 {
     const config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
-    const models::ProjectInventory inventory = prepared_inventory(config);
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
+    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();
@@ -60,7 +54,8 @@ int run_requantize(const MidiFeatureOptions& options)
 {
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.requantize_mode = options.mode;
-    const models::ProjectInventory inventory = prepared_inventory(config);
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
+    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
     for (const auto& file : inventory.midi_files)
     {

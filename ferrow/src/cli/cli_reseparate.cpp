@@ -27,7 +27,7 @@ int run_reseparate(const ReseparateOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.separator = separation::separator_from_text(options.separator);
     config.force = options.force;
-    config.ensure_output_dirs();
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const auto [result, invocation] = separation::run_reseparate(inventory, config, options.target);
     if (!result.output_stems.empty())

@@ -5,6 +5,8 @@
 #include "files/output_folder.hpp"
 #include "files/run_footprint.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
@@ -49,6 +51,7 @@ fs::path partial_path(const fs::path& target)
 {
     std::string name(1, '.');
     name += target.stem().string();
+    name += '.' + std::to_string(::getpid());
     name += partial_mark;
     name += target.extension().string();
     return target.parent_path() / name;

@@ -10,8 +10,9 @@
 namespace ferrow::files
 {
 
-// The partial file beside `target`: ".{stem}.partial{extension}" in the same folder, keeping the
-// extension so that tools which choose a format by it (ffmpeg, libsndfile) still do.
+// The partial file beside `target`: ".{stem}.{process id}.partial{extension}" in the same folder,
+// keeping the extension so that tools which choose a format by it (ffmpeg, libsndfile) still do,
+// and the process id so that no two runs ever share one.
 std::filesystem::path partial_path(const std::filesystem::path& target);
 
 // True for names that partial_path gives.
