@@ -112,11 +112,19 @@ std::optional<std::size_t> end_of_track_end(ByteView events)
     return std::nullopt;
 }
 
-// Where the events of a track whose data starts at `start` end.
-std::size_t track_end(ByteView file, std::size_t start, std::size_t stated_end)
+// Where the events of a track whose data starts at `start` end. Looking past the stated end walks
+// the rest of the file, so a hostile file of many misstated tracks could make that quadratic:
+// `budget` caps the bytes walked past stated ends over the whole file.
+std::size_t track_end(ByteView file, std::size_t start, std::size_t stated_end, std::size_t& budget)
 {
     const bool boundary_holds = stated_end == file.size() || starts_chunk(file, stated_end);
     const ByteView events = file.subspan(start, (boundary_holds ? stated_end : file.size()) - start);
+    if (!boundary_holds)
+    {
+        if (events.size() > budget)
+            return stated_end;
+        budget -= events.size();
+    }
     const auto found = end_of_track_end(events);
     if (!found)
         return stated_end;
@@ -132,6 +140,7 @@ std::vector<Chunk> split_chunks(ByteView file)
 {
     std::vector<Chunk> chunks;
     std::size_t pos = 0;
+    std::size_t budget = 4 * file.size();
     while (file.size() - pos >= chunk_header_size)
     {
         Chunk chunk;
@@ -139,7 +148,7 @@ std::vector<Chunk> split_chunks(ByteView file)
         chunk.declared_length = read_u32(file, pos + 4);
         pos += chunk_header_size;
         const std::size_t stated_end = pos + std::min<std::size_t>(chunk.declared_length, file.size() - pos);
-        const std::size_t end = chunk.type == "MTrk" ? track_end(file, pos, stated_end) : stated_end;
+        const std::size_t end = chunk.type == "MTrk" ? track_end(file, pos, stated_end, budget) : stated_end;
         chunk.data = file.subspan(pos, end - pos);
         chunk.length_corrected = end != stated_end;
         pos = end;
