@@ -75,4 +75,19 @@ FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory
     return found;
 }
 
+RhythmAnalysis analyze_working_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat,
+                                      const std::function<void(std::string)>& warn)
+{
+    FallbackRhythm found = analyze_rhythm_from_working_source(inventory, detect_downbeat);
+    for (std::string& warning : found.warnings)
+    {
+        warn(std::move(warning));
+    }
+    if (!found.analysis)
+    {
+        throw std::runtime_error("no audio file has onsets to read a tempo from");
+    }
+    return std::move(*found.analysis);
+}
+
 } // namespace ferrow::bpm_detection

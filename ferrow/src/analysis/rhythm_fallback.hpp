@@ -7,6 +7,7 @@
 #include "analysis/bpm_detection.hpp"
 #include "models/models.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,10 @@ struct FallbackRhythm
 // Throws std::runtime_error "No audio files available for BPM analysis" without audio.
 FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory& inventory,
                                                   bool detect_downbeat = true);
+
+// analyze_rhythm_from_working_source with its warnings handed to `warn`; throws std::runtime_error
+// "no audio file has onsets to read a tempo from" when no source has a tempo.
+RhythmAnalysis analyze_working_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat,
+                                      const std::function<void(std::string)>& warn);
 
 } // namespace ferrow::bpm_detection

@@ -73,7 +73,7 @@ int run_choose_grid_anchor(const AnalysisOptions& options)
     const config::TavrinPrepConfig config = analysis_config(options);
     const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
-    const models::BPMResult tempo = bpm_detection::analyze_bpm_from_inventory(inventory);
+    const models::BPMResult tempo = tempo_from_working_source(inventory);
     const auto [result, invocation] = grid_anchor::run_choose_grid_anchor(tempo, config, options.apply);
     print_candidates(result);
     for (const std::string& note : result.analysis_notes)
@@ -111,7 +111,7 @@ int run_detect_sections(const AnalysisOptions& options)
         console::print_line("No audio files found.", Style::red);
         return 1;
     }
-    const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
+    const double tempo = tempo_from_working_source(inventory).bpm;
     const auto [result, invocation] = sections::run_detect_sections(*audio, tempo, config);
     print_sections(result);
     console::print_invocation_warnings(invocation);

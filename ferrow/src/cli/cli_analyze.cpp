@@ -41,7 +41,7 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
 {
     try
     {
-        const models::BPMResult result = bpm_detection::analyze_bpm_from_inventory(inventory, true);
+        const models::BPMResult result = tempo_from_working_source(inventory);
         console::print_bpm_result(result);
         console::print_alignment(alignment::compute_alignment(result, analysis_rate));
     }

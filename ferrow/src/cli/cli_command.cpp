@@ -1,5 +1,6 @@
 #include "cli/cli_command.hpp"
 
+#include "analysis/rhythm_fallback.hpp"
 #include "console/console.hpp"
 
 namespace ferrow::cli
@@ -31,6 +32,14 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
     config.source_dir = absolute_folder(source);
     config.output_dir = output_dir;
     return config;
+}
+
+models::BPMResult tempo_from_working_source(const models::ProjectInventory& inventory, bool detect_downbeat)
+{
+    return bpm_detection::analyze_working_rhythm(inventory, detect_downbeat,
+                                                 [](const std::string& warning)
+                                                 { console::print_warning(warning); })
+        .result;
 }
 
 files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config)

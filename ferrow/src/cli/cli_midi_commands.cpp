@@ -56,7 +56,7 @@ int run_requantize(const MidiFeatureOptions& options)
     config.requantize_mode = options.mode;
     const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
-    const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
+    const double tempo = tempo_from_working_source(inventory).bpm;
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();

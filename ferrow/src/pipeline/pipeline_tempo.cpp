@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace ferrow::pipeline
 {
@@ -40,23 +39,6 @@ void print_adjustments(const alignment::TempoAdjustment& adjustment, const confi
     }
 }
 
-// The analysis of the first rhythm source that has a tempo; each source passed over is a warning.
-bpm_detection::RhythmAnalysis analyze_working_source(PipelineRun& run)
-{
-    bpm_detection::FallbackRhythm found =
-        bpm_detection::analyze_rhythm_from_working_source(run.inventory, run.config.detect_downbeat);
-    for (std::string& warning : found.warnings)
-    {
-        console::print_warning(warning, 2);
-        run.add_warning(std::move(warning));
-    }
-    if (!found.analysis)
-    {
-        throw std::runtime_error("no audio file has onsets to read a tempo from");
-    }
-    return std::move(*found.analysis);
-}
-
 } // namespace
 
 void detect_tempo(PipelineRun& run)
@@ -65,7 +47,13 @@ void detect_tempo(PipelineRun& run)
     console::print_heading("Step 3:", "Detecting BPM...");
     try
     {
-        bpm_detection::RhythmAnalysis analysis = analyze_working_source(run);
+        bpm_detection::RhythmAnalysis analysis =
+            bpm_detection::analyze_working_rhythm(run.inventory, run.config.detect_downbeat,
+                                                  [&](std::string warning)
+                                                  {
+                                                      console::print_warning(warning, 2);
+                                                      run.add_warning(std::move(warning));
+                                                  });
         const alignment::TempoAdjustment adjustment = alignment::adjust_tempo(analysis.result, run.config);
         print_adjustments(adjustment, run.config);
         analysis.result = adjustment.result;

@@ -175,7 +175,7 @@ void fill_disk_leaving(const fs::path& filler, std::uintmax_t room)
     fs::resize_file(filler, fs::file_size(filler) > room ? fs::file_size(filler) - room : 0);
 }
 
-// A rerun over a complete run, on a disk with room for nothing, a few clips or a stem and a half:
+// A rerun over a complete run, on a disk with room for nothing, a few clips or most of a stem:
 // the run ends with status 1 naming the file that did not fit, and the earlier run's files are
 // all still there, byte for byte.
 TEST_F(OutputFaults, ARerunOnANearlyFullDiskNeverDamagesTheEarlierRun)
@@ -190,8 +190,9 @@ TEST_F(OutputFaults, ARerunOnANearlyFullDiskNeverDamagesTheEarlierRun)
     ASSERT_EQ(first.exit_status, 0) << first.standard_error;
     const auto earlier = contents_of(disk.path());
 
+    // A stem of the song takes 3.5 MB.
     for (const std::uintmax_t room :
-         {std::uintmax_t{16 * 1024}, std::uintmax_t{600 * 1024}, std::uintmax_t{5 * 1024 * 1024}})
+         {std::uintmax_t{16 * 1024}, std::uintmax_t{600 * 1024}, std::uintmax_t{3 * 1024 * 1024}})
     {
         SCOPED_TRACE(room);
         fill_disk_leaving(disk.path() / "filler", room);

@@ -57,6 +57,15 @@ protected:
         return fixtures::write_song(song_, spec);
     }
 
+    // A song at 96 BPM whose drums stem is cut to 30 bytes, its mix intact.
+    void write_song_with_a_cut_drums_stem()
+    {
+        fixtures::SongSpec spec;
+        spec.bars = 4;
+        spec.bpm = 96.0;
+        fs::resize_file(fixtures::write_song(song_, spec).stems[0], 30);
+    }
+
     // A song folder with only its MIDI files.
     void write_midi_only_song()
     {
@@ -276,11 +285,7 @@ TEST_F(FerrowProgram, FailedTempoAnalysisLeavesTheTempoOutAndGoesOn)
 
 TEST_F(FerrowProgram, ACutDrumsStemLeavesTheTempoToTheMix)
 {
-    fixtures::SongSpec spec;
-    spec.bars = 4;
-    spec.bpm = 96.0;
-    const fixtures::SongFiles song = fixtures::write_song(song_, spec);
-    fs::resize_file(song.stems[0], 30);
+    write_song_with_a_cut_drums_stem();
 
     const auto run = ferrow({"process", song_.string()});
 
@@ -290,6 +295,20 @@ TEST_F(FerrowProgram, ACutDrumsStemLeavesTheTempoToTheMix)
     EXPECT_THAT(manifest["warnings"][0].get<std::string>(),
                 StartsWith("Cannot read the tempo from 1 Drums.wav: "));
     EXPECT_THAT(run.standard_output, HasSubstr("Warning: Cannot read the tempo from 1 Drums.wav: "));
+}
+
+TEST_F(FerrowProgram, CommandsThatReadTheTempoPassOverACutDrumsStem)
+{
+    write_song_with_a_cut_drums_stem();
+
+    for (const char* command : {"analyze", "detect-sections", "choose-grid-anchor", "requantize-midi"})
+    {
+        SCOPED_TRACE(command);
+        const auto run = ferrow({command, song_.string()});
+        EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+        EXPECT_THAT(run.standard_output, HasSubstr("Warning: Cannot read the tempo from 1 Drums.wav: "));
+    }
+    EXPECT_THAT(ferrow({"analyze", song_.string()}).standard_output, HasSubstr("│ BPM: 96."));
 }
 
 // 88 KB of samples whose header says 1 Hz: six hours of audio if it were believed.
