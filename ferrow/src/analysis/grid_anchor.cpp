@@ -123,7 +123,7 @@ models::GridAnchorResult analyze_grid_anchors(const models::BPMResult& tempo)
     result.recommended = result.candidates.front();
     result.analysis_notes = {fmt::format("Recommended anchor at {:.4f}s (bar {})", result.recommended->time,
                                          result.recommended->bar_estimate),
-                             fmt::format("BPM: {:.1f}, bar duration: {:.3f}s", tempo.bpm, bar_seconds),
+                             fmt::format("BPM: {:.2f}, bar duration: {:.3f}s", tempo.bpm, bar_seconds),
                              fmt::format("Leading silence: {:.3f}s", tempo.leading_silence),
                              fmt::format("{} candidates evaluated", result.candidates.size())};
     return result;

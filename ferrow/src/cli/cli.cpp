@@ -43,6 +43,7 @@ int run(int argc, char** argv)
 {
     CLI::App program{"Tavrin AI export preprocessor for Ableton Live", "ferrow"};
     program.require_subcommand(0, 1);
+    program.set_version_flag("--version", std::string("ferrow ") + FERROW_VERSION);
     const std::vector<Command> commands = {add_analyze_command(program),
                                            add_process_command(program),
                                            add_separate_command(program),

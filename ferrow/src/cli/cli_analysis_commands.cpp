@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 
 #include <fmt/format.h>
 
@@ -26,18 +27,28 @@ struct AnalysisOptions
     bool apply = false;
 };
 
-config::TavrinPrepConfig analysis_config(const AnalysisOptions& options)
+// The song folder's configuration and files, once it is known to hold audio and its output
+// folders exist.
+struct PreparedSong
 {
-    config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
-    config.apply_features = options.apply;
-    return config;
+    config::TavrinPrepConfig config;
+    models::ProjectInventory inventory;
+    files::OutputFolderLock lock;
+};
+
+PreparedSong prepared_song(const AnalysisOptions& options)
+{
+    PreparedSong song{folder_config(options.source, options.output_dir), {}, {}};
+    song.config.apply_features = options.apply;
+    song.inventory = discovery::require_song_audio(song.config.source_dir);
+    song.lock = prepare_output_dirs(song.config);
+    return song;
 }
 
 int run_choose_stems(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = analysis_config(options);
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const auto [result, invocation] = stem_choice::run_choose_stems(config, options.apply);
+    const PreparedSong song = prepared_song(options);
+    const auto [result, invocation] = stem_choice::run_choose_stems(song.config, options.apply);
     if (invocation.recommendation)
     {
         console::print_line(*invocation.recommendation);
@@ -70,11 +81,9 @@ void print_candidates(const models::GridAnchorResult& result)
 
 int run_choose_grid_anchor(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = analysis_config(options);
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
-    const models::BPMResult tempo = tempo_from_working_source(inventory);
-    const auto [result, invocation] = grid_anchor::run_choose_grid_anchor(tempo, config, options.apply);
+    const PreparedSong song = prepared_song(options);
+    const models::BPMResult tempo = tempo_from_working_source(song.inventory).result;
+    const auto [result, invocation] = grid_anchor::run_choose_grid_anchor(tempo, song.config, options.apply);
     print_candidates(result);
     for (const std::string& note : result.analysis_notes)
     {
@@ -102,17 +111,10 @@ void print_sections(const models::SectionDetectionResult& result)
 
 int run_detect_sections(const AnalysisOptions& options)
 {
-    const config::TavrinPrepConfig config = analysis_config(options);
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
-    const auto audio = discovery::main_audio_file(inventory);
-    if (!audio)
-    {
-        console::print_line("No audio files found.", Style::red);
-        return 1;
-    }
-    const double tempo = tempo_from_working_source(inventory).bpm;
-    const auto [result, invocation] = sections::run_detect_sections(*audio, tempo, config);
+    const PreparedSong song = prepared_song(options);
+    const double tempo = tempo_from_working_source(song.inventory).result.bpm;
+    const auto [result, invocation] =
+        sections::run_detect_sections(discovery::main_audio_file(song.inventory).value(), tempo, song.config);
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;

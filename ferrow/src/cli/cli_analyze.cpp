@@ -5,6 +5,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 
 #include <cxxabi.h>
 #include <fmt/format.h>
@@ -41,9 +42,10 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
 {
     try
     {
-        const models::BPMResult result = tempo_from_working_source(inventory);
-        console::print_bpm_result(result);
-        console::print_alignment(alignment::compute_alignment(result, analysis_rate));
+        const bpm_detection::RhythmAnalysis analysis = tempo_from_working_source(inventory);
+        console::print_bpm_result(analysis.result, analysis.source);
+        console::print_alignment(alignment::compute_alignment(analysis.result, analysis_rate),
+                                 analysis.source);
     }
     catch (const std::exception& error)
     {
@@ -58,15 +60,13 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
 int run_analyze(const AnalyzeOptions& options)
 {
     const std::filesystem::path source = absolute_folder(options.source);
+    discovery::require_folder(source);
     console::print_labelled("Analyzing:", source.string());
     console::print_blank_line();
     const models::ProjectInventory inventory = discovery::discover_project(source);
+    // The table shows what was found, also when it is not enough to analyse.
     console::print_inventory(inventory);
-    if (!inventory.full_mix && inventory.stems.empty())
-    {
-        console::print_line("No audio files found.", Style::red);
-        return 1;
-    }
+    discovery::require_audio(inventory);
     console::print_blank_line();
     analyze_tempo(inventory, options.verbose);
     return 0;

@@ -34,12 +34,11 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
     return config;
 }
 
-models::BPMResult tempo_from_working_source(const models::ProjectInventory& inventory, bool detect_downbeat)
+bpm_detection::RhythmAnalysis tempo_from_working_source(const models::ProjectInventory& inventory,
+                                                        bool detect_downbeat)
 {
-    return bpm_detection::analyze_working_rhythm(inventory, detect_downbeat,
-                                                 [](const std::string& warning)
-                                                 { console::print_warning(warning); })
-        .result;
+    return bpm_detection::analyze_working_rhythm(
+        inventory, detect_downbeat, [](const std::string& warning) { console::print_warning(warning); });
 }
 
 files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config)

@@ -1,6 +1,7 @@
 // What every command of the program shares: how it is registered and its common options.
 #pragma once
 
+#include "analysis/bpm_detection.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
 
@@ -48,8 +49,8 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
 
 // The song's tempo from the first rhythm source that has one (analysis/rhythm_fallback.hpp), each
 // source passed over printed as a warning; throws when none has one.
-models::BPMResult tempo_from_working_source(const models::ProjectInventory& inventory,
-                                            bool detect_downbeat = true);
+bpm_detection::RhythmAnalysis tempo_from_working_source(const models::ProjectInventory& inventory,
+                                                        bool detect_downbeat = true);
 
 // config.ensure_output_dirs(), saying on the console when this run waits for another one.
 [[nodiscard]] files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config);

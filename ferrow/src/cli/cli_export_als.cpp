@@ -2,6 +2,7 @@
 #include "cli/cli_command.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "export/als/live_set_export.hpp"
 #include "models/reporting.hpp"
 
@@ -31,13 +32,14 @@ int run_export_als(const ExportAlsOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.als_template = options.als_template;
     config.ableton_version = options.ableton_version;
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
+    discovery::require_folder(config.source_dir);
     const std::filesystem::path manifest_path = config.reports_dir() / "manifest.json";
     if (!std::filesystem::exists(manifest_path))
     {
         console::print_line("No manifest found. Run 'ferrow process' first.", Style::red);
         return 1;
     }
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const auto [result, invocation] = als::run_export_als(reporting::read_manifest(manifest_path), config);
     if (result.output_path)
     {

@@ -3,6 +3,7 @@
 #include "cli/cli_command.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "export/sampler/sampler_export.hpp"
 #include "models/reporting.hpp"
 #include "pipeline/pipeline.hpp"
@@ -25,18 +26,25 @@ struct ExportSamplerOptions
     bool process_first = false;
 };
 
+// Nothing is created before the song is known to be there: a mistyped folder stays absent. `lock`
+// holds the output folder from then on, for the export too.
 std::optional<models::ProcessingManifest> manifest_for_export(const ExportSamplerOptions& options,
-                                                              const config::TavrinPrepConfig& config)
+                                                              const config::TavrinPrepConfig& config,
+                                                              files::OutputFolderLock& lock)
 {
     if (options.process_first)
     {
+        discovery::require_song_audio(config.source_dir);
+        lock = prepare_output_dirs(config);
         return pipeline::run_pipeline(config);
     }
+    discovery::require_folder(config.source_dir);
     const std::filesystem::path path = config.reports_dir() / "manifest.json";
     if (!std::filesystem::exists(path))
     {
         return std::nullopt;
     }
+    lock = prepare_output_dirs(config);
     return reporting::read_manifest(path);
 }
 
@@ -45,8 +53,8 @@ int run_export_sampler(const ExportSamplerOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.detect_sections = true;
     config.export_sampler = false; // this command exports once the manifest is there
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const auto manifest = manifest_for_export(options, config);
+    files::OutputFolderLock lock;
+    const auto manifest = manifest_for_export(options, config, lock);
     if (!manifest)
     {
         console::print_line(

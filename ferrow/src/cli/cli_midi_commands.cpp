@@ -4,6 +4,7 @@
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "midi_features/repair_midi.hpp"
 #include "midi_features/requantize_midi.hpp"
 
@@ -24,11 +25,27 @@ struct MidiFeatureOptions
     bool apply = false;
 };
 
+// The song folder's files, once it is known to hold MIDI files (and audio for a tempo, when
+// `needs_tempo`) and its output folders exist, held by `lock`.
+models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config, bool needs_tempo,
+                                            files::OutputFolderLock& lock)
+{
+    discovery::require_folder(config.source_dir);
+    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
+    if (needs_tempo)
+    {
+        discovery::require_audio(inventory);
+    }
+    discovery::require_midi(inventory);
+    lock = prepare_output_dirs(config);
+    return inventory;
+}
+
 int run_repair(const MidiFeatureOptions& options)
 {
     const config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
+    files::OutputFolderLock lock;
+    const models::ProjectInventory inventory = prepared_inventory(config, false, lock);
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();
@@ -54,9 +71,9 @@ int run_requantize(const MidiFeatureOptions& options)
 {
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.requantize_mode = options.mode;
-    const files::OutputFolderLock lock = prepare_output_dirs(config);
-    const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
-    const double tempo = tempo_from_working_source(inventory).bpm;
+    files::OutputFolderLock lock;
+    const models::ProjectInventory inventory = prepared_inventory(config, true, lock);
+    const double tempo = tempo_from_working_source(inventory).result.bpm;
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();

@@ -2,6 +2,7 @@
 #include "cli/cli_command.hpp"
 #include "cli/cli_separation_options.hpp"
 #include "console/console.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "pipeline/pipeline.hpp"
 #include "separation/separation_backend.hpp"
 
@@ -26,6 +27,7 @@ int run_process(ProcessOptions& options)
 {
     options.config.separator = separation::separator_from_text(options.separator);
     options.config.source_dir = absolute_folder(options.source);
+    discovery::require_song_audio(options.config.source_dir);
     // The package is cut along the song's sections.
     options.config.detect_sections = options.config.detect_sections || options.config.export_sampler;
     console::print_labelled("Processing:", options.config.source_dir.string());
@@ -77,7 +79,7 @@ void add_feature_options(CLI::App& command, config::TavrinPrepConfig& config)
     command.add_flag("--apply", config.apply_features, "Write advanced feature changes to output files");
     command.add_flag("--export-als", config.export_als, "Generate Ableton Live Set file");
     command.add_flag("--export-sampler", config.export_sampler,
-                     "Generate a Tavrin Sampler package for the macOS plugin");
+                     "Generate a Tavrin Sampler package for the plug-in");
     command.add_option("--als-template", config.als_template, "Path to Ableton .als template");
     command.add_option("--ableton-version", config.ableton_version, "Target Ableton Live version (11 or 12)")
         ->capture_default_str();

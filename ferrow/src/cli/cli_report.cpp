@@ -2,6 +2,7 @@
 #include "cli/cli_command.hpp"
 #include "console/console.hpp"
 #include "console/console_json.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "models/reporting.hpp"
 
 #include <memory>
@@ -21,6 +22,7 @@ struct ReportOptions
 
 int run_report(const ReportOptions& options)
 {
+    discovery::require_folder(absolute_folder(options.source));
     // An absolute output folder replaces the song folder when joined onto it.
     const std::filesystem::path path =
         absolute_folder(options.source) / options.output_dir / "reports" / "manifest.json";

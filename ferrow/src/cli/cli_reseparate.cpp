@@ -3,6 +3,7 @@
 #include "cli/cli_separation_options.hpp"
 #include "console/report_printers.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "separation/reseparate.hpp"
 #include "separation/separation_backend.hpp"
 
@@ -27,6 +28,7 @@ int run_reseparate(const ReseparateOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.separator = separation::separator_from_text(options.separator);
     config.force = options.force;
+    discovery::require_folder(config.source_dir);
     const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const auto [result, invocation] = separation::run_reseparate(inventory, config, options.target);

@@ -4,6 +4,7 @@
 #include "cli/cli_separation_options.hpp"
 #include "console/console.hpp"
 #include "discovery/discovery.hpp"
+#include "discovery/song_folder_check.hpp"
 #include "separation/separation_backend.hpp"
 
 #include <memory>
@@ -28,6 +29,7 @@ int run_separate(const SeparateOptions& options)
     config.separator = separation::separator_from_text(options.separator);
     config.demucs_model = options.demucs_model;
     config.verbose = options.verbose;
+    discovery::require_folder(config.source_dir);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     if (!inventory.full_mix)
     {

@@ -74,24 +74,41 @@ void print_inventory(const models::ProjectInventory& inventory)
     }
 }
 
-void print_bpm_result(const models::BPMResult& result)
+std::string bpm_text(double bpm)
 {
-    console::print_lines(console::panel_lines(
-        "BPM Analysis",
-        {fmt::format("BPM: {:.1f}", result.bpm), fmt::format("Confidence: {:.2f}", result.confidence),
-         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
-         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
-         fmt::format("Beats detected: {}", result.beat_times.size()),
-         fmt::format("Onsets detected: {}", result.onset_times.size())}));
+    return fmt::format("{:.2f}", bpm);
 }
 
-void print_alignment(const models::AlignmentResult& alignment)
+void print_bpm_result(const models::BPMResult& result, const std::filesystem::path& source)
 {
     console::print_lines(console::panel_lines(
-        "Alignment",
-        {fmt::format("Offset: {:.4f}s ({} samples)", alignment.offset_seconds, alignment.offset_samples),
-         fmt::format("BPM: {:.1f}", alignment.bpm),
-         fmt::format("Samples/beat: {:.1f}", alignment.samples_per_beat)}));
+        "BPM Analysis", {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
+                         fmt::format("Confidence: {:.2f}", result.confidence),
+                         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
+                         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
+                         fmt::format("Beats detected: {}", result.beat_times.size()),
+                         fmt::format("Onsets detected: {}", result.onset_times.size())}));
+}
+
+void print_alignment(const models::AlignmentResult& alignment, const std::filesystem::path& source)
+{
+    console::print_lines(console::panel_lines(
+        "Alignment", {fmt::format("Offset: {:.4f}s ({} samples) to beat 1 of {}", alignment.offset_seconds,
+                                  alignment.offset_samples, source.filename().string()),
+                      "BPM: " + bpm_text(alignment.bpm),
+                      fmt::format("Samples/beat: {:.1f}", alignment.samples_per_beat)}));
+}
+
+void print_trim(double seconds, std::optional<std::int64_t> samples, std::string_view reason)
+{
+    if (seconds == 0.0)
+    {
+        console::print_labelled("  Trim applied:", fmt::format("none, {}", reason));
+        return;
+    }
+    const std::string amount =
+        samples ? fmt::format("{:.4f}s ({} samples)", seconds, *samples) : fmt::format("{:.4f}s", seconds);
+    console::print_labelled("  Trim applied:", fmt::format("{}, {}", amount, reason));
 }
 
 void print_summary(const models::ProcessingManifest& manifest)
@@ -101,7 +118,7 @@ void print_summary(const models::ProcessingManifest& manifest)
     console::print_line("  Song: " + manifest.song_title);
     if (manifest.bpm)
     {
-        console::print_line(fmt::format("  BPM: {:.1f} (confidence: {:.2f})", *manifest.bpm,
+        console::print_line(fmt::format("  BPM: {} (confidence: {:.2f})", bpm_text(*manifest.bpm),
                                         manifest.bpm_confidence.value_or(0.0)));
     }
     console::print_line(fmt::format("  Stems: {}", manifest.stems.size()));

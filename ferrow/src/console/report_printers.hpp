@@ -4,6 +4,11 @@
 #include "console/console_layout.hpp"
 #include "models/models.hpp"
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrow::console
@@ -13,8 +18,17 @@ namespace ferrow::console
 void print_inventory(const models::ProjectInventory& inventory);
 console::Table inventory_table(const models::ProjectInventory& inventory);
 
-void print_bpm_result(const models::BPMResult& result);
-void print_alignment(const models::AlignmentResult& alignment);
+// A tempo as a producer types it into the project: two decimals, so 127.96 is not shown as 128.0.
+std::string bpm_text(double bpm);
+
+// The tempo panel and the alignment panel of one analysed file (`source`, named in both): the
+// leading silence and the offset to beat 1 are that file's, not the trim the run applies.
+void print_bpm_result(const models::BPMResult& result, const std::filesystem::path& source);
+void print_alignment(const models::AlignmentResult& alignment, const std::filesystem::path& source);
+
+// "Trim applied: {seconds:.4f}s ({samples} samples), {reason}", without the samples when there are
+// none, or "Trim applied: none, {reason}" for no trim: the offset every file was really cut by.
+void print_trim(double seconds, std::optional<std::int64_t> samples, std::string_view reason);
 
 // The closing lines of a run: title, tempo, counts and every warning.
 void print_summary(const models::ProcessingManifest& manifest);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
+#include <string_view>
 
 namespace ferrow::discovery
 {
@@ -208,15 +210,17 @@ void add_sibling_midi_fallback(ProjectInventory& inventory)
     }
 }
 
+// The audio files' names by their known value of `field`, in inventory order within each value.
 template <typename Field>
-std::set<std::int64_t> known_values(const ProjectInventory& inventory, Field field)
+std::map<std::int64_t, std::vector<std::string>> files_by_value(const ProjectInventory& inventory,
+                                                                Field field)
 {
-    std::set<std::int64_t> values;
-    const auto collect = [&values, field](const DiscoveredFile& file)
+    std::map<std::int64_t, std::vector<std::string>> files;
+    const auto collect = [&files, field](const DiscoveredFile& file)
     {
         if (const auto& value = file.*field)
         {
-            values.insert(*value);
+            files[*value].push_back(file.path.filename().string());
         }
     };
     if (inventory.full_mix)
@@ -224,7 +228,19 @@ std::set<std::int64_t> known_values(const ProjectInventory& inventory, Field fie
         collect(*inventory.full_mix);
     }
     std::for_each(inventory.stems.begin(), inventory.stems.end(), collect);
-    return values;
+    return files;
+}
+
+// "441 frames in 1 Drums.wav, 3 Keys.wav; 480 frames in 2 Bass.wav": which file has which value, so
+// that the odd one out can be found.
+std::string grouped_text(const std::map<std::int64_t, std::vector<std::string>>& files, std::string_view unit)
+{
+    std::vector<std::string> groups;
+    for (const auto& [value, names] : files)
+    {
+        groups.push_back(fmt::format("{} {} in {}", value, unit, fmt::join(names, ", ")));
+    }
+    return fmt::format("{}", fmt::join(groups, "; "));
 }
 
 // Runs once the title is final (a full mix, even from the parent folder, names the song), so that
@@ -247,17 +263,16 @@ void add_consistency_warnings(ProjectInventory& inventory)
     {
         inventory.warnings.emplace_back("No MIDI files found");
     }
-    if (const auto frames = known_values(inventory, &DiscoveredFile::frames); frames.size() > 1)
+    if (const auto frames = files_by_value(inventory, &DiscoveredFile::frames); frames.size() > 1)
     {
-        inventory.warnings.push_back(
-            fmt::format("Inconsistent frame counts across audio files: {{{}}}", fmt::join(frames, ", ")));
+        inventory.warnings.push_back("Inconsistent frame counts across audio files: " +
+                                     grouped_text(frames, "frames"));
     }
-    if (const auto rates = known_values(inventory, &DiscoveredFile::sample_rate); rates.size() > 1)
+    if (const auto rates = files_by_value(inventory, &DiscoveredFile::sample_rate); rates.size() > 1)
     {
-        inventory.warnings.push_back(
-            fmt::format("Inconsistent sample rates across audio files: {{{}}} — Tavrin "
-                        "exports should be tempo-locked at the same sample rate",
-                        fmt::join(rates, ", ")));
+        inventory.warnings.push_back(fmt::format("Inconsistent sample rates across audio files: {} — Tavrin "
+                                                 "exports should be tempo-locked at the same sample rate",
+                                                 grouped_text(rates, "Hz")));
     }
 }
 

@@ -162,11 +162,17 @@ std::string_view trim_whitespace(std::string_view text)
     return trim_chars(text, " \t\n\v\f\r");
 }
 
-bool has_audio_extension(const std::filesystem::path& path)
+std::span<const std::string_view> audio_extensions()
 {
     static constexpr std::array<std::string_view, 6> extensions = {".aif", ".aiff", ".flac",
                                                                    ".mp3", ".ogg",  ".wav"};
+    return extensions;
+}
+
+bool has_audio_extension(const std::filesystem::path& path)
+{
     const auto extension = to_lower_ascii(path.extension().string());
+    const auto extensions = audio_extensions();
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace ferrow::discovery
 {
 
+// The audio file extensions discovery takes, lower case with their dot: ".aif", ".aiff", ...
+std::span<const std::string_view> audio_extensions();
 bool has_audio_extension(const std::filesystem::path& path); // case-insensitive
 bool has_midi_extension(const std::filesystem::path& path);
 

@@ -39,6 +39,20 @@ void print_adjustments(const alignment::TempoAdjustment& adjustment, const confi
     }
 }
 
+// Why every file is cut where it is, in the terms of the alignment options.
+std::string_view trim_reason(const config::TavrinPrepConfig& config)
+{
+    if (!config.align_downbeat || config.align_mode == "none")
+    {
+        return "alignment is off";
+    }
+    if (config.align_mode == "downbeat")
+    {
+        return "up to beat 1 (--align downbeat)";
+    }
+    return "the leading silence all files share (--align silence)";
+}
+
 } // namespace
 
 void detect_tempo(PipelineRun& run)
@@ -57,7 +71,7 @@ void detect_tempo(PipelineRun& run)
         const alignment::TempoAdjustment adjustment = alignment::adjust_tempo(analysis.result, run.config);
         print_adjustments(adjustment, run.config);
         analysis.result = adjustment.result;
-        console::print_bpm_result(analysis.result);
+        console::print_bpm_result(analysis.result, analysis.source);
         run.manifest.bpm = analysis.result.bpm;
         run.manifest.bpm_confidence = analysis.result.confidence;
         run.manifest.beat_times = analysis.result.beat_times;
@@ -81,7 +95,7 @@ void align(PipelineRun& run)
     if (run.rhythm)
     {
         run.alignment = alignment::compute_alignment(run.rhythm->result, run.config.target_sr);
-        console::print_alignment(*run.alignment);
+        console::print_alignment(*run.alignment, run.rhythm->source);
         run.manifest.offset_seconds = run.alignment->offset_seconds;
         run.manifest.offset_samples = run.alignment->offset_samples;
         run.manifest.samples_per_beat = run.alignment->samples_per_beat;
@@ -99,6 +113,9 @@ void align(PipelineRun& run)
         run.manifest.offset_samples = static_cast<std::int64_t>(
             std::nearbyint(run.trim_offset * static_cast<double>(run.config.target_sr)));
     }
+    console::print_trim(run.trim_offset,
+                        run.config.target_sr != 0 ? run.manifest.offset_samples : std::nullopt,
+                        trim_reason(run.config));
 }
 
 } // namespace ferrow::pipeline

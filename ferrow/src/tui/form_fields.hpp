@@ -40,8 +40,10 @@ inline constexpr CheckboxField APPLY_FEATURES_CHECKBOX{"apply-features", "Apply 
                                                        &Config::apply_features};
 inline constexpr CheckboxField EXPORT_ALS_CHECKBOX{"export-als", "Export ALS (experimental)",
                                                    &Config::export_als};
+inline constexpr CheckboxField EXPORT_SAMPLER_CHECKBOX{"export-sampler", "Export sampler package",
+                                                       &Config::export_sampler};
 
-inline constexpr std::array<CheckboxField, 13> ALL_CHECKBOXES{{
+inline constexpr std::array<CheckboxField, 14> ALL_CHECKBOXES{{
     OPTION_CHECKBOXES[0],
     OPTION_CHECKBOXES[1],
     OPTION_CHECKBOXES[2],
@@ -55,6 +57,7 @@ inline constexpr std::array<CheckboxField, 13> ALL_CHECKBOXES{{
     ADVANCED_CHECKBOXES[5],
     APPLY_FEATURES_CHECKBOX,
     EXPORT_ALS_CHECKBOX,
+    EXPORT_SAMPLER_CHECKBOX,
 }};
 
 struct Choice

@@ -26,6 +26,8 @@ constexpr std::size_t mode_width = 18;
 constexpr std::size_t projects_max_height = 10;
 constexpr std::size_t inventory_max_height = 14;
 constexpr std::size_t log_min_height = 6;
+constexpr std::size_t min_width = 80;
+constexpr std::size_t min_height = 24;
 
 std::size_t checkbox_width(fc::FCheckBox& box)
 {
@@ -115,8 +117,7 @@ TavrinPrepTUI::TavrinPrepTUI(TuiApplication& app)
     register_widget("pipeline-log", log_);
     notify = [this](const std::string& text) { fc::FMessageBox::info(this, "Warning", fc::FString(text)); };
     app_.set_idle_handler([this] { return on_idle(); });
-    setGeometry(fc::FPoint{1, 1}, fc::FSize{std::max<std::size_t>(getDesktopWidth(), 80),
-                                            std::max<std::size_t>(getDesktopHeight(), 40) - 1});
+    setGeometry(fc::FPoint{1, 1}, window_size());
     built_ = true;
     layout();
 }
@@ -191,6 +192,8 @@ void TavrinPrepTUI::build_export_row()
 {
     export_als_.setText(to_fstring(EXPORT_ALS_CHECKBOX.label));
     register_widget(EXPORT_ALS_CHECKBOX.id, export_als_);
+    export_sampler_.setText(to_fstring(EXPORT_SAMPLER_CHECKBOX.label));
+    register_widget(EXPORT_SAMPLER_CHECKBOX.id, export_sampler_);
     als_template_.setLabelText("Template:");
     register_widget("als-template", als_template_);
     export_als_.addCallback("toggled", [this] { set_export_enabled(export_als_.isChecked()); });
@@ -255,6 +258,7 @@ void TavrinPrepTUI::layout()
     export_rule_.setPos(fc::FPoint{1, y++});
     export_rule_.set_width(width);
     RowPlacer export_row(y, width);
+    export_row.place(export_sampler_, checkbox_width(export_sampler_));
     export_row.place(export_als_, checkbox_width(export_als_));
     const std::size_t used =
         static_cast<std::size_t>(export_row.x()) + std::string_view("Template:").size() + 1;
@@ -285,11 +289,16 @@ void TavrinPrepTUI::adjustSize()
     {
         return; // the toolkit resizes while the members are still being made
     }
-    setGeometry(fc::FPoint{1, 1},
-                fc::FSize{std::max<std::size_t>(getDesktopWidth(), 80),
-                          std::max<std::size_t>(getDesktopHeight(), 40) - 1},
-                false);
+    setGeometry(fc::FPoint{1, 1}, window_size(), false);
     layout();
+}
+
+// The whole terminal but its last row, so that the log and the help bar stay on screen however few
+// rows it has; below the smallest size the form fits in, the window is cut instead of squeezed.
+fc::FSize TavrinPrepTUI::window_size() const
+{
+    return fc::FSize{std::max<std::size_t>(getDesktopWidth(), min_width),
+                     std::max<std::size_t>(getDesktopHeight(), min_height) - 1};
 }
 
 void TavrinPrepTUI::onKeyPress(fc::FKeyEvent* event)
@@ -402,6 +411,12 @@ void TavrinPrepTUI::set_export_enabled(bool enabled)
         }
     }
     redraw_if_shown();
+}
+
+void TavrinPrepTUI::open_folder(const fs::path& folder)
+{
+    source_dir_.setText(fc::FString(folder.string()));
+    scan();
 }
 
 void TavrinPrepTUI::scan()

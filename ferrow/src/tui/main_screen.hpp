@@ -38,6 +38,9 @@ public:
     // The output folder the processing screen handed back; none before and after a failed run.
     const std::optional<std::filesystem::path>& output_folder() const { return output_folder_; }
 
+    // `ferrow tui <folder>`: the folder in the source field, scanned at once.
+    void open_folder(const std::filesystem::path& folder);
+
     // The actions behind the buttons and keys.
     void scan();
     void find_projects();
@@ -77,6 +80,7 @@ private:
     void build_advanced();
     void build_export_row();
     void layout();
+    finalcut::FSize window_size() const;
     void register_widget(std::string_view id, finalcut::FWidget& widget);
     bool on_idle();
     void set_export_enabled(bool enabled);
@@ -106,6 +110,7 @@ private:
     finalcut::FComboBox requantize_mode_{this};
     Rule export_rule_{this};
     finalcut::FCheckBox export_als_{this};
+    finalcut::FCheckBox export_sampler_{this};
     PlaceholderInput als_template_{"(auto-detect)", this};
     Table inventory_;
     Log log_{this};

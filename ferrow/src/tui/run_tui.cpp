@@ -11,7 +11,7 @@
 namespace ferrow::tui
 {
 
-int run_tui()
+int run_tui(const std::optional<std::filesystem::path>& folder)
 {
     std::optional<std::filesystem::path> output_folder;
     {
@@ -23,6 +23,10 @@ int run_tui()
         int argument_count = 2;
         TuiApplication app(argument_count, arguments.data());
         TavrinPrepTUI screen(app);
+        if (folder)
+        {
+            screen.open_folder(*folder);
+        }
         finalcut::FWidget::setMainWidget(&screen);
         screen.show();
         app.exec();

@@ -49,11 +49,24 @@ Row stem_row(const models::ProcessedFile& file, bool generated)
             generated ? "yes" : "", first_steps(file.processing_steps, 3)};
 }
 
+// The sampler export names its manifest first, the file to load into the plug-in, so that a narrow
+// column cuts the counts rather than the path.
+std::string recommendation_text(const models::FeatureInvocation& feature)
+{
+    const std::string text = feature.recommendation.value_or("");
+    if (feature.feature != "export_sampler" || feature.output_files.empty())
+    {
+        return text;
+    }
+    const std::string manifest = feature.output_files.front().string();
+    return text.empty() ? manifest : fmt::format("{} ({})", manifest, text);
+}
+
 Row feature_row(const models::FeatureInvocation& feature)
 {
     return {feature.feature, feature.mode,
             feature.confidence ? fmt::format("{:.2f}", *feature.confidence) : std::string(),
-            feature.recommendation.value_or("")};
+            recommendation_text(feature)};
 }
 
 } // namespace

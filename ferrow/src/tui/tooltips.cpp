@@ -5,7 +5,7 @@
 namespace ferrow::tui
 {
 
-const std::array<Tooltip, 25> TOOLTIPS{{
+const std::array<Tooltip, 26> TOOLTIPS{{
     {"source-dir", "Path to the directory containing Tavrin AI export files. Expects numbered WAV stems (0 "
                    "Song.wav, 1 Drums.wav, ...) and MIDI files."},
     {"scan", "Scan the source directory for Tavrin export files (F5). If no project files are found, "
@@ -42,6 +42,8 @@ const std::array<Tooltip, 25> TOOLTIPS{{
     {"requantize-mode", "Light = gentle nudge, Strict = hard snap, Swing = add swing feel, Triplet = triplet "
                         "grid."},
     {"export-als", "Generate an Ableton Live Set (.als) from processed output. Experimental."},
+    {"export-sampler", "Build the Tavrin Sampler package (clips, banks and manifest) in processed/sampler. "
+                       "Detects sections too."},
     {"als-template", "Path to Ableton .als template. Auto-detected from templates/ directory if left blank."},
     {"inventory", "File inventory — audio stems and MIDI discovered by scan."},
     {"pipeline-log", "Live processing log with real-time pipeline output."},

@@ -13,7 +13,7 @@ struct Tooltip
     std::string_view text;
 };
 
-extern const std::array<Tooltip, 25> TOOLTIPS;
+extern const std::array<Tooltip, 26> TOOLTIPS;
 
 // The tooltip of `widget`; empty when it has none.
 std::string_view tooltip_for(std::string_view widget);

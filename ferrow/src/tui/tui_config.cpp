@@ -84,6 +84,8 @@ config::TavrinPrepConfig build_config(const FormValues& values, const fs::path& 
     {
         config.*checkbox.member = values.checked.contains(checkbox.id);
     }
+    // The package is cut along the song's sections, as on the command line.
+    config.detect_sections = config.detect_sections || config.export_sampler;
     config.target_sr = sample_rate(values.target_sr);
     config.quantize_grid = quantize_grid(values.quantize_grid);
     config.min_note_ms = min_note_length(values.min_note_ms);

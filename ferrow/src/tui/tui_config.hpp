@@ -34,8 +34,9 @@ public:
 std::filesystem::path absolute_source(const std::string& text, const std::filesystem::path& current_folder);
 
 // Output goes to "processed" inside the source folder; every field the screen does not show keeps its
-// default. Throws FormError for an SR that is no whole number of Hz above 0, a grid that is no fraction
-// above 0, or a minimum note length that is no number of milliseconds at or above 0.
+// default, and the sampler export turns section detection on. Throws FormError for an SR that is no whole
+// number of Hz above 0, a grid that is no fraction above 0, or a minimum note length that is no number of
+// milliseconds at or above 0.
 config::TavrinPrepConfig build_config(const FormValues& values, const std::filesystem::path& current_folder);
 
 } // namespace ferrow::tui

@@ -124,6 +124,13 @@ void TabbedTables::select(std::size_t index)
     }
 }
 
+void TabbedTables::draw()
+{
+    // The row of the tabs is this widget's own: the log drew there before the results took its place.
+    setColor();
+    print() << fc::FPoint{1, 1} << fc::FString(getWidth(), L' ');
+}
+
 void apply_theme(fc::FWidget& root)
 {
     root.resetColors();

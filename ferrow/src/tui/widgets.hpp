@@ -66,6 +66,8 @@ public:
     void select(std::size_t index);
 
 private:
+    void draw() override;
+
     std::vector<std::unique_ptr<finalcut::FButton>> buttons_;
     std::vector<std::unique_ptr<Table>> tables_;
     std::size_t selected_ = 0;

@@ -55,7 +55,7 @@ TEST(GridAnchors, SteadyBeatsFromTheStartKeepTheFirstBeatAndOfferTheEarlierOnset
     ASSERT_TRUE(result.recommended.has_value());
     EXPECT_EQ(*result.recommended, result.candidates.front());
     EXPECT_EQ(result.analysis_notes,
-              (Strings{"Recommended anchor at 0.1000s (bar 1)", "BPM: 120.0, bar duration: 2.000s",
+              (Strings{"Recommended anchor at 0.1000s (bar 1)", "BPM: 120.00, bar duration: 2.000s",
                        "Leading silence: 0.000s", "2 candidates evaluated"}));
 }
 

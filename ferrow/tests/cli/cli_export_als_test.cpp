@@ -157,7 +157,10 @@ TEST_F(FerrowLiveSet, WithoutATemplateTheRunCompletesWithAWarning)
     EXPECT_EQ(run.exit_status, 0);
     const std::string warning =
         "export-als failed: Ableton template not found. Provide --als-template path or "
-        "place a template .als in the templates/ directory.";
+        "place a template .als in the templates/ directory. Looked for: " +
+        (installation_root / "templates" / "Ableton 12 Template.als").string() + ", " +
+        (song_ / "Example.als").string() + ", " + (song_.parent_path() / "Example.als").string() + ", " +
+        (installation_root / "Example.als").string();
     EXPECT_THAT(run.standard_output, HasSubstr("\n  " + warning + "\n"));
     const models::Json manifest = read_json(reports_ / "manifest.json");
     EXPECT_EQ(manifest["features_invoked"][0]["warnings"], models::Json::array({warning}));

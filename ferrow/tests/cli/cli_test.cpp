@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -130,7 +131,8 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         {{"choose-grid-anchor", "--help"}, "Apply recommended anchor"},
         {{"detect-sections", "--help"}, "Project directory"},
         {{"export-sampler", "--help"}, "Run the processing pipeline before exporting the sampler package"},
-        {{"process", "--help"}, "Generate a Tavrin Sampler package for the macOS plugin"},
+        {{"process", "--help"}, "Generate a Tavrin Sampler package for the plug-in"},
+        {{"--version"}, std::string("ferrow ") + PROJECT_VERSION + "\n"},
         {{"repair-midi", "--help"}, "Apply repairs"},
         {{"requantize-midi", "--help"}, "strict|light|swing|triplet"},
         {{"separate", "--help"}, "Separation backend: demucs or uvr"},
@@ -144,6 +146,8 @@ TEST_F(FerrowProgram, EveryCommandHasHelp)
         const auto run = ferrow(arguments);
         EXPECT_EQ(run.exit_status, 0) << arguments[0];
         EXPECT_THAT(run.standard_output, HasSubstr(expected)) << arguments[0];
+        // The helper runs on more than one system; its texts name none.
+        EXPECT_THAT(run.standard_output, Not(HasSubstr("macOS"))) << arguments[0];
     }
 }
 
@@ -197,6 +201,14 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     const double offset = manifest["offset_seconds"].get<double>();
     EXPECT_NEAR(offset, song.truth.first_sound_time, 0.02);
     EXPECT_EQ(manifest["offset_samples"].get<std::int64_t>(), std::llrint(offset * 48000.0));
+    // The console shows the trim every file was cut by and the tempo a producer would type in.
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("\n  Trim applied: {:.4f}s ({} samples), the leading silence all files "
+                                      "share (--align silence)\n",
+                                      offset, manifest["offset_samples"].get<std::int64_t>())));
+    EXPECT_THAT(run.standard_output,
+                HasSubstr(fmt::format("\n  BPM: {:.2f} (confidence: ", manifest["bpm"].get<double>())));
+    EXPECT_THAT(run.standard_output, HasSubstr("│ Analysed file: 1 Drums.wav "));
     EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
     EXPECT_EQ(manifest["target_sr"], 48000);
     const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
@@ -308,7 +320,9 @@ TEST_F(FerrowProgram, CommandsThatReadTheTempoPassOverACutDrumsStem)
         EXPECT_EQ(run.exit_status, 0) << run.standard_error;
         EXPECT_THAT(run.standard_output, HasSubstr("Warning: Cannot read the tempo from 1 Drums.wav: "));
     }
-    EXPECT_THAT(ferrow({"analyze", song_.string()}).standard_output, HasSubstr("│ BPM: 96."));
+    const std::string analyzed = ferrow({"analyze", song_.string()}).standard_output;
+    EXPECT_THAT(analyzed, HasSubstr("│ Analysed file: 0 Demo Song.wav"));
+    EXPECT_THAT(analyzed, testing::ContainsRegex("BPM: 9(5\\.[5-9]|6\\.[0-4])"));
 }
 
 // 88 KB of samples whose header says 1 Hz: six hours of audio if it were believed.
@@ -333,19 +347,20 @@ TEST_F(FerrowProgram, SongWithOnlyMidiFiles)
 {
     write_midi_only_song();
 
+    const std::string no_audio = "Error: No audio files found in " + song_.string();
     const auto process = ferrow({"process", song_.string()});
-    EXPECT_EQ(process.exit_status, 0);
-    EXPECT_THAT(process.standard_output, HasSubstr("No audio files found. Aborting.\n"));
+    EXPECT_EQ(process.exit_status, 1);
+    EXPECT_THAT(process.standard_error, HasSubstr(no_audio));
     EXPECT_FALSE(fs::exists(song_ / "processed"));
 
     const auto analyze = ferrow({"analyze", song_.string()});
     EXPECT_EQ(analyze.exit_status, 1);
     EXPECT_THAT(analyze.standard_output, HasSubstr("│ midi "));
-    EXPECT_THAT(analyze.standard_output, HasSubstr("\nNo audio files found.\n"));
+    EXPECT_THAT(analyze.standard_error, HasSubstr(no_audio));
 
     const auto requantize = ferrow({"requantize-midi", song_.string()});
     EXPECT_EQ(requantize.exit_status, 1);
-    EXPECT_THAT(requantize.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+    EXPECT_THAT(requantize.standard_error, HasSubstr(no_audio));
 
     const auto repair = ferrow({"repair-midi", song_.string()});
     EXPECT_EQ(repair.exit_status, 0);
@@ -449,7 +464,7 @@ TEST_F(FerrowProgram, ChooseGridAnchorListsTheCandidates)
     EXPECT_THAT(run.standard_output, HasSubstr("  First detected beat (pipeline default)"));
     EXPECT_THAT(run.standard_output, HasSubstr(" << recommended\n"));
     EXPECT_THAT(run.standard_output,
-                testing::ContainsRegex("\n  BPM: 1[12][09]\\.[0-9], bar duration: 2\\.00[0-9]s\n"));
+                testing::ContainsRegex("\n  BPM: 1[12][09]\\.[0-9][0-9], bar duration: 2\\.00[0-9]s\n"));
     EXPECT_EQ(read_json(reports_ / "grid_anchor.json")["recommended"]["bar_estimate"], 1);
 }
 
@@ -477,13 +492,15 @@ TEST_F(FerrowProgram, AnalysisCommandsWithoutAudio)
 {
     write_midi_only_song();
 
+    const std::string no_audio = "Error: No audio files found in " + song_.string();
     const auto sections = ferrow({"detect-sections", song_.string()});
     EXPECT_EQ(sections.exit_status, 1);
-    EXPECT_THAT(sections.standard_output, HasSubstr("No audio files found."));
+    EXPECT_THAT(sections.standard_error, HasSubstr(no_audio));
 
     const auto anchor = ferrow({"choose-grid-anchor", song_.string()});
     EXPECT_EQ(anchor.exit_status, 1);
-    EXPECT_THAT(anchor.standard_error, HasSubstr("Error: No audio files available for BPM analysis"));
+    EXPECT_THAT(anchor.standard_error, HasSubstr(no_audio));
+    EXPECT_FALSE(fs::exists(song_ / "processed"));
 }
 
 TEST_F(FerrowProgram, ProcessRunsTheRequestedAnalysesInItsAdvancedStep)
@@ -537,6 +554,40 @@ TEST_F(FerrowProgram, ExportSamplerProcessesFirstAndWritesThePackage)
     const auto again = ferrow({"export-sampler", song_.string()});
     EXPECT_EQ(again.exit_status, 0) << again.standard_error;
     EXPECT_THAT(again.standard_output, HasSubstr("\nSampler package: "));
+}
+
+TEST_F(FerrowProgram, ReExportLeavesExactlyTheClipsOfItsManifest)
+{
+    write_song();
+    const fs::path package = song_ / "processed" / "sampler";
+    ASSERT_EQ(ferrow({"export-sampler", song_.string(), "--process-first"}).exit_status, 0);
+    // An earlier export of a longer take cut more clips than this one will.
+    for (const char* name : {"201_verse_drum_loop.wav", "202_chorus_bass_loop.wav"})
+    {
+        fs::copy_file(package / "clips" / fs::directory_iterator(package / "clips")->path().filename(),
+                      package / "clips" / name);
+    }
+
+    const auto again = ferrow({"export-sampler", song_.string()});
+
+    ASSERT_EQ(again.exit_status, 0) << again.standard_error;
+    const models::Json json = read_json(package / "tavrin_sampler_manifest.json");
+    Strings listed;
+    for (const auto& clip : json["clips"])
+    {
+        listed.push_back(clip["clip_path"].get<std::string>());
+    }
+    std::sort(listed.begin(), listed.end());
+    Strings on_disk;
+    for (const std::string& entry : fixtures::folder_tree(package / "clips"))
+    {
+        on_disk.push_back("clips/" + entry);
+    }
+    EXPECT_EQ(on_disk, listed);
+    for (const char* leftover : {".sampler.partial", ".sampler.old"})
+    {
+        EXPECT_FALSE(fs::exists(song_ / "processed" / leftover)) << leftover;
+    }
 }
 
 TEST_F(FerrowProgram, ExportSamplerWithoutAManifestSaysHowToMakeOne)

@@ -63,7 +63,7 @@ TEST_F(Summary, CountsFilesAndListsEveryWarning)
 
     print_summary(manifest);
 
-    EXPECT_EQ(text(), "\nProcessing complete!\n  Song: Song\n  BPM: 128.0 (confidence: 0.81)\n  Stems: 2\n"
+    EXPECT_EQ(text(), "\nProcessing complete!\n  Song: Song\n  BPM: 127.96 (confidence: 0.81)\n  Stems: 2\n"
                       "  MIDI files: 1\n  Warnings: 2\n    - first\n    - second\n");
 }
 
@@ -75,17 +75,28 @@ TEST_F(Summary, LeavesOutTempoGeneratedStemsAndWarningsWhenThereAreNone)
     EXPECT_EQ(text(), "\nProcessing complete!\n  Song: Song\n  Stems: 0\n  MIDI files: 0\n");
 }
 
-TEST_F(Printed, PanelsCarryTheTempoAndAlignmentTexts)
+TEST_F(Printed, PanelsCarryTheTempoAndAlignmentTextsAndNameTheirFile)
 {
-    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09});
-    print_alignment({0.5, 24000, 127.96, 22507.03});
-    for (const char* expected :
-         {"BPM Analysis", "│ BPM: 128.0 ", "│ Confidence: 0.50 ", "│ Downbeat: 0.5000s ",
-          "│ Leading silence: 0.0900s ", "│ Beats detected: 3 ", "│ Onsets detected: 2 ", " Alignment ",
-          "│ Offset: 0.5000s (24000 samples) ", "│ Samples/beat: 22507.0 "})
+    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09}, "/song/01 Drums.wav");
+    print_alignment({0.5, 24000, 127.96, 22507.03}, "/song/01 Drums.wav");
+    for (const char* expected : {"BPM Analysis", "│ Analysed file: 01 Drums.wav ", "│ BPM: 127.96 ",
+                                 "│ Confidence: 0.50 ", "│ Downbeat: 0.5000s ", "│ Leading silence: 0.0900s ",
+                                 "│ Beats detected: 3 ", "│ Onsets detected: 2 ", " Alignment ",
+                                 "│ Offset: 0.5000s (24000 samples) to beat 1 of 01 Drums.wav ",
+                                 "│ BPM: 127.96 ", "│ Samples/beat: 22507.0 "})
     {
         EXPECT_NE(text().find(expected), std::string::npos) << expected << "\n" << text();
     }
+}
+
+TEST_F(Printed, TheTrimLineSaysWhatEveryFileWasCutBy)
+{
+    print_trim(0.0, 0, "alignment is off");
+    print_trim(0.25, 12000, "the shared silence");
+    print_trim(0.25, std::nullopt, "no target rate");
+    EXPECT_EQ(text(), "  Trim applied: none, alignment is off\n"
+                      "  Trim applied: 0.2500s (12000 samples), the shared silence\n"
+                      "  Trim applied: 0.2500s, no target rate\n");
 }
 
 } // namespace

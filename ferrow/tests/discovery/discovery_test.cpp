@@ -202,17 +202,21 @@ TEST_F(Discovery, WarnsAboutMixedRatesAndLengthsButNotAboutUnreadableHeaders)
     wav(song / "2 Bass.wav", 48000, 480);
     text_file(song / "3 Keys.wav", "this is not audio");
     text_file(song / "4 Pad.wav", "");
+    wav(song / "5 Lead.wav", 44100, 441);
     text_file(song / "a.mid", "");
 
     const auto inventory = discover_project(song);
 
-    ASSERT_EQ(inventory.stems.size(), 4U);
+    ASSERT_EQ(inventory.stems.size(), 5U);
     EXPECT_FALSE(inventory.stems[2].sample_rate || inventory.stems[2].frames || inventory.stems[2].subtype);
     EXPECT_FALSE(inventory.stems[3].duration_seconds.has_value());
-    EXPECT_EQ(inventory.warnings, (std::vector<std::string>{
-                                      "Inconsistent frame counts across audio files: {441, 480}",
-                                      "Inconsistent sample rates across audio files: {44100, 48000} — Tavrin "
-                                      "exports should be tempo-locked at the same sample rate"}));
+    // Each value names its files, so the odd one out can be found among many stems.
+    EXPECT_EQ(inventory.warnings,
+              (std::vector<std::string>{
+                  "Inconsistent frame counts across audio files: 441 frames in 1 Drums.wav, 5 Lead.wav; "
+                  "480 frames in 2 Bass.wav",
+                  "Inconsistent sample rates across audio files: 44100 Hz in 1 Drums.wav, 5 Lead.wav; "
+                  "48000 Hz in 2 Bass.wav — Tavrin exports should be tempo-locked at the same sample rate"}));
 }
 
 // 88 KB of samples whose header claims 1 Hz would be six hours of audio to convert and analyse.

@@ -42,7 +42,8 @@ TEST(PipelineFaults, AnOutputFaultInAnyStepStopsTheRunWithoutWarningsOrPartialFi
         {"a converted stem", "/stems/01_drums.wav"},
         {"a cleaned MIDI file", "/midi/midi_bass.cleaned.mid"},
         {"a feature report", "/reports/sections.json", true},
-        {"a sampler clip", "/sampler/clips/", true, true},
+        {"a sampler clip", "/.sampler.partial/clips/", true,
+         true}, // the package is written beside its folder
         {"the manifest", "/reports/manifest.json"},
     };
     for (const FaultCase& fault : cases)

@@ -23,7 +23,7 @@ TEST(Tooltips, EveryWidgetHasItsOwnTextAndUnknownWidgetsNone)
         widgets.insert(tooltip.widget);
         EXPECT_FALSE(tooltip.text.empty()) << tooltip.widget;
     }
-    EXPECT_EQ(widgets.size(), 25U);
+    EXPECT_EQ(widgets.size(), TOOLTIPS.size()) << "one text per widget";
     EXPECT_EQ(tooltip_for("dry-run"), "Preview mode — show what would be done without writing any files.");
     EXPECT_EQ(tooltip_for("projects-table"),
               "Projects found by recursive scan. Click a row to select that project.");
@@ -120,15 +120,29 @@ TEST(ResultRows, FourTablesFromTheManifest)
     with_confidence.mode = "apply";
     with_confidence.confidence = 0.456;
     with_confidence.recommendation = "keep originals";
-    manifest.features_invoked = {without_confidence, with_confidence};
+    models::FeatureInvocation package;
+    package.feature = "export_sampler";
+    package.mode = "apply";
+    package.recommendation = "12 sampler clips across 1 bank(s)";
+    package.output_files = {"/out/sampler/tavrin_sampler_manifest.json"};
+    models::FeatureInvocation failed_package = package;
+    failed_package.recommendation.reset();
+    failed_package.output_files.clear();
+    manifest.features_invoked = {without_confidence, with_confidence, package, failed_package};
     manifest.warnings = {"Failed to process x.wav: broken"};
 
     const ResultTables tables = result_tables(manifest);
     EXPECT_THAT(tables.stems, ElementsAre(ElementsAre("01_drums.wav", "drums", "", "a, b, c"),
                                           ElementsAre("vocals.wav", "vocals", "yes", "separated")));
     EXPECT_THAT(tables.midi, ElementsAre(ElementsAre("drums.mid", "1, 2, 3, 4")));
-    EXPECT_THAT(tables.features, ElementsAre(ElementsAre("detect_sections", "report", "", ""),
-                                             ElementsAre("choose_stems", "apply", "0.46", "keep originals")));
+    EXPECT_THAT(
+        tables.features,
+        ElementsAre(ElementsAre("detect_sections", "report", "", ""),
+                    ElementsAre("choose_stems", "apply", "0.46", "keep originals"),
+                    ElementsAre("export_sampler", "apply", "",
+                                "/out/sampler/tavrin_sampler_manifest.json (12 sampler clips across 1 "
+                                "bank(s))"),
+                    ElementsAre("export_sampler", "apply", "", "")));
     EXPECT_THAT(tables.warnings, ElementsAre(ElementsAre("Failed to process x.wav: broken")));
 }
 

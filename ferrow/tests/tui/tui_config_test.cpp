@@ -45,6 +45,16 @@ TEST(TuiConfig, WidgetValuesBecomeTheRunsSettings)
     EXPECT_EQ(config.ableton_version, defaults.ableton_version);
 }
 
+TEST(TuiConfig, TheSamplerPackageIsCutAlongDetectedSections)
+{
+    FormValues values;
+    values.source_dir = "/song";
+    values.checked = {"export-sampler"};
+    const config::TavrinPrepConfig config = build_config(values, "/");
+    EXPECT_TRUE(config.export_sampler);
+    EXPECT_TRUE(config.detect_sections);
+}
+
 TEST(TuiConfig, BlankTemplateIsAbsent)
 {
     FormValues values;

@@ -42,10 +42,11 @@ bool tmux_available()
 class Terminal
 {
 public:
-    Terminal(const fs::path& folder, const std::string& command)
+    Terminal(const fs::path& folder, const std::string& command, int width = 140, int height = 45)
         : socket_(fmt::format("ferrow-tui-test-{}", ::getpid()))
     {
-        tmux({"new-session", "-d", "-x", "140", "-y", "45", "-c", folder.string(),
+        tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height), "-c",
+              folder.string(),
               // The pane stays after the program ends so its last words can be read.
               fmt::format("env TERM=tmux-256color {}; echo \"[exit $?]\"; sleep 600", command)});
     }
@@ -341,6 +342,42 @@ TEST_F(TuiInTerminal, ProjectsChosenByKeyboardAndScreensFitANarrowerTerminal)
     // The toolkit's sideways scroll bars end in these arrows; fitted columns need none.
     EXPECT_THAT(finished, Not(HasSubstr("◄")));
     EXPECT_THAT(finished, Not(HasSubstr("►")));
+}
+
+TEST_F(TuiInTerminal, PointedAtASongInASmallTerminalItExportsTheSamplerPackage)
+{
+    const fs::path song = write_demo_song("Demo Song");
+    // Started elsewhere: the folder comes from the command line.
+    Terminal terminal(song.parent_path(), fmt::format("'{}' tui '{}'", FERROW_PROGRAM, song.string()), 100,
+                      30);
+
+    const std::string scanned = terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
+    EXPECT_THAT(scanned, HasSubstr("0 Demo Song.wav")) << "scanned at start";
+    EXPECT_THAT(scanned, HasSubstr("Path to the directory containing Tavrin AI export files."))
+        << "the help bar stays on screen";
+    EXPECT_THAT(scanned, HasSubstr("F9-Process")) << "and so does the footer";
+    EXPECT_EQ(row_with(scanned, "F9-Process"), 30) << "on the terminal's last row";
+    EXPECT_LT(row_with(scanned, "Scanned:"), row_with(scanned, "Path to the directory"))
+        << "the log above the help bar";
+
+    const int row = row_with(scanned, "[ ] Export sampler package");
+    ASSERT_GT(row, 0);
+    terminal.click(2, row);
+    terminal.wait_for("[×] Export sampler package");
+    terminal.keys("F9");
+    const std::string finished = terminal.wait_for("Enter or q closes");
+    const int tabs = row_with(finished, "Features");
+    ASSERT_GT(tabs, 0);
+    terminal.click(static_cast<int>(line_with(finished, "Features").find("Features")) + 2, tabs);
+    const std::string features = terminal.wait_for("export_sampler");
+    const fs::path manifest = song / "processed" / "sampler" / "tavrin_sampler_manifest.json";
+    EXPECT_THAT(features, HasSubstr(manifest.string().substr(0, 40)))
+        << "the manifest's path, from its start";
+    EXPECT_THAT(features, HasSubstr("detect_sections")) << "the package is cut along sections";
+
+    terminal.keys("q"); // Enter would press the focused tab again
+    terminal.wait_for("[exit 0]");
+    EXPECT_TRUE(fs::exists(manifest));
 }
 
 TEST_F(TuiInTerminal, OneClickOnAProjectChoosesIt)

@@ -53,7 +53,7 @@ fs::path live_set_path(const models::ProcessingManifest& manifest, const config:
 
 std::string bpm_set_text(const models::ALSExportResult& result)
 {
-    return result.bpm_set ? decimal_text(*result.bpm_set) : "none";
+    return result.bpm_set ? fmt::format("{:.2f}", *result.bpm_set) : "none";
 }
 
 double set_tempo_of(const models::ProcessingManifest& manifest)

@@ -22,7 +22,7 @@ std::filesystem::path live_set_path(const models::ProcessingManifest& manifest,
 // The manifest's tempo, or 120 when it has none (or 0).
 double set_tempo_of(const models::ProcessingManifest& manifest);
 
-// The tempo a result records, as printed: "120.0", or "none" when no set was built.
+// The tempo a result records, as printed with two decimals: "127.96", or "none" when no set was built.
 std::string bpm_set_text(const models::ALSExportResult& result);
 
 struct LiveSetExport

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -56,7 +57,7 @@ fs::path installation_root()
     return program_folder;
 }
 
-fs::path find_template(const config::TavrinPrepConfig& config, const fs::path& root)
+std::vector<fs::path> template_places(const config::TavrinPrepConfig& config, const fs::path& root)
 {
     std::vector<fs::path> candidates;
     if (config.als_template)
@@ -73,14 +74,21 @@ fs::path find_template(const config::TavrinPrepConfig& config, const fs::path& r
     {
         candidates.push_back(root / "Example.als");
     }
-    for (const fs::path& candidate : candidates)
+    return candidates;
+}
+
+fs::path find_template(const config::TavrinPrepConfig& config, const fs::path& root)
+{
+    std::string looked_for;
+    for (const fs::path& candidate : template_places(config, root))
     {
         if (is_file(candidate))
         {
             return fs::absolute(candidate);
         }
+        looked_for += (looked_for.empty() ? " Looked for: " : ", ") + fs::absolute(candidate).string();
     }
-    throw std::runtime_error(template_not_found);
+    throw std::runtime_error(template_not_found + looked_for);
 }
 
 } // namespace ferrow::als

@@ -4,6 +4,7 @@
 #include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_naming.hpp"
 #include "export/sampler/package_layout.hpp"
+#include "files/folder_replacement.hpp"
 #include "files/output_error.hpp"
 #include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
@@ -11,10 +12,13 @@
 #include "models/reporting.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace ferrow::sampler
 {
@@ -83,7 +87,7 @@ models::SamplerClip package_clip(const DetectedClip& candidate, std::size_t posi
 
 // Each clip reads only its own frames of the stem: a few seconds per clip instead of whole songs.
 void write_clip_files(const std::vector<DetectedClip>& candidates,
-                      const std::vector<models::SamplerClip>& clips, const config::TavrinPrepConfig& config)
+                      const std::vector<models::SamplerClip>& clips, const fs::path& folder)
 {
     for (std::size_t i = 0; i < candidates.size(); ++i)
     {
@@ -91,8 +95,16 @@ void write_clip_files(const std::vector<DetectedClip>& candidates,
         ClipAudio clip = read_frames(
             stem, clip_frames(probe_stem_length(stem), candidates[i].start_time, candidates[i].end_time));
         shape_clip(clip);
-        write_clip(package_folder(config) / clips[i].clip_path, clip);
+        write_clip(folder / clips[i].clip_path, clip);
     }
+}
+
+// Why no clip was found: the warnings of the clip search itself, which follow the song's own ones.
+std::string no_clip_reason(const std::vector<std::string>& package_warnings, std::size_t song_warnings)
+{
+    const std::vector<std::string> search(
+        package_warnings.begin() + static_cast<std::ptrdiff_t>(song_warnings), package_warnings.end());
+    return search.empty() ? "" : fmt::format(": {}", fmt::join(search, "; "));
 }
 
 void write_manifest_file(const fs::path& path, const models::SamplerPackageManifest& package)
@@ -134,7 +146,8 @@ fs::path package_folder(const config::TavrinPrepConfig& config)
 }
 
 models::SamplerPackageManifest export_sampler_package(const models::ProcessingManifest& manifest,
-                                                      const config::TavrinPrepConfig& config)
+                                                      const config::TavrinPrepConfig& config,
+                                                      const fs::path& written_into)
 {
     const double tempo = package_tempo(manifest);
     CandidateCollection collection =
@@ -152,9 +165,8 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
         package.clips.push_back(package_clip(candidates[i], i, tempo, config));
     if (!config.dry_run)
     {
-        files::create_output_folder(package_folder(config) / "clips");
-        files::remove_partial_files(package_folder(config) / "clips");
-        write_clip_files(candidates, package.clips, config);
+        files::create_output_folder(written_into / "clips");
+        write_clip_files(candidates, package.clips, written_into);
     }
     package.banks = build_banks(package.clips);
     package.controller_mappings = default_controller_mappings();
@@ -171,11 +183,24 @@ run_export_sampler(const models::ProcessingManifest& manifest, const config::Tav
     invocation.mode = "apply";
     try
     {
-        const models::SamplerPackageManifest package = export_sampler_package(manifest, config);
         const fs::path manifest_path = package_folder(config) / manifest_name;
+        std::optional<files::FolderReplacement> replacement;
         if (!config.dry_run)
         {
-            write_manifest_file(manifest_path, package);
+            replacement.emplace(package_folder(config));
+        }
+        const models::SamplerPackageManifest package = export_sampler_package(
+            manifest, config, replacement ? replacement->staging() : package_folder(config));
+        if (package.clips.empty() && !config.dry_run)
+        {
+            // A package of empty pads would replace a playable one; the earlier package stays.
+            throw std::runtime_error(fmt::format("no clip found in the processed stems{}",
+                                                 no_clip_reason(package.warnings, manifest.warnings.size())));
+        }
+        if (replacement)
+        {
+            write_manifest_file(replacement->staging() / manifest_name, package);
+            replacement->commit();
             reporting::write_json_report(models::to_json(package), manifest_name, config);
         }
         const models::SamplerExportResult result{manifest_path, package_folder(config),

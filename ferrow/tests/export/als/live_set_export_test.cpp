@@ -102,7 +102,7 @@ TEST_F(LiveSetExportTest, ShapesTheTemplateToTheSong)
     EXPECT_EQ(invocation.feature, "export_als");
     EXPECT_EQ(invocation.mode, "apply");
     EXPECT_THAT(invocation.output_files, ElementsAre(set_path_, report_path_));
-    EXPECT_EQ(invocation.recommendation, "Exported 3 audio tracks, BPM=100.0 → Song.als");
+    EXPECT_EQ(invocation.recommendation, "Exported 3 audio tracks, BPM=100.00 → Song.als");
     EXPECT_EQ(result, (models::ALSExportResult{set_path_, 3, 1, 100.0, *config_.als_template}));
     EXPECT_EQ(models::Json::parse(test::read_bytes(report_path_)), models::to_json(result));
 
@@ -337,9 +337,13 @@ TEST(TemplateLocation, FirstPlaceThatHoldsOne)
     }
     catch (const std::runtime_error& error)
     {
-        EXPECT_STREQ(error.what(),
-                     "Ableton template not found. Provide --als-template path or place a template "
-                     ".als in the templates/ directory.");
+        // Every place is named, so a user sees where to save the set.
+        EXPECT_EQ(error.what(), "Ableton template not found. Provide --als-template path or place a template "
+                                ".als in the templates/ directory. Looked for: " +
+                                    (root / "templates" / "Ableton 11 Template.als").string() + ", " +
+                                    (song / "Example.als").string() + ", " +
+                                    (song.parent_path() / "Example.als").string() + ", " +
+                                    (root / "Example.als").string());
     }
     // Each place wins over the ones placed before it.
     config.als_template = temp.path() / "missing.als";

@@ -5,6 +5,7 @@
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 #include "models/model_json.hpp"
+#include "support/file_text.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -126,19 +127,58 @@ TEST_F(SamplerExport, DryRunWritesNothingButNamesTheManifest)
     EXPECT_FALSE(fs::exists(config_.reports_dir()));
 }
 
-TEST_F(SamplerExport, WithoutStemsThePackageHasOneBankOfEmptyPads)
+TEST_F(SamplerExport, ReplacesTheWholePackageSoNoEarlierClipStays)
+{
+    fs::create_directories(package() / "clips");
+    std::ofstream(package() / "clips" / "99_old_export.wav") << "a clip of an earlier export";
+    std::ofstream(package() / "notes.txt") << "left in the package folder";
+
+    const auto [result, invocation] = run_export_sampler(manifest_, config_);
+
+    ASSERT_TRUE(result.manifest_path) << testing::PrintToString(invocation.warnings);
+    const models::Json json = read_json(*result.manifest_path);
+    std::set<std::string> listed;
+    for (const auto& clip : json["clips"])
+        listed.insert(clip["clip_path"].get<std::string>());
+    std::set<std::string> on_disk;
+    for (const auto& entry : fs::directory_iterator(package() / "clips"))
+        on_disk.insert("clips/" + entry.path().filename().string());
+    EXPECT_EQ(on_disk, listed);
+    EXPECT_FALSE(fs::exists(package() / "notes.txt"));
+    Strings beside;
+    for (const auto& entry : fs::directory_iterator(config_.resolved_output_dir()))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_THAT(beside, testing::UnorderedElementsAre("reports", "sampler", "stems"))
+        << "no staging folder is left beside the package";
+}
+
+TEST_F(SamplerExport, WithoutAnyClipNoPackageIsWrittenAndTheEarlierOneStays)
+{
+    const auto [first, first_invocation] = run_export_sampler(manifest_, config_);
+    ASSERT_TRUE(first.manifest_path);
+    const std::string earlier = test::read_text(*first.manifest_path);
+    manifest_.stems.clear();
+
+    const auto [result, invocation] = run_export_sampler(manifest_, config_);
+
+    EXPECT_FALSE(result.manifest_path);
+    EXPECT_EQ(result.clips_created, 0);
+    EXPECT_THAT(invocation.warnings,
+                ElementsAre("sampler export failed: no clip found in the processed stems: No processed stems "
+                            "available for sampler export"));
+    EXPECT_EQ(test::read_text(*first.manifest_path), earlier);
+}
+
+TEST_F(SamplerExport, WithoutAnyClipInAFreshSongNothingIsWritten)
 {
     manifest_.stems.clear();
 
     const auto [result, invocation] = run_export_sampler(manifest_, config_);
 
-    EXPECT_EQ(result.clips_created, 0);
-    EXPECT_EQ(result.banks_created, 1);
-    EXPECT_THAT(invocation.warnings, testing::Contains("No processed stems available for sampler export"));
-    const models::Json json = read_json(*result.manifest_path);
-    EXPECT_EQ(json["banks"][0]["name"], "Full Song / Best Clips");
-    EXPECT_EQ(json["banks"][0]["pads"][63]["color"], "#2b2f35");
-    EXPECT_EQ(json["banks"][0]["pads"][63]["clip_id"], nullptr);
+    EXPECT_FALSE(result.manifest_path);
+    EXPECT_FALSE(fs::exists(package()));
+    EXPECT_FALSE(fs::exists(config_.reports_dir() / "tavrin_sampler_manifest.json"));
+    EXPECT_FALSE(fs::exists(config_.resolved_output_dir() / ".sampler.partial"));
 }
 
 // Unlike its other failures, which become its warning, a fault of the output location stops the
