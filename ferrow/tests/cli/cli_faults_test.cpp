@@ -12,6 +12,9 @@
 #include "support/file_text.hpp"
 #include "support/small_disk.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -162,17 +165,15 @@ std::map<std::string, std::string> contents_of(const fs::path& root)
     return contents;
 }
 
-// Fills the disk but for `room` bytes.
+// Fills the disk but for `room` bytes, with blocks taken for real (not a sparse file).
 void fill_disk_leaving(const fs::path& filler, std::uintmax_t room)
 {
-    {
-        std::ofstream out(filler, std::ios::binary);
-        const std::string block(64 * 1024, 'x');
-        while (out << block)
-        {
-        }
-    }
-    fs::resize_file(filler, fs::file_size(filler) > room ? fs::file_size(filler) - room : 0);
+    const std::uintmax_t available = fs::space(filler.parent_path()).available;
+    ASSERT_GT(available, room);
+    const int descriptor = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(::posix_fallocate(descriptor, 0, static_cast<off_t>(available - room)), 0);
+    ::close(descriptor);
 }
 
 // A rerun over a complete run, on a disk with room for nothing, a few clips or most of a stem:
