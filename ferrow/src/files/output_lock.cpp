@@ -74,8 +74,9 @@ std::shared_ptr<OutputFolderLock::Held> lock_folder(const fs::path& folder,
         auto held = std::make_shared<OutputFolderLock::Held>(descriptor);
         if (flock_retrying(descriptor, LOCK_EX | LOCK_NB) != 0)
         {
+            // A file system without locks (some network shares) still takes the run, unguarded.
             if (errno != EWOULDBLOCK)
-                throw cannot_create_folder(folder, last_error(), "cannot lock it: " + last_error().message());
+                return held;
             if (!told && on_wait)
                 on_wait();
             told = true;

@@ -19,9 +19,10 @@ public:
     OutputFolderLock() = default;
 
     // Creates `folder` when it is missing (as create_output_folder, with its errors) and locks it.
-    // When another process holds it, calls `on_wait` once and waits until that run ends. Within this
-    // process the lock is shared: a command that runs the pipeline and then exports locks the folder
-    // twice without waiting for itself.
+    // When another process holds it, calls `on_wait` once and waits until that run ends; on a file
+    // system that has no locks the run goes on without one. Within this process the lock is shared:
+    // a command that runs the pipeline and then exports locks the folder twice without waiting for
+    // itself.
     OutputFolderLock(const std::filesystem::path& folder, const std::function<void()>& on_wait);
 
     bool holds() const { return held_ != nullptr; }
