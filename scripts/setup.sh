@@ -15,6 +15,10 @@ packages=(
   # real plug-in hosts for the smoke tests, and an X server with a pointer and screenshots for the
   # Standalone window
   lilv-utils jalv jackd2 xvfb xdotool imagemagick
+  # LV2 metadata validation (lv2_validate from lv2-dev runs sord_validate)
+  sordi
+  # the Debian package: ferrow's manual page from its --help, and lintian's checks of the package
+  help2man lintian
   # ferrow
   libsndfile1-dev libsoxr-dev libfftw3-dev nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev
   libcli11-dev libfmt-dev ffmpeg

@@ -29,7 +29,7 @@ build_sanitized() {
     -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="-fsanitize=$sanitizers" \
     -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="-fsanitize=$sanitizers" \
     -DCMAKE_MODULE_LINKER_FLAGS_SANITIZE="-fsanitize=$sanitizers" \
-    -DTAVRIN_BUILD_BENCHMARKS=OFF "$@"
+    -DTAVRIN_BUILD_BENCHMARKS=OFF -DTAVRIN_BUILD_PACKAGE=OFF "$@"
 }
 
 case $mode in

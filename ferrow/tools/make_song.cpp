@@ -1,4 +1,5 @@
 // ferrow-make-song: writes a demo song export folder, so ferrow can be tried without audio of one's own.
+#include "fixtures/song_forms.hpp"
 #include "fixtures/song_writer.hpp"
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,14 @@ int main(int argc, char** argv)
     ferrow::fixtures::SongSpec spec;
     std::string folder;
     int bit_depth = 32;
+    std::string form;
+    std::map<std::string, ferrow::fixtures::SongSpec> forms;
+    std::vector<std::string> form_keys;
+    for (const auto& song : ferrow::fixtures::evaluation_songs())
+    {
+        forms[song.key] = song.spec;
+        form_keys.push_back(song.key);
+    }
 
     CLI::App app{"Writes a song export folder: a full mix, drum, bass and keys stems, and their MIDI files."};
     app.add_option("folder", folder, "Song folder to write (created when missing)")->required();
@@ -35,7 +44,21 @@ int main(int argc, char** argv)
     app.add_flag(
         "--no-midi", [&spec](std::int64_t) { spec.write_midi = false; }, "Write no MIDI files");
     app.add_option("--seed", spec.seed, "Seed of the drum noise")->capture_default_str();
+    app.add_option("--form", form,
+                   "A song of known sections (intro, verses, choruses, ...) instead of one part throughout; "
+                   "sets the tempo, bars, groove, lead-in and pickup")
+        ->check(CLI::IsMember(form_keys));
     CLI11_PARSE(app, argc, argv);
+    if (!form.empty())
+    {
+        const auto& known = forms.at(form);
+        spec.bpm = known.bpm;
+        spec.bars = known.bars;
+        spec.groove = known.groove;
+        spec.leading_silence = known.leading_silence;
+        spec.pickup = known.pickup;
+        spec.sections = known.sections;
+    }
 
     const std::map<int, SampleFormat> formats = {
         {16, SampleFormat::PCM_16}, {24, SampleFormat::PCM_24}, {32, SampleFormat::FLOAT}};
@@ -47,6 +70,14 @@ int main(int argc, char** argv)
                    song.truth.duration_seconds, spec.sample_rate, bit_depth, bit_depth == 32 ? " float" : "");
         fmt::print("  {:.2f} BPM, beat 1 at {:.4f} s, {} beats\n", spec.bpm, song.truth.downbeat_time,
                    song.truth.beat_times.size());
+        for (std::size_t i = 0; i < song.truth.section_labels.size(); ++i)
+        {
+            const int last = i + 1 < song.truth.section_start_bars.size()
+                                 ? song.truth.section_start_bars[i + 1]
+                                 : spec.bars;
+            fmt::print("  bars {}-{}: {}\n", song.truth.section_start_bars[i] + 1, last,
+                       song.truth.section_labels[i].empty() ? "(unnamed)" : song.truth.section_labels[i]);
+        }
         return 0;
     }
     catch (const std::exception& error)

@@ -125,6 +125,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatMan
     const auto& description = *found.getFirst();
     check(description.name == "Tavrin Sampler" && description.isInstrument,
           "it is the instrument \"" + description.name + "\"");
+    // Scanners file a plug-in by this category: a VST3's sub-categories, an LV2's plug-in class.
+    check(description.category.contains("Instrument"),
+          "the host files it under \"" + description.category + "\"");
 
     juce::String error;
     auto instance = manager.createPluginInstance(description, sampleRate, blockSize, error);

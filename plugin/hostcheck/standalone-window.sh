@@ -14,28 +14,16 @@ for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick jackd:jackd2 jack_l
 done
 
 work=$(mktemp -d)
-# A fixed name: JACK keeps a registry of server names in shared memory, and names that change
-# with every run would fill it.
-server="tavrin-standalone"
-jackd_pid=""
-# The app has stopped when xvfb-run returns; the server goes last, then its semaphores, or a later
-# run with the same client names would hang on them.
+source "$(dirname "$0")/dummy-jack.sh"
+# The app has stopped when xvfb-run returns; the server goes last.
 cleanup() {
-  if [ -n "$jackd_pid" ]; then
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-  fi
-  rm -f /dev/shm/jack_sem.*_"${server}"_*
+  stop_dummy_jack
   rm -rf "$work"
 }
 trap cleanup EXIT
-export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
 
 "$settings_tool" "$work"
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
-jack_lsp >/dev/null 2>&1 || { echo "FAIL: jackd did not start"; cat "$work/jackd.log"; exit 1; }
+start_dummy_jack tavrin-standalone "$work/jackd.log"
 
 cat >"$work/check.sh" <<'CHECK'
 #!/usr/bin/env bash

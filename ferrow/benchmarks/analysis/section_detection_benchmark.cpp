@@ -1,12 +1,12 @@
-// Section detection of generated three- and ten-minute songs (44.1 kHz stereo full mix whose parts
-// change from section to section): decoding, detection on the decoded samples, both together, and
-// the peak memory of one whole detection.
+// Section detection of generated three- and ten-minute song exports (44.1 kHz stereo full mix,
+// stems and MIDI files, whose parts change from section to section): decoding, detection from the
+// mix alone and from all the files, detection on the decoded signals, and the peak memory of one
+// whole detection; and detection on 15 and 60 minutes of silence, which must cost in proportion.
+#include "analysis/bar_grid.hpp"
 #include "analysis/section_detection.hpp"
 #include "dsp/audio_stream.hpp"
-#include "fixtures/arrangement.hpp"
-#include "fixtures/song_synthesis.hpp"
+#include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
-#include "fixtures/wav_file.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -44,43 +44,54 @@ fixtures::SongSpec song_of_minutes(int minutes)
     return spec;
 }
 
+struct Song
+{
+    sections::SongSources sources;
+    std::vector<double> bar_times;
+};
+
 // Written once per run into a temporary folder.
-const std::filesystem::path& full_mix(int minutes)
+const Song& song(int minutes)
 {
     static const fixtures::TempDir dir;
-    static std::map<int, std::filesystem::path> paths;
-    auto& path = paths[minutes];
-    if (path.empty())
+    static std::map<int, Song> songs;
+    auto& found = songs[minutes];
+    if (found.sources.mix.empty())
     {
-        const auto spec = song_of_minutes(minutes);
-        const auto truth = fixtures::song_truth(spec);
-        path = dir.path() / fmt::format("0 Song {}.wav", minutes);
-        fixtures::write_wav(path, fixtures::render_song(spec, truth, fixtures::arrange_song(spec, truth)).mix,
-                            fixtures::SampleFormat::FLOAT);
+        const auto files =
+            fixtures::write_song(dir.path() / fmt::format("Song {}", minutes), song_of_minutes(minutes));
+        found = {{files.full_mix, files.stems, files.midi_files}, files.truth.bar_downbeat_times};
     }
-    return path;
+    return found;
 }
 
-const std::vector<float>& decoded(int minutes)
+sections::SongSources mix_only(int minutes)
 {
-    static std::map<int, std::vector<float>> samples;
-    auto& found = samples[minutes];
-    if (found.empty())
+    return {song(minutes).sources.mix, {}, {}};
+}
+
+const sections::SongSignals& decoded(int minutes)
+{
+    static std::map<int, sections::SongSignals> signals;
+    auto& found = signals[minutes];
+    if (found.mix.empty())
     {
-        found = dsp::decode_mono_streaming(full_mix(minutes), sections::analysis_rate).samples;
+        std::vector<std::string> skipped;
+        found = sections::load_song_signals(song(minutes).sources, skipped);
     }
     return found;
 }
 
 constexpr const char* peak_memory_flag = "--peak-memory-of";
 
-// Peak resident memory of one detection, in a fresh run of this program: a forked child would start
-// with everything this process holds (the rendered songs among it).
+// Peak resident memory of one detection from all files, in a fresh run of this program: a forked
+// child would start with everything this process holds (the rendered songs among it).
 double detection_peak_megabytes(int minutes)
 {
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto& files = song(minutes).sources;
     const std::string command =
-        fmt::format("'{}' {} '{}'", self.string(), peak_memory_flag, full_mix(minutes).string());
+        fmt::format("'{}' {} '{}'", self.string(), peak_memory_flag, files.mix.parent_path().string());
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     double megabytes = 0.0;
     if (!pipe || std::fscanf(pipe.get(), "%lf", &megabytes) != 1)
@@ -110,21 +121,33 @@ double own_peak_megabytes()
 void detect_sections(benchmark::State& state)
 {
     const int minutes = static_cast<int>(state.range(0));
-    full_mix(minutes);
+    const Song& files = song(minutes);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(sections::detect_sections(full_mix(minutes), bpm));
+        std::vector<std::string> skipped;
+        benchmark::DoNotOptimize(sections::detect_sections(files.sources, files.bar_times, skipped));
     }
     state.counters["peak_MB"] = detection_peak_megabytes(minutes);
+}
+
+void detect_sections_from_mix(benchmark::State& state)
+{
+    const int minutes = static_cast<int>(state.range(0));
+    const auto sources = mix_only(minutes);
+    for (auto _ : state)
+    {
+        std::vector<std::string> skipped;
+        benchmark::DoNotOptimize(sections::detect_sections(sources, song(minutes).bar_times, skipped));
+    }
 }
 
 void decode(benchmark::State& state)
 {
     const int minutes = static_cast<int>(state.range(0));
-    full_mix(minutes);
+    const auto& mix = song(minutes).sources.mix;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(dsp::decode_mono_streaming(full_mix(minutes), sections::analysis_rate));
+        benchmark::DoNotOptimize(dsp::decode_mono_streaming(mix, sections::analysis_rate));
     }
 }
 
@@ -134,13 +157,27 @@ void detect_sections_in(benchmark::State& state)
     decoded(minutes);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(sections::detect_sections_in(decoded(minutes), bpm));
+        benchmark::DoNotOptimize(sections::detect_sections_in(decoded(minutes), song(minutes).bar_times));
+    }
+}
+
+void detect_sections_in_silence(benchmark::State& state)
+{
+    const auto seconds = static_cast<double>(state.range(0) * 60);
+    const sections::SongSignals silence{
+        std::vector<float>(static_cast<std::size_t>(seconds) * sections::analysis_rate, 0.0f), {}, {}};
+    const auto bar_times = bar_grid::steady_bar_times(120.0, 0.0, 0.0, seconds);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(sections::detect_sections_in(silence, bar_times));
     }
 }
 
 BENCHMARK(detect_sections)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(detect_sections_from_mix)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(detect_sections_in)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(detect_sections_in_silence)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -148,7 +185,12 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == peak_memory_flag)
     {
-        sections::detect_sections(argv[2], bpm);
+        const std::filesystem::path folder = argv[2];
+        sections::SongSources sources{folder / "0 Demo Song.wav",
+                                      {folder / "1 Drums.wav", folder / "2 Bass.wav", folder / "3 Keys.wav"},
+                                      {folder / "Drums.mid", folder / "Bass.mid", folder / "Keys.mid"}};
+        std::vector<std::string> skipped;
+        sections::detect_sections(sources, bar_grid::steady_bar_times(bpm, 0.0, 0.0, 3600.0), skipped);
         fmt::print("{:.1f}\n", own_peak_megabytes());
         return 0;
     }

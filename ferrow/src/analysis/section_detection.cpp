@@ -1,19 +1,18 @@
 #include "analysis/section_detection.hpp"
 
+#include "analysis/bar_features.hpp"
+#include "analysis/bar_grid.hpp"
+#include "analysis/section_labels.hpp"
+#include "analysis/section_segmentation.hpp"
 #include "dsp/audio_stream.hpp"
-#include "dsp/filters.hpp"
-#include "dsp/mfcc.hpp"
-#include "dsp/novelty.hpp"
-#include "dsp/peaks.hpp"
-#include "dsp/rms.hpp"
+#include "midi/midi_reader.hpp"
 #include "models/feature_run.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -22,172 +21,178 @@ namespace ferrow::sections
 namespace
 {
 
-constexpr std::size_t hop = 512;
-constexpr std::size_t coefficient_count = 13;
-constexpr std::size_t recurrence_width = 3;
-constexpr std::size_t largest_kernel = 64;
-constexpr std::size_t smoothing_width = 5;
-constexpr double beats_per_bar = 4.0;
-constexpr double shortest_section_bars = 4.0;
-constexpr std::size_t energy_frame_length = 2048; // the MFCC window
-// A boundary must stand out from the novelty around it by this many standard deviations of the
-// whole curve, so that the steady ripple inside a section does not split it.
-constexpr double boundary_prominence = 0.3;
-constexpr std::array<std::string_view, 8> label_order = {"intro",  "verse",  "chorus", "verse",
-                                                         "chorus", "bridge", "chorus", "outro"};
-constexpr std::string_view method = "mfcc_recurrence_novelty";
+constexpr std::string_view method = "bar_stem_midi_repetition";
 
 double round_to(double value, double scale)
 {
     return std::nearbyint(value * scale) / scale;
 }
 
-std::size_t frame_of(double seconds)
+models::Section section_of(const std::string& label, double start, double end, std::size_t first_bar,
+                           std::size_t end_bar, double confidence)
 {
-    return static_cast<std::size_t>(seconds * analysis_rate) / hop;
+    return {label,
+            round_to(start, 1000.0),
+            round_to(end, 1000.0),
+            static_cast<std::int64_t>(first_bar) + 1,
+            static_cast<std::int64_t>(end_bar) + 1,
+            round_to(std::clamp(confidence, 0.0, 1.0), 100.0)};
 }
 
-std::vector<float> smoothed_novelty(std::span<const float> samples)
+std::vector<BarSpan> bars_of_mix(std::span<const float> mix, std::span<const double> bar_times)
 {
-    const dsp::FrameMatrix timbre = dsp::mfcc(samples, analysis_rate, coefficient_count);
-    const std::size_t kernel = std::min(largest_kernel, timbre.frames / 4);
-    auto novelty = dsp::recurrence_novelty(timbre, {.width = recurrence_width, .k = {}}, kernel);
-    for (float& value : novelty)
+    if (mix.empty())
     {
-        value = std::max(value, 0.0f);
+        throw std::invalid_argument("The audio is empty; there are no sections to detect");
     }
-    if (novelty.size() > smoothing_width)
+    return bars_of(bar_times, static_cast<double>(mix.size()) / analysis_rate);
+}
+
+// The detection once the stems are reduced to their RMS per bar.
+models::SectionDetectionResult sections_of(std::span<const float> mix, const std::vector<BarSpan>& bars,
+                                           const std::vector<std::vector<double>>& stem_rms,
+                                           std::span<const midi::Instrument> midi_parts)
+{
+    BarFeatures features;
+    add_mix_features(features, mix, bars, analysis_rate);
+    add_stem_features(features, stem_rms);
+    add_midi_features(features, midi_parts, bars);
+
+    const std::vector<SectionStart> starts = section_starts(features);
+    std::vector<BarRun> runs;
+    for (std::size_t i = 0; i < starts.size(); ++i)
     {
-        novelty = dsp::median_filter(novelty, smoothing_width);
+        runs.push_back({starts[i].bar, i + 1 < starts.size() ? starts[i + 1].bar : bars.size()});
     }
-    return novelty;
-}
-
-double standard_deviation(std::span<const float> values)
-{
-    const double mean =
-        std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-    double squares = 0.0;
-    for (const float value : values)
+    const std::vector<std::string> labels =
+        bars.empty() ? std::vector<std::string>{"verse"} : label_sections(features, runs);
+    const double duration = static_cast<double>(mix.size()) / analysis_rate;
+    models::SectionDetectionResult result;
+    result.method = method;
+    for (std::size_t i = 0; i < runs.size(); ++i)
     {
-        squares += (static_cast<double>(value) - mean) * (static_cast<double>(value) - mean);
+        const double start = i == 0 ? 0.0 : bars[runs[i].first_bar].start;
+        const double end = i + 1 < runs.size() ? bars[runs[i].end_bar].start : duration;
+        result.sections.push_back(
+            section_of(labels[i], start, end, runs[i].first_bar, runs[i].end_bar, starts[i].confidence));
     }
-    return std::sqrt(squares / static_cast<double>(values.size()));
+    return result;
 }
 
-// Frames where a section starts, at least a shortest section apart. Only frames strictly inside
-// the audio count: the smoothing can lift the edge frames of very short audio.
-std::vector<std::size_t> boundary_frames(std::span<const float> novelty, double bar_seconds, double duration)
+// A stem decoded for the detection, or nothing with a note in `skipped`.
+std::optional<std::vector<float>> decoded_stem(const std::filesystem::path& stem,
+                                               std::vector<std::string>& skipped)
 {
-    const auto shortest = static_cast<std::size_t>(
-        std::floor(shortest_section_bars * bar_seconds * analysis_rate / static_cast<double>(hop)));
-    const dsp::PeakPickConfig picking{
-        .pre_max = shortest / 2,
-        .post_max = shortest / 2 + 1,
-        .pre_avg = shortest,
-        .post_avg = shortest + 1,
-        .delta = static_cast<float>(boundary_prominence * standard_deviation(novelty)),
-        .wait = shortest};
-    auto peaks = dsp::peak_pick(novelty, picking);
-    std::erase_if(peaks,
-                  [&](std::size_t frame)
-                  {
-                      const double time = static_cast<double>(frame * hop) / analysis_rate;
-                      return time <= 0.0 || time >= duration;
-                  });
-    return peaks;
+    try
+    {
+        return dsp::decode_mono_streaming(stem, analysis_rate).samples;
+    }
+    catch (const std::exception& error)
+    {
+        skipped.push_back(fmt::format("{}: {}", stem.filename().string(), error.what()));
+        return std::nullopt;
+    }
 }
 
-double mean_energy(std::span<const float> rms, double start, double end)
+std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::path>& files,
+                                            std::vector<std::string>& skipped)
 {
-    const std::size_t first = std::min(frame_of(start), rms.size() - 1);
-    const std::size_t last = std::clamp(frame_of(end), first + 1, rms.size());
-    return std::accumulate(rms.begin() + static_cast<std::ptrdiff_t>(first),
-                           rms.begin() + static_cast<std::ptrdiff_t>(last), 0.0) /
-           static_cast<double>(last - first);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
-std::int64_t bar_at(double seconds, double bar_seconds)
-{
-    return static_cast<std::int64_t>(std::nearbyint(seconds / bar_seconds)) + 1;
+    std::vector<midi::Instrument> parts;
+    for (const auto& file : files)
+    {
+        try
+        {
+            for (auto& part : midi::read_midi_file(file).instruments)
+            {
+                parts.push_back(std::move(part));
+            }
+        }
+        catch (const std::exception& error)
+        {
+            skipped.push_back(fmt::format("{}: {}", file.filename().string(), error.what()));
+        }
+    }
+    return parts;
 }
 
 } // namespace
 
-models::SectionDetectionResult detect_sections_in(std::span<const float> samples, double tempo_bpm)
+models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times)
 {
-    if (!(tempo_bpm > 0.0) || !std::isfinite(tempo_bpm))
+    const std::vector<BarSpan> bars = bars_of_mix(song.mix, bar_times);
+    std::vector<std::vector<double>> stem_rms;
+    for (const auto& stem : song.stems)
     {
-        throw std::invalid_argument(fmt::format("Cannot count bars at a tempo of {} BPM", tempo_bpm));
+        stem_rms.push_back(bar_rms(stem, bars, analysis_rate));
     }
-    if (samples.empty())
-    {
-        throw std::invalid_argument("The audio is empty; there are no sections to detect");
-    }
-    const double duration = static_cast<double>(samples.size()) / analysis_rate;
-    const double bar_seconds = beats_per_bar * 60.0 / tempo_bpm;
-
-    const std::vector<float> novelty = smoothed_novelty(samples);
-    const std::vector<std::size_t> starts = boundary_frames(novelty, bar_seconds, duration);
-    std::vector<double> bounds{0.0};
-    for (const std::size_t frame : starts)
-    {
-        bounds.push_back(static_cast<double>(frame * hop) / analysis_rate);
-    }
-    bounds.push_back(duration);
-
-    const std::vector<float> rms = dsp::frame_rms(samples, energy_frame_length, hop);
-    std::vector<double> energies;
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
-    {
-        energies.push_back(mean_energy(rms, bounds[i], bounds[i + 1]));
-    }
-    const double loud = median(energies);
-    const double largest_novelty = static_cast<double>(*std::max_element(novelty.begin(), novelty.end()));
-
-    models::SectionDetectionResult result;
-    result.method = method;
-    for (std::size_t i = 0; i < energies.size(); ++i)
-    {
-        const double start = bounds[i];
-        const double end = bounds[i + 1];
-        models::Section section;
-        section.label = i < label_order.size() ? label_order[i] : (energies[i] > loud ? "chorus" : "verse");
-        section.start_time = round_to(start, 1000.0);
-        section.end_time = round_to(end, 1000.0);
-        section.start_bar = std::max<std::int64_t>(1, bar_at(start, bar_seconds));
-        section.end_bar = std::max(section.start_bar, bar_at(end, bar_seconds));
-        const double confidence =
-            i == 0 ? 0.5
-                   : std::min(1.0, static_cast<double>(novelty[starts[i - 1]]) / (largest_novelty + 1e-8));
-        section.confidence = round_to(confidence, 100.0);
-        result.sections.push_back(std::move(section));
-    }
-    // The first section is the list's "intro" whatever its length; the last is the outro.
-    result.sections.back().label = "outro";
-    return result;
+    return sections_of(song.mix, bars, stem_rms, song.midi_parts);
 }
 
-models::SectionDetectionResult detect_sections(const std::filesystem::path& audio_path, double tempo_bpm)
+SongSources song_sources(const std::filesystem::path& main_audio, const models::ProjectInventory& inventory)
 {
-    const dsp::MonoAudio audio = dsp::decode_mono_streaming(audio_path, analysis_rate);
-    return detect_sections_in(audio.samples, tempo_bpm);
+    SongSources sources{main_audio, {}, {}};
+    for (const models::DiscoveredFile& stem : inventory.stems)
+    {
+        sources.stems.push_back(stem.path);
+    }
+    for (const models::DiscoveredFile& midi : inventory.midi_files)
+    {
+        sources.midi_files.push_back(midi.path);
+    }
+    return sources;
+}
+
+std::vector<double> steady_source_bar_times(const models::ProjectInventory& inventory, double bpm,
+                                            double downbeat_time)
+{
+    double longest = inventory.full_mix ? inventory.full_mix->duration_seconds.value_or(0.0) : 0.0;
+    for (const models::DiscoveredFile& stem : inventory.stems)
+    {
+        longest = std::max(longest, stem.duration_seconds.value_or(0.0));
+    }
+    return bar_grid::steady_bar_times(bpm, downbeat_time, 0.0, longest);
+}
+
+SongSignals load_song_signals(const SongSources& sources, std::vector<std::string>& skipped)
+{
+    SongSignals song;
+    song.mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
+    for (const auto& stem : sources.stems)
+    {
+        if (auto samples = decoded_stem(stem, skipped))
+        {
+            song.stems.push_back(std::move(*samples));
+        }
+    }
+    song.midi_parts = midi_parts_of(sources.midi_files, skipped);
+    return song;
+}
+
+models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
+                                               std::vector<std::string>& skipped)
+{
+    // Each stem is only needed as its loudness per bar: one at a time is decoded and let go.
+    const std::vector<float> mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
+    const std::vector<BarSpan> bars = bars_of_mix(mix, bar_times);
+    std::vector<std::vector<double>> stem_rms;
+    for (const auto& stem : sources.stems)
+    {
+        if (const auto samples = decoded_stem(stem, skipped))
+        {
+            stem_rms.push_back(bar_rms(*samples, bars, analysis_rate));
+        }
+    }
+    return sections_of(mix, bars, stem_rms, midi_parts_of(sources.midi_files, skipped));
 }
 
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>
-run_detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
+run_detect_sections(const SongSources& sources, std::span<const double> bar_times,
                     const config::TavrinPrepConfig& config)
 {
-    return models::run_feature(
+    std::vector<std::string> skipped;
+    auto run = models::run_feature(
         {"detect_sections", "detect-sections", "sections.json"}, "report", config,
-        models::SectionDetectionResult{}, [&] { return detect_sections(audio_path, tempo_bpm); },
+        models::SectionDetectionResult{}, [&] { return detect_sections(sources, bar_times, skipped); },
         [](const models::SectionDetectionResult& found)
         {
             std::string summary = fmt::format("{} sections detected", found.sections.size());
@@ -197,6 +202,11 @@ run_detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
             }
             return summary;
         });
+    for (const std::string& note : skipped)
+    {
+        run.second.warnings.push_back("detect-sections left out " + note);
+    }
+    return run;
 }
 
 } // namespace ferrow::sections

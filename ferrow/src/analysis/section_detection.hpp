@@ -1,43 +1,77 @@
-// Arrangement sections of a song (intro, verse, chorus, bridge, outro) from where its timbre changes.
+// Arrangement sections of a song (intro, verse, chorus, bridge, outro) on its bar lines, from
+// which stems play, what the MIDI parts play and how the mix sounds, named by what repeats.
 #pragma once
 
+#include "midi/midi_file.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ferrow::sections
 {
 
 inline constexpr int analysis_rate = 22050;
 
-// Sections of a mono signal at 22050 Hz. Frames of 512 samples are described by 13 MFCCs; a
-// boundary is where the frames before a point resemble each other and those after it, but not each
-// other (checkerboard novelty of the frames' affinity recurrence: width 3, kernel of at most 64
-// frames, negative values 0, smoothed by a median of 5), picked at least four bars apart and 0.3
-// standard deviations above the novelty around it. Sections run contiguously from 0 to the
-// signal's duration. Labels follow "intro", "verse", "chorus", "verse", "chorus", "bridge",
-// "chorus", "outro", and after these "chorus" for a section louder (mean RMS) than the median
-// section, else "verse"; the last section is always "outro". Bars (of four beats at `tempo_bpm`)
-// count from 1: a section starts in the bar nearest its start and ends before the bar nearest its
-// end (nearest: ties to even). Confidence is 0.5 for the first section, else the novelty at its
-// start over the largest novelty. Times are rounded to 3 decimals, confidences to 2. Audio shorter
-// than four frames is one section. Throws std::invalid_argument for empty audio or a tempo that is
-// not a positive number.
-models::SectionDetectionResult detect_sections_in(std::span<const float> samples, double tempo_bpm);
+// A song as the detection hears it: mono signals at 22050 Hz starting at the song's time 0, and
+// MIDI parts whose note times are the song's seconds. Stems and MIDI are optional.
+struct SongSignals
+{
+    std::vector<float> mix;
+    std::vector<std::vector<float>> stems;
+    std::vector<midi::Instrument> midi_parts;
+};
 
-// detect_sections_in on a file decoded to one channel at 22050 Hz, times in the file's seconds.
-// Throws std::runtime_error when the file cannot be read.
-models::SectionDetectionResult detect_sections(const std::filesystem::path& audio_path, double tempo_bpm);
+// Sections of a song on its bar lines (`bar_times`: beat 1 of every bar, in the song's seconds).
+// Every bar is described by the mix (MFCC and chroma means, loudness), the stems (which play, how
+// loud) and the MIDI (pitch classes, note density, drum pattern); the split of the bars into
+// sections is the one whose sections sound most alike inside (section_starts), each lasting whole
+// bars, at least 4 (2 for the first and last). Sections are then grouped by what repeats and named
+// (label_sections). Sections run contiguously from 0 to the mix's duration: the first takes in
+// what comes before the first bar line, the last what follows the last bar. Bars count from 1;
+// a section's end bar is the next section's start bar (the last: one past the song's last bar).
+// Times are rounded to 3 decimals, confidences to 2. A song of fewer than 4 bars is one section.
+// Throws std::invalid_argument for an empty mix.
+models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times);
+
+// Where a song's files are: the audio that stands for the whole song (the full mix, else a stem),
+// its stems and its MIDI files, all in the song's own time.
+struct SongSources
+{
+    std::filesystem::path mix;
+    std::vector<std::filesystem::path> stems;
+    std::vector<std::filesystem::path> midi_files;
+};
+
+// The sources of a song export: `main_audio` for the whole song, every stem and MIDI file found.
+SongSources song_sources(const std::filesystem::path& main_audio, const models::ProjectInventory& inventory);
+
+// The song's bar lines in source seconds where no processed stems list them: the steady grid
+// (bar_grid::steady_bar_times) through beat 1 over the longest audio file of the export.
+std::vector<double> steady_source_bar_times(const models::ProjectInventory& inventory, double bpm,
+                                            double downbeat_time);
+
+// The files of a song decoded for detect_sections_in. A stem or MIDI file that cannot be read is
+// left out with a note in `skipped` ("{file}: {error}"); the stand-in for the whole song is
+// required (std::runtime_error when it cannot be read).
+SongSignals load_song_signals(const SongSources& sources, std::vector<std::string>& skipped);
+
+// detect_sections_in on the decoded files (the same result as on load_song_signals), holding only the
+// mix and one stem in memory at a time.
+models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
+                                               std::vector<std::string>& skipped);
 
 // The detection as the feature "detect_sections" (mode "report"): report "sections.json" (not in a
 // dry run), recommendation "{count} sections detected", followed by ": " and the labels joined by
-// ", " when there are sections. An error becomes the warning "detect-sections failed: {error}" with
-// an empty result; only a fault of the output location (files::OutputLocationError) is thrown.
+// ", " when there are sections. A stem or MIDI file left out becomes the warning "detect-sections
+// left out {file}: {error}"; an error becomes the warning "detect-sections failed: {error}" with an
+// empty result; only a fault of the output location (files::OutputLocationError) is thrown.
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>
-run_detect_sections(const std::filesystem::path& audio_path, double tempo_bpm,
+run_detect_sections(const SongSources& sources, std::span<const double> bar_times,
                     const config::TavrinPrepConfig& config);
 
 } // namespace ferrow::sections

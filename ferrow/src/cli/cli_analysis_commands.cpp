@@ -112,9 +112,10 @@ void print_sections(const models::SectionDetectionResult& result)
 int run_detect_sections(const AnalysisOptions& options)
 {
     const PreparedSong song = prepared_song(options);
-    const double tempo = tempo_from_working_source(song.inventory).result.bpm;
-    const auto [result, invocation] =
-        sections::run_detect_sections(discovery::main_audio_file(song.inventory).value(), tempo, song.config);
+    const models::BPMResult rhythm = tempo_from_working_source(song.inventory).result;
+    const auto [result, invocation] = sections::run_detect_sections(
+        sections::song_sources(discovery::main_audio_file(song.inventory).value(), song.inventory),
+        sections::steady_source_bar_times(song.inventory, rhythm.bpm, rhythm.downbeat_time), song.config);
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;

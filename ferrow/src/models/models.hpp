@@ -225,6 +225,9 @@ struct ProcessingManifest
     std::vector<ProcessedFile> generated_stems;
     std::vector<std::string> warnings;
     std::vector<FeatureInvocation> features_invoked;
+    // Every bar line of the song in processed-stem seconds (source seconds minus offset_seconds),
+    // each placed on its attack: the one grid that clips, sections and the Live Set cut on.
+    std::vector<double> bar_times;
 
     bool operator==(const ProcessingManifest&) const = default;
 
@@ -246,6 +249,7 @@ struct ProcessingManifest
         visit("generated_stems", self.generated_stems);
         visit("warnings", self.warnings);
         visit("features_invoked", self.features_invoked);
+        visit("bar_times", self.bar_times);
     }
 };
 

@@ -62,6 +62,7 @@ models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
     detect_tempo(run);
     align(run);
     process_audio(run);
+    list_bar_lines(run);
     clean_midi(run);
     separate_stems(run);
     run_advanced_features(run);

@@ -1,4 +1,5 @@
 // Step 8: the optional features the user asked for, each absorbed into warnings when it fails.
+#include "analysis/bar_grid.hpp"
 #include "analysis/grid_anchor.hpp"
 #include "analysis/section_detection.hpp"
 #include "analysis/stem_choice.hpp"
@@ -100,6 +101,23 @@ double feature_tempo(const PipelineRun& run)
     return fallback_bpm;
 }
 
+// The bar lines in the source files' seconds: the run's own, moved back by the trim; in a dry run,
+// which lists none, the steady grid through beat 1.
+std::vector<double> source_bar_times(const PipelineRun& run, double tempo)
+{
+    if (run.manifest.bar_times.empty())
+    {
+        return sections::steady_source_bar_times(run.inventory, tempo, run.manifest.downbeat_time);
+    }
+    std::vector<double> bars = run.manifest.bar_times;
+    const double trim = run.manifest.offset_seconds.value_or(run.trim_offset);
+    for (double& bar : bars)
+    {
+        bar += trim;
+    }
+    return bars;
+}
+
 } // namespace
 
 void run_advanced_features(PipelineRun& run)
@@ -122,7 +140,13 @@ void run_advanced_features(PipelineRun& run)
         if (const auto audio = discovery::main_audio_file(run.inventory); run.config.detect_sections && audio)
         {
             run_feature(run, "detect-sections",
-                        [&] { return sections::run_detect_sections(*audio, tempo, run.config).second; });
+                        [&]
+                        {
+                            return sections::run_detect_sections(
+                                       sections::song_sources(*audio, run.inventory),
+                                       source_bar_times(run, tempo), run.config)
+                                .second;
+                        });
         }
         if (run.config.reseparate)
         {

@@ -37,6 +37,8 @@ void create_output_dirs(PipelineRun& run);
 void detect_tempo(PipelineRun& run);
 void align(PipelineRun& run);
 void process_audio(PipelineRun& run);
+// Fills the manifest's bar_times from the tempo, beat 1 and the trimmed full mix (or first stem).
+void list_bar_lines(PipelineRun& run);
 void clean_midi(PipelineRun& run);
 void separate_stems(PipelineRun& run);
 void run_advanced_features(PipelineRun& run);

@@ -1,5 +1,5 @@
 // Section detection: the banded recurrence against the whole matrix, the sections of generated songs
-// with known changes, very short audio, and the feature run with its report.
+// of known form, songs of few bars or long silence, and the feature run with its report.
 #include "analysis/section_detection.hpp"
 #include "dsp/audio_io.hpp"
 #include "dsp/mfcc.hpp"
@@ -7,7 +7,10 @@
 #include "dsp/recurrence.hpp"
 #include "dsp/recurrence_band.hpp"
 #include "fixtures/arrangement.hpp"
+#include "fixtures/section_scores.hpp"
+#include "fixtures/song_forms.hpp"
 #include "fixtures/song_synthesis.hpp"
+#include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 
@@ -32,12 +35,10 @@ namespace
 namespace fs = std::filesystem;
 using fixtures::SectionSpec;
 
-// Parts playing: keys alone, drums and bass, everything, bass and keys, drums alone.
+// Parts playing: keys alone, drums and bass, everything.
 constexpr SectionSpec keys_only{4, false, false, true};
 constexpr SectionSpec groove{8, true, true, false};
 constexpr SectionSpec everything{8, true, true, true};
-constexpr SectionSpec bridge{4, false, true, true};
-constexpr SectionSpec drums_only{4, true, false, false};
 
 SectionSpec lasting(SectionSpec section, int bars)
 {
@@ -210,28 +211,127 @@ TEST(SectionNovelty, NoKernelOrTooFewFramesGiveNoNovelty)
 
 // ----- Sections of generated songs ----------------------------------------------------------------
 
-TEST(SectionDetection, ATwoMinuteSongFollowsTheLabelAndRoundingRules)
+// What a song export gives the detection, rendered at the analysis rate: the mix, the stems and
+// the MIDI parts, each optional.
+struct Rendering
 {
-    const double bpm = 100.0;
-    const double bar = 2.4;
-    const auto spec = song_of(bpm, {keys_only, lasting(groove, 12), lasting(everything, 12),
-                                    lasting(bridge, 8), everything, lasting(keys_only, 6)});
-    const auto samples = mono_mix(spec);
-    const double duration = static_cast<double>(samples.size()) / analysis_rate;
+    bool stems = true;
+    bool midi = true;
+    bool bass_midi = true;
+};
 
-    const auto result = detect_sections_in(samples, bpm);
+std::vector<float> mono_of(const fixtures::AudioData& stereo)
+{
+    std::vector<float> mono(stereo.frames());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (stereo.samples[2 * i] + stereo.samples[2 * i + 1]);
+    return mono;
+}
 
-    EXPECT_EQ(result.method, "mfcc_recurrence_novelty");
-    ASSERT_GE(result.sections.size(), 2u);
-    ASSERT_LE(result.sections.size(), 8u);
-    const std::vector<std::string> order = {"intro",  "verse",  "chorus", "verse",
-                                            "chorus", "bridge", "chorus"};
-    for (std::size_t i = 0; i + 1 < result.sections.size(); ++i)
-        EXPECT_EQ(result.sections[i].label, order[i]) << "section " << i;
-    EXPECT_EQ(result.sections.back().label, "outro");
+SongSignals signals_of(fixtures::SongSpec spec, Rendering rendering = {})
+{
+    spec.sample_rate = analysis_rate;
+    const auto truth = fixtures::song_truth(spec);
+    const auto arrangement = fixtures::arrange_song(spec, truth);
+    const auto song = fixtures::render_song(spec, truth, arrangement);
+    SongSignals signals{mono_of(song.mix), {}, {}};
+    if (rendering.stems)
+        signals.stems = {mono_of(song.drums), mono_of(song.bass), mono_of(song.keys)};
+    if (rendering.midi)
+    {
+        signals.midi_parts.push_back({0, true, "Drums", arrangement.drums, {}, {}});
+        if (rendering.bass_midi)
+            signals.midi_parts.push_back({33, false, "Bass", arrangement.bass, {}, {}});
+        signals.midi_parts.push_back({0, false, "Keys", arrangement.keys, {}, {}});
+    }
+    return signals;
+}
 
+models::SectionDetectionResult detect_in_song(const fixtures::SongSpec& spec, Rendering rendering = {})
+{
+    return detect_sections_in(signals_of(spec, rendering), fixtures::song_truth(spec).bar_downbeat_times);
+}
+
+std::vector<fixtures::FoundSection> found_of(const models::SectionDetectionResult& result)
+{
+    std::vector<fixtures::FoundSection> found;
+    for (const auto& section : result.sections)
+        found.push_back({section.label, section.start_time, section.end_time});
+    return found;
+}
+
+std::vector<std::string> labels_of(const models::SectionDetectionResult& result)
+{
+    std::vector<std::string> labels;
+    for (const auto& section : result.sections)
+        labels.push_back(section.label);
+    return labels;
+}
+
+using fixtures::Groove;
+using fixtures::song_in_form;
+
+struct FormCase
+{
+    std::string name;
+    fixtures::SongSpec spec;
+    Rendering rendering;
+    std::vector<std::string> labels;
+};
+
+TEST(SectionDetection, FindsTheFormOfGeneratedSongs)
+{
+    const std::vector<FormCase> cases = {
+        {"a 16-bar intro stays whole",
+         song_in_form(124.0, Groove::FOUR_ON_THE_FLOOR,
+                      {{"drum_intro", 16}, {"verse", 8}, {"chorus", 8}, {"outro", 4}}),
+         {},
+         {"intro", "verse", "chorus", "outro"}},
+        {"two choruses and a bridge",
+         song_in_form(
+             120.0, Groove::BACKBEAT,
+             {{"intro", 4}, {"verse", 8}, {"chorus", 8}, {"bridge", 8}, {"chorus", 8}, {"outro", 2}}),
+         {},
+         {"intro", "verse", "chorus", "bridge", "chorus", "outro"}},
+        {"only a mix",
+         song_in_form(110.0, Groove::BACKBEAT,
+                      {{"intro", 4}, {"verse", 8}, {"chorus", 8}, {"verse", 8}, {"chorus", 8}}),
+         {.stems = false, .midi = false},
+         {"intro", "verse", "chorus", "verse", "chorus"}},
+        {"no MIDI for the bass",
+         song_in_form(96.0, Groove::BOOM_BAP,
+                      {{"intro", 4}, {"verse", 8}, {"chorus", 8}, {"verse", 8}, {"chorus", 8}, {"outro", 4}}),
+         {.bass_midi = false},
+         {"intro", "verse", "chorus", "verse", "chorus", "outro"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto truth = fixtures::song_truth(c.spec);
+        const auto result = detect_in_song(c.spec, c.rendering);
+
+        EXPECT_EQ(result.method, "bar_stem_midi_repetition");
+        EXPECT_EQ(labels_of(result), c.labels);
+        const double bar = truth.bar_downbeat_times[1] - truth.bar_downbeat_times[0];
+        EXPECT_EQ(fixtures::boundary_score(found_of(result), truth, bar).f_measure, 1.0);
+    }
+}
+
+TEST(SectionDetection, ATwoMinuteSongOfSixSectionsMeetsTheGoals)
+{
+    const auto spec = song_in_form(
+        100.0, Groove::BACKBEAT,
+        {{"intro", 4}, {"verse", 12}, {"chorus", 12}, {"bridge", 8}, {"chorus", 8}, {"outro", 6}});
+    const auto truth = fixtures::song_truth(spec);
+    ASSERT_GE(truth.duration_seconds, 120.0);
+    const auto result = detect_in_song(spec);
+    const auto found = found_of(result);
+
+    EXPECT_GE(fixtures::boundary_score(found, truth, 2.4).f_measure, 0.85);
+    EXPECT_GE(fixtures::boundary_score(found, truth, 3.0).f_measure, 0.85);
+    EXPECT_GE(fixtures::label_accuracy(found, truth), 0.8);
     EXPECT_EQ(result.sections.front().start_time, 0.0);
-    EXPECT_EQ(result.sections.back().end_time, round_to_milliseconds(duration));
+    EXPECT_EQ(result.sections.back().end_time, round_to_milliseconds(truth.duration_seconds));
     for (std::size_t i = 0; i < result.sections.size(); ++i)
     {
         const auto& section = result.sections[i];
@@ -239,115 +339,82 @@ TEST(SectionDetection, ATwoMinuteSongFollowsTheLabelAndRoundingRules)
         if (i > 0)
         {
             EXPECT_EQ(section.start_time, result.sections[i - 1].end_time);
+            EXPECT_EQ(section.start_bar, result.sections[i - 1].end_bar);
+            // Every boundary lies on a bar line.
+            EXPECT_EQ(section.start_time,
+                      round_to_milliseconds(
+                          truth.bar_downbeat_times[static_cast<std::size_t>(section.start_bar - 1)]));
         }
         EXPECT_LT(section.start_time, section.end_time);
-        EXPECT_EQ(section.start_time, round_to_milliseconds(section.start_time));
-        EXPECT_EQ(section.end_time, round_to_milliseconds(section.end_time));
-        const auto start_bar = std::max<std::int64_t>(1, std::llround(section.start_time / bar) + 1);
-        EXPECT_EQ(section.start_bar, start_bar);
-        EXPECT_EQ(section.end_bar,
-                  std::max<std::int64_t>(start_bar, std::llround(section.end_time / bar) + 1));
-        EXPECT_EQ(section.confidence, std::nearbyint(section.confidence * 100.0) / 100.0);
+        EXPECT_GE(section.end_bar - section.start_bar, i == 0 || i + 1 == result.sections.size() ? 2 : 4);
         EXPECT_GE(section.confidence, 0.0);
         EXPECT_LE(section.confidence, 1.0);
     }
-    EXPECT_EQ(result.sections.front().confidence, 0.5);
+    EXPECT_EQ(result.sections.back().end_bar, spec.bars + 1);
 }
 
-// Boundaries within 3 s of the changes of parts, matched one to one.
-struct Hits
+TEST(SectionDetection, ASectionStartsOnBeatOneAfterAPickupAndSilence)
 {
-    std::size_t matched = 0;
-    std::size_t found = 0;
-    std::size_t changes = 0;
-};
+    auto spec = song_in_form(112.0, Groove::SYNCOPATED, {{"intro", 4}, {"verse", 8}, {"chorus", 8}});
+    spec.leading_silence = 2.0;
+    spec.pickup = true;
+    const auto truth = fixtures::song_truth(spec);
 
-Hits hits_within_three_seconds(const models::SectionDetectionResult& result,
-                               const std::vector<double>& changes)
+    const auto result = detect_in_song(spec);
+
+    ASSERT_EQ(labels_of(result), (std::vector<std::string>{"intro", "verse", "chorus"}));
+    EXPECT_EQ(result.sections[0].start_time, 0.0) << "the silence and the pickup belong to the intro";
+    EXPECT_EQ(result.sections[1].start_time, round_to_milliseconds(truth.section_changes[0]));
+    EXPECT_EQ(result.sections[1].start_bar, 5);
+}
+
+TEST(SectionDetection, SongsOfFewBarsOrNoBarsAreOneSection)
 {
-    Hits hits{0, result.sections.size() - 1, changes.size()};
-    std::vector<bool> used(result.sections.size(), false);
-    for (const double change : changes)
+    const std::vector<float> audio(3 * analysis_rate, 0.25f);
+    struct Case
     {
-        for (std::size_t i = 1; i < result.sections.size(); ++i)
-        {
-            if (!used[i] && std::abs(result.sections[i].start_time - change) <= 3.0)
-            {
-                used[i] = true;
-                ++hits.matched;
-                break;
-            }
-        }
-    }
-    return hits;
-}
-
-TEST(SectionDetection, FindsMostChangesOfPartsInGeneratedSongs)
-{
-    // Measured: 3 of 4 changes found in each, by 3 of 5 boundaries.
-    const std::vector<fixtures::SongSpec> songs = {
-        song_of(128.0, {drums_only, groove, everything, drums_only, everything}),
-        song_of(140.0, {drums_only, groove, everything, lasting(bridge, 8), everything}),
+        std::string name;
+        std::vector<double> grid;
+        std::int64_t end_bar; // one past the song's last bar
     };
-    Hits total;
-    for (const auto& spec : songs)
+    const std::vector<Case> cases = {{"no bar lines", {}, 1},
+                                     {"three bars", {0.0, 1.0, 2.0}, 4},
+                                     {"bar lines past the end", {3.0, 4.0}, 1}};
+    for (const auto& c : cases)
     {
-        const auto hits = hits_within_three_seconds(detect_sections_in(mono_mix(spec), spec.bpm),
-                                                    fixtures::song_truth(spec).section_changes);
-        total = {total.matched + hits.matched, total.found + hits.found, total.changes + hits.changes};
+        SCOPED_TRACE(c.name);
+        const auto result = detect_sections_in({audio, {}, {}}, c.grid);
+        EXPECT_EQ(result.sections, (std::vector<models::Section>{{"verse", 0.0, 3.0, 1, c.end_bar, 0.5}}));
     }
-    EXPECT_GE(static_cast<double>(total.matched) / static_cast<double>(total.changes), 0.6);
-    EXPECT_GE(static_cast<double>(total.matched) / static_cast<double>(total.found), 0.4);
-}
-
-TEST(SectionDetection, PastTheEighthSectionTheLouderOnesAreChoruses)
-{
-    // Loud noise and a quiet tone take turns every 4 s, a bar and a third at 320 BPM.
-    std::vector<float> samples;
-    std::uint32_t noise = 1;
-    for (int turn = 0; turn < 12; ++turn)
-    {
-        for (int i = 0; i < 4 * analysis_rate; ++i)
-        {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            samples.push_back(turn % 2 == 0 ? 0.5f * (static_cast<float>(noise) / 4294967296.0f - 0.5f)
-                                            : 0.05f * static_cast<float>(std::sin(0.1256637 * i)));
-        }
-    }
-
-    const auto result = detect_sections_in(samples, 320.0);
-
-    std::vector<std::string> labels;
-    for (const auto& section : result.sections)
-    {
-        labels.push_back(section.label);
-        EXPECT_NEAR(section.start_time, 4.0 * static_cast<double>(labels.size() - 1), 0.1);
-    }
-    EXPECT_EQ(labels, (std::vector<std::string>{"intro", "verse", "chorus", "verse", "chorus", "bridge",
-                                                "chorus", "outro", "chorus", "verse", "chorus", "outro"}));
-}
-
-TEST(SectionDetection, AudioShorterThanFourFramesIsOneSection)
-{
+    // Audio shorter than one analysis frame, on a bar as long as the song.
     for (const std::size_t samples : {1u, 512u, 1535u})
     {
         SCOPED_TRACE(samples);
-        const std::vector<float> audio(samples, 0.25f);
-        const auto result = detect_sections_in(audio, 120.0);
+        const std::vector<float> short_audio(samples, 0.25f);
+        const auto result = detect_sections_in({short_audio, {short_audio}, {}}, std::vector<double>{0.0});
         const double duration = round_to_milliseconds(static_cast<double>(samples) / analysis_rate);
-        EXPECT_EQ(result.sections, (std::vector<models::Section>{{"outro", 0.0, duration, 1, 1, 0.5}}));
+        EXPECT_EQ(result.sections, (std::vector<models::Section>{{"verse", 0.0, duration, 1, 2, 0.5}}));
     }
 }
 
-TEST(SectionDetection, EmptyAudioAndBadTemposAreRefused)
+TEST(SectionDetection, ALongSilenceIsCutIntoTheLongestSections)
 {
-    EXPECT_THROW(detect_sections_in({}, 120.0), std::invalid_argument);
-    const std::vector<float> audio(22050, 0.1f);
-    for (const double bpm :
-         {0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
-        EXPECT_THROW(detect_sections_in(audio, bpm), std::invalid_argument) << bpm;
+    // Five minutes of silence at 240 BPM: 300 bars with nothing to tell them apart.
+    const std::vector<float> silence(300 * analysis_rate, 0.0f);
+    std::vector<double> grid;
+    for (int bar = 0; bar < 300; ++bar)
+        grid.push_back(bar);
+
+    const auto result = detect_sections_in({silence, {}, {}}, grid);
+
+    ASSERT_EQ(result.sections.size(), 3u);
+    for (const auto& section : result.sections)
+        EXPECT_LE(section.end_bar - section.start_bar, 128);
+}
+
+TEST(SectionDetection, EmptyAudioIsRefused)
+{
+    EXPECT_THROW(detect_sections_in({}, std::vector<double>{0.0, 2.0}), std::invalid_argument);
 }
 
 // ----- The feature run ----------------------------------------------------------------------------
@@ -357,40 +424,41 @@ class SectionRun : public testing::Test
 protected:
     SectionRun() { config_.source_dir = temp_.path(); }
 
-    // 16 bars at 120 BPM in three parts, as a 44.1 kHz stereo export.
-    fs::path write_song()
+    // 20 bars at 120 BPM in three sections, as a song export at 44.1 kHz: mix, stems and MIDI.
+    SongSources write_song()
     {
-        const fs::path path = temp_.path() / "0 Song.wav";
-        fixtures::write_wav(path,
-                            rendered_mix(song_of(120.0, {keys_only, groove, lasting(everything, 4)}, 44100)),
-                            fixtures::SampleFormat::PCM_16);
-        return path;
+        auto spec = song_in_form(120.0, Groove::BACKBEAT, {{"intro", 4}, {"verse", 8}, {"chorus", 8}});
+        spec.sample_rate = 44100;
+        spec.format = fixtures::SampleFormat::PCM_16;
+        const auto files = fixtures::write_song(temp_.path(), spec);
+        bar_times_ = files.truth.bar_downbeat_times;
+        return {files.full_mix, files.stems, files.midi_files};
     }
 
     fixtures::TempDir temp_;
     config::TavrinPrepConfig config_;
+    std::vector<double> bar_times_;
 };
 
 TEST_F(SectionRun, WritesTheSectionsReportAndNamesTheSections)
 {
-    const fs::path song = write_song();
+    const SongSources song = write_song();
 
-    const auto [result, invocation] = run_detect_sections(song, 120.0, config_);
+    const auto [result, invocation] = run_detect_sections(song, bar_times_, config_);
 
-    EXPECT_EQ(result, detect_sections_in(dsp::decode_mono_at(song, analysis_rate).samples, 120.0));
+    std::vector<std::string> skipped;
+    EXPECT_EQ(result, detect_sections_in(load_song_signals(song, skipped), bar_times_));
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(labels_of(result), (std::vector<std::string>{"intro", "verse", "chorus"}));
     EXPECT_EQ(invocation.feature, "detect_sections");
     EXPECT_EQ(invocation.mode, "report");
     EXPECT_TRUE(invocation.warnings.empty());
-    std::string labels;
-    for (const auto& section : result.sections)
-        labels += (labels.empty() ? "" : ", ") + section.label;
-    EXPECT_EQ(invocation.recommendation,
-              std::to_string(result.sections.size()) + " sections detected: " + labels);
+    EXPECT_EQ(invocation.recommendation, "3 sections detected: intro, verse, chorus");
 
     const fs::path report = config_.reports_dir() / "sections.json";
     ASSERT_EQ(invocation.output_files, std::vector<fs::path>{report});
     const auto json = nlohmann::json::parse(std::ifstream(report));
-    EXPECT_EQ(json["method"], "mfcc_recurrence_novelty");
+    EXPECT_EQ(json["method"], "bar_stem_midi_repetition");
     ASSERT_EQ(json["sections"].size(), result.sections.size());
     for (std::size_t i = 0; i < result.sections.size(); ++i)
     {
@@ -409,12 +477,28 @@ TEST_F(SectionRun, WritesTheSectionsReportAndNamesTheSections)
 TEST_F(SectionRun, ADryRunWritesNothing)
 {
     config_.dry_run = true;
-    const auto [result, invocation] = run_detect_sections(write_song(), 120.0, config_);
+    const SongSources song = write_song();
+    const auto [result, invocation] = run_detect_sections(song, bar_times_, config_);
 
     EXPECT_FALSE(result.sections.empty());
     EXPECT_TRUE(invocation.output_files.empty());
     EXPECT_THAT(invocation.recommendation, testing::Optional(testing::HasSubstr("sections detected: intro")));
     EXPECT_FALSE(fs::exists(config_.reports_dir()));
+}
+
+TEST_F(SectionRun, UnreadableStemsAndMidiAreLeftOutWithAWarning)
+{
+    SongSources song = write_song();
+    std::ofstream(song.stems[1], std::ios::trunc) << "not a wave file";
+    std::ofstream(song.midi_files[0], std::ios::trunc) << "not a MIDI file";
+
+    const auto [result, invocation] = run_detect_sections(song, bar_times_, config_);
+
+    EXPECT_EQ(labels_of(result), (std::vector<std::string>{"intro", "verse", "chorus"}));
+    EXPECT_THAT(invocation.warnings,
+                testing::ElementsAre(testing::StartsWith("detect-sections left out 2 Bass.wav: "),
+                                     testing::StartsWith("detect-sections left out Drums.mid: ")));
+    EXPECT_TRUE(fs::exists(config_.reports_dir() / "sections.json"));
 }
 
 TEST_F(SectionRun, UnreadableAudioBecomesTheWarning)
@@ -424,7 +508,8 @@ TEST_F(SectionRun, UnreadableAudioBecomesTheWarning)
     for (const fs::path& path : {temp_.path() / "missing.wav", not_audio})
     {
         SCOPED_TRACE(path);
-        const auto [result, invocation] = run_detect_sections(path, 120.0, config_);
+        const auto [result, invocation] =
+            run_detect_sections({path, {}, {}}, std::vector<double>{0.0}, config_);
 
         EXPECT_EQ(result, models::SectionDetectionResult{});
         EXPECT_THAT(invocation.warnings,

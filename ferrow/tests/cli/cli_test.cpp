@@ -192,10 +192,11 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
                  "stems/01_drums.wav", "stems/02_bass.wav", "stems/03_keyboard.wav"}));
 
     const models::Json manifest = read_json(reports_ / "manifest.json");
-    EXPECT_EQ(keys_of(manifest),
-              (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
-                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr",
-                       "stems", "midi_files", "generated_stems", "warnings", "features_invoked"}));
+    EXPECT_EQ(
+        keys_of(manifest),
+        (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
+                 "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr", "stems",
+                 "midi_files", "generated_stems", "warnings", "features_invoked", "bar_times"}));
     EXPECT_EQ(manifest["song_title"], "Demo Song");
     EXPECT_NEAR(manifest["bpm"].get<double>(), song.truth.bpm, 0.5);
     const double offset = manifest["offset_seconds"].get<double>();
@@ -441,14 +442,15 @@ TEST_F(FerrowProgram, DetectSectionsPrintsAndWritesTheSections)
     const auto run = ferrow({"detect-sections", song_.string()});
 
     EXPECT_EQ(run.exit_status, 0) << run.standard_error;
-    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (mfcc_recurrence_novelty):\n"));
+    EXPECT_THAT(run.standard_output, HasSubstr("\nSections (bar_stem_midi_repetition):\n"));
     const models::Json report = read_json(reports_ / "sections.json");
     EXPECT_EQ(keys_of(report), (Strings{"sections", "method"}));
-    ASSERT_FALSE(report["sections"].empty());
+    // Four bars of one sound are one section.
+    ASSERT_EQ(report["sections"].size(), 1U);
     const models::Json& last = report["sections"].back();
-    EXPECT_EQ(last["label"], "outro");
+    EXPECT_EQ(last["label"], "verse");
     EXPECT_THAT(run.standard_output,
-                HasSubstr(fmt::format("     outro  {:6.1f}s - {:6.1f}s  bars {}-{}  conf=",
+                HasSubstr(fmt::format("     verse  {:6.1f}s - {:6.1f}s  bars {}-{}  conf=",
                                       last["start_time"].get<double>(), last["end_time"].get<double>(),
                                       last["start_bar"].get<int>(), last["end_bar"].get<int>())));
 }

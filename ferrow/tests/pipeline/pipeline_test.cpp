@@ -2,9 +2,11 @@
 
 #include "console/console.hpp"
 #include "fixtures/folder_tree.hpp"
+#include "fixtures/song_forms.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
+#include "models/model_json.hpp"
 #include "support/midi_song_fixture.hpp"
 #include "support/stand_in_engines.hpp"
 
@@ -213,6 +215,32 @@ TEST_F(PipelineRunTest, DryRunAnalysesAndExportsWithoutWritingAnything)
     EXPECT_THAT(printed(),
                 HasSubstr("\nAdvanced: Running optional features...\n  Running choose-grid-anchor...\n"));
     EXPECT_THAT(printed(), HasSubstr("\nSampler Export: Building Tavrin Sampler package...\n"));
+}
+
+TEST_F(PipelineRunTest, SectionsLieOnTheSourceBarLinesThroughTheTrim)
+{
+    // The stems lose the song's 1.5 s of silence; the sections keep the source files' seconds.
+    spec_ = fixtures::song_in_form(120.0, fixtures::Groove::BACKBEAT,
+                                   {{"intro", 4}, {"verse", 8}, {"chorus", 8}});
+    spec_.leading_silence = 1.5;
+    const fixtures::SongFiles song = write_song();
+    config_.detect_sections = true;
+
+    const models::ProcessingManifest manifest = run();
+
+    ASSERT_GT(manifest.offset_seconds.value_or(0.0), 1.0);
+    const auto found = models::from_json<models::SectionDetectionResult>(
+        models::Json::parse(std::ifstream(config_.reports_dir() / "sections.json")));
+    ASSERT_EQ(found.sections.size(), 3U);
+    EXPECT_EQ(found.sections[0].label, "intro");
+    EXPECT_EQ(found.sections[0].start_time, 0.0);
+    for (std::size_t i = 1; i < found.sections.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found.sections[i].label, i == 1 ? "verse" : "chorus");
+        // On the bar line, moved at most onto its attack.
+        EXPECT_NEAR(found.sections[i].start_time, song.truth.section_changes[i - 1], 0.03);
+    }
 }
 
 TEST_F(PipelineRunTest, FailedTempoAnalysisFallsBackTo120AndSkipsAlignment)

@@ -1,0 +1,363 @@
+#include "analysis/bar_features.hpp"
+
+#include "dsp/chroma.hpp"
+#include "dsp/mfcc.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace ferrow::sections
+{
+namespace
+{
+
+constexpr std::size_t hop = 512;
+constexpr std::size_t coefficient_count = 13;
+constexpr double silence_db = -120.0;
+constexpr double stem_floor_db = 30.0; // under the stem's loudest bar
+constexpr std::size_t steps_per_bar = 16;
+constexpr std::size_t pitch_classes = 12;
+constexpr std::size_t bars_per_chunk = 64;
+constexpr double least_mfcc_spread = 3.0;  // dB-scaled cepstrum: far below a change of instruments
+constexpr double shortest_last_bar = 0.75; // of the bar before it
+
+double decibels(double rms)
+{
+    return rms > 1e-6 ? 20.0 * std::log10(rms) : silence_db;
+}
+
+void normalise_rows(dsp::FrameMatrix& matrix)
+{
+    for (std::size_t row = 0; row < matrix.frames; ++row)
+    {
+        auto values = matrix.frame(row);
+        const double norm = std::sqrt(std::inner_product(values.begin(), values.end(), values.begin(), 0.0));
+        if (norm > 1e-9)
+        {
+            std::transform(values.begin(), values.end(), values.begin(),
+                           [norm](float value)
+                           { return static_cast<float>(static_cast<double>(value) / norm); });
+        }
+    }
+}
+
+// Every column to mean 0 and standard deviation 1 over the bars, the rows then scaled to a typical
+// length of 1. A column that hardly varies is not blown up to that size: its spread counts as at
+// least `least_spread`, so that a song of one sound does not split on its ripples.
+void standardise_columns(dsp::FrameMatrix& matrix, double least_spread)
+{
+    const double count = static_cast<double>(matrix.frames);
+    for (std::size_t column = 0; column < matrix.bins && matrix.frames > 0; ++column)
+    {
+        double sum = 0.0;
+        double squares = 0.0;
+        for (std::size_t row = 0; row < matrix.frames; ++row)
+        {
+            const auto value = static_cast<double>(matrix.at(row, column));
+            sum += value;
+            squares += value * value;
+        }
+        const double mean = sum / count;
+        const double spread = std::sqrt(std::max(0.0, squares / count - mean * mean));
+        const double scale =
+            1.0 / (std::max(spread, least_spread) * std::sqrt(static_cast<double>(matrix.bins)));
+        for (std::size_t row = 0; row < matrix.frames; ++row)
+        {
+            matrix.frame(row)[column] =
+                static_cast<float>((static_cast<double>(matrix.at(row, column)) - mean) * scale);
+        }
+    }
+}
+
+void copy_rows(const dsp::FrameMatrix& rows, dsp::FrameMatrix& into, std::size_t first_row)
+{
+    std::copy(rows.values.begin(), rows.values.end(),
+              into.values.begin() + static_cast<std::ptrdiff_t>(first_row * into.bins));
+}
+
+std::size_t bar_of(std::span<const BarSpan> bars, double time)
+{
+    const auto after = std::upper_bound(bars.begin(), bars.end(), time,
+                                        [](double t, const BarSpan& bar) { return t < bar.start; });
+    return after == bars.begin() ? bars.size() : static_cast<std::size_t>(after - bars.begin()) - 1;
+}
+
+bool is_kick(int pitch)
+{
+    return pitch == 35 || pitch == 36;
+}
+
+bool is_snare(int pitch)
+{
+    return pitch >= 37 && pitch <= 40;
+}
+
+dsp::FrameMatrix drum_pattern(const midi::Instrument& part, std::span<const BarSpan> bars)
+{
+    dsp::FrameMatrix rows(bars.size(), 3 * steps_per_bar + 1);
+    for (const midi::Note& note : part.notes)
+    {
+        const std::size_t bar = bar_of(bars, note.start);
+        if (bar >= bars.size() || note.start >= bars[bar].end)
+        {
+            continue;
+        }
+        const double position = (note.start - bars[bar].start) / (bars[bar].end - bars[bar].start);
+        const auto step =
+            std::min(steps_per_bar - 1, static_cast<std::size_t>(std::nearbyint(position * steps_per_bar)));
+        const std::size_t voice = is_kick(note.pitch) ? 0 : (is_snare(note.pitch) ? 1 : 2);
+        rows.frame(bar)[voice * steps_per_bar + step] += 1.0f;
+    }
+    return rows;
+}
+
+// Pitch classes weighted by how long they sound in each bar, and the notes starting in it.
+dsp::FrameMatrix pitch_content(const midi::Instrument& part, std::span<const BarSpan> bars,
+                               std::vector<double>& highest_pitch)
+{
+    dsp::FrameMatrix rows(bars.size(), pitch_classes + 1);
+    for (const midi::Note& note : part.notes)
+    {
+        for (std::size_t bar = std::min(bar_of(bars, note.start), bars.size()); bar < bars.size(); ++bar)
+        {
+            const double overlap = std::min(note.end, bars[bar].end) - std::max(note.start, bars[bar].start);
+            if (bars[bar].start >= note.end)
+            {
+                break;
+            }
+            if (overlap <= 0.0)
+            {
+                continue;
+            }
+            rows.frame(bar)[static_cast<std::size_t>(note.pitch) % pitch_classes] +=
+                static_cast<float>(overlap / (bars[bar].end - bars[bar].start));
+            highest_pitch[bar] = std::max(highest_pitch[bar], static_cast<double>(note.pitch));
+        }
+    }
+    return rows;
+}
+
+// The notes starting in each bar, as a part of the row beside what they play.
+void add_note_density(dsp::FrameMatrix& rows, const midi::Instrument& part, std::span<const BarSpan> bars)
+{
+    std::vector<double> starts(bars.size(), 0.0);
+    for (const midi::Note& note : part.notes)
+    {
+        if (const std::size_t bar = bar_of(bars, note.start); bar < bars.size())
+        {
+            starts[bar] += 1.0;
+        }
+    }
+    for (std::size_t bar = 0; bar < bars.size(); ++bar)
+    {
+        auto row = rows.frame(bar);
+        const double norm = std::sqrt(std::inner_product(row.begin(), row.end() - 1, row.begin(), 0.0));
+        if (norm > 1e-9)
+        {
+            std::transform(row.begin(), row.end() - 1, row.begin(),
+                           [norm](float value)
+                           { return static_cast<float>(0.9 * static_cast<double>(value) / norm); });
+        }
+        row.back() = static_cast<float>(0.4 * std::log1p(starts[bar]) / std::log1p(64.0));
+    }
+}
+
+} // namespace
+
+std::vector<BarSpan> bars_of(std::span<const double> bar_times, double duration)
+{
+    std::vector<BarSpan> bars;
+    for (std::size_t i = 0; i < bar_times.size() && bar_times[i] < duration; ++i)
+    {
+        const double start = std::max(0.0, bar_times[i]);
+        double end = duration;
+        if (i + 1 < bar_times.size())
+        {
+            end = bar_times[i + 1];
+        }
+        else if (i > 0)
+        {
+            end = start + (bar_times[i] - bar_times[i - 1]);
+        }
+        if (end > start)
+        {
+            bars.push_back({start, std::min(end, duration)});
+        }
+    }
+    // What rings on after the last whole bar is the song's tail, not a bar of its own.
+    if (bars.size() > 1)
+    {
+        const double whole = bars[bars.size() - 2].end - bars[bars.size() - 2].start;
+        if (bars.back().end - bars.back().start < shortest_last_bar * whole)
+        {
+            bars.pop_back();
+        }
+    }
+    return bars;
+}
+
+dsp::FrameMatrix bar_means(const dsp::FrameMatrix& frames, std::span<const BarSpan> bars, double sample_rate,
+                           std::size_t frame_hop)
+{
+    dsp::FrameMatrix means(bars.size(), frames.bins);
+    const double frame_rate = sample_rate / static_cast<double>(frame_hop);
+    for (std::size_t bar = 0; bar < bars.size() && frames.frames > 0; ++bar)
+    {
+        auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(bars[bar].start * frame_rate)));
+        auto last = static_cast<std::size_t>(std::max(0.0, std::ceil(bars[bar].end * frame_rate)));
+        first = std::min(first, frames.frames);
+        last = std::min(last, frames.frames);
+        if (first >= last)
+        {
+            const double middle = 0.5 * (bars[bar].start + bars[bar].end) * frame_rate;
+            first = std::min(frames.frames - 1, static_cast<std::size_t>(std::nearbyint(middle)));
+            last = first + 1;
+        }
+        auto mean = means.frame(bar);
+        for (std::size_t frame = first; frame < last; ++frame)
+        {
+            const auto values = frames.frame(frame);
+            std::transform(mean.begin(), mean.end(), values.begin(), mean.begin(), std::plus<>());
+        }
+        const auto count = static_cast<float>(last - first);
+        std::transform(mean.begin(), mean.end(), mean.begin(), [count](float sum) { return sum / count; });
+    }
+    return means;
+}
+
+std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarSpan> bars, double sample_rate)
+{
+    std::vector<double> rms(bars.size(), 0.0);
+    for (std::size_t bar = 0; bar < bars.size(); ++bar)
+    {
+        const auto first = std::min(samples.size(), static_cast<std::size_t>(bars[bar].start * sample_rate));
+        const auto last = std::min(samples.size(), static_cast<std::size_t>(bars[bar].end * sample_rate));
+        double squares = 0.0;
+        for (std::size_t i = first; i < last; ++i)
+        {
+            const auto sample = static_cast<double>(samples[i]);
+            squares += sample * sample;
+        }
+        rms[bar] = last > first ? std::sqrt(squares / static_cast<double>(last - first)) : 0.0;
+    }
+    return rms;
+}
+
+void add_mix_features(BarFeatures& features, std::span<const float> mix, std::span<const BarSpan> bars,
+                      double sample_rate)
+{
+    features.bars = bars.size();
+    FeatureBlock timbre{dsp::FrameMatrix(bars.size(), coefficient_count), 1.0, "timbre"};
+    FeatureBlock harmony{dsp::FrameMatrix(bars.size(), pitch_classes), 1.0, "harmony"};
+    // A few bars at a time, so that the spectrograms of a long song never sit in memory whole.
+    for (std::size_t first = 0; first < bars.size(); first += bars_per_chunk)
+    {
+        const std::size_t end = std::min(bars.size(), first + bars_per_chunk);
+        const auto from = std::min(mix.size(), static_cast<std::size_t>(bars[first].start * sample_rate));
+        const auto to =
+            std::min(mix.size(), static_cast<std::size_t>(std::ceil(bars[end - 1].end * sample_rate)));
+        const std::span<const float> piece = mix.subspan(from, to - from);
+        const double offset = static_cast<double>(from) / sample_rate;
+        std::vector<BarSpan> piece_bars;
+        for (std::size_t bar = first; bar < end; ++bar)
+        {
+            piece_bars.push_back({bars[bar].start - offset, bars[bar].end - offset});
+        }
+        copy_rows(bar_means(dsp::mfcc(piece, sample_rate, coefficient_count), piece_bars, sample_rate, hop),
+                  timbre.rows, first);
+        copy_rows(bar_means(dsp::chroma_stft(piece, sample_rate, {.n_fft = 2048, .hop = hop, .lead_in = 0}),
+                            piece_bars, sample_rate, hop),
+                  harmony.rows, first);
+    }
+    standardise_columns(timbre.rows, least_mfcc_spread);
+    normalise_rows(harmony.rows);
+
+    features.loudness_db.clear();
+    for (const double rms : bar_rms(mix, bars, sample_rate))
+    {
+        features.loudness_db.push_back(decibels(rms));
+    }
+    const double loudest = features.loudness_db.empty()
+                               ? 0.0
+                               : *std::max_element(features.loudness_db.begin(), features.loudness_db.end());
+    FeatureBlock level{dsp::FrameMatrix(bars.size(), 1), 0.5, "level"};
+    for (std::size_t bar = 0; bar < bars.size(); ++bar)
+    {
+        level.rows.frame(bar)[0] =
+            static_cast<float>(std::clamp((features.loudness_db[bar] - loudest) / 30.0 + 1.0, 0.0, 1.0));
+    }
+    features.blocks.push_back(std::move(timbre));
+    features.blocks.push_back(std::move(harmony));
+    features.blocks.push_back(std::move(level));
+    features.stems_playing.assign(bars.size(), 0.0);
+    features.highest_pitch.assign(bars.size(), 0.0);
+}
+
+void add_stem_features(BarFeatures& features, std::span<const std::vector<double>> stem_rms)
+{
+    if (stem_rms.empty())
+    {
+        return;
+    }
+    FeatureBlock activity{dsp::FrameMatrix(features.bars, 2 * stem_rms.size()), 2.0, "stems"};
+    const double scale = 1.0 / std::sqrt(static_cast<double>(stem_rms.size()));
+    for (std::size_t stem = 0; stem < stem_rms.size(); ++stem)
+    {
+        const auto& rms = stem_rms[stem];
+        const double loudest = decibels(rms.empty() ? 0.0 : *std::max_element(rms.begin(), rms.end()));
+        const double floor = loudest - stem_floor_db;
+        for (std::size_t bar = 0; bar < features.bars && bar < rms.size(); ++bar)
+        {
+            const double level = decibels(rms[bar]);
+            if (loudest <= silence_db || level <= floor)
+            {
+                continue;
+            }
+            activity.rows.frame(bar)[2 * stem] = static_cast<float>(0.8 * scale);
+            activity.rows.frame(bar)[2 * stem + 1] =
+                static_cast<float>(0.6 * scale * (level - floor) / stem_floor_db);
+            features.stems_playing[bar] += 1.0;
+        }
+    }
+    features.blocks.push_back(std::move(activity));
+}
+
+void add_midi_features(BarFeatures& features, std::span<const midi::Instrument> parts,
+                       std::span<const BarSpan> bars)
+{
+    for (const midi::Instrument& part : parts)
+    {
+        if (part.notes.empty())
+        {
+            continue;
+        }
+        FeatureBlock block{part.is_drum ? drum_pattern(part, bars)
+                                        : pitch_content(part, bars, features.highest_pitch),
+                           1.0, "midi"};
+        add_note_density(block.rows, part, bars);
+        features.blocks.push_back(std::move(block));
+    }
+}
+
+double bar_distance(const BarFeatures& features, std::size_t a, std::size_t b)
+{
+    double sum = 0.0;
+    double weights = 0.0;
+    for (const FeatureBlock& block : features.blocks)
+    {
+        const auto x = block.rows.frame(a);
+        const auto y = block.rows.frame(b);
+        double squares = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const double difference = static_cast<double>(x[i]) - static_cast<double>(y[i]);
+            squares += difference * difference;
+        }
+        sum += block.weight * squares;
+        weights += block.weight;
+    }
+    return weights > 0.0 ? std::sqrt(sum / weights) : 0.0;
+}
+
+} // namespace ferrow::sections
