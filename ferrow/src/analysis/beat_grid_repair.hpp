@@ -23,4 +23,17 @@ double offbeat_kick_ratio(std::span<const float> kick, std::span<const std::size
 std::vector<std::size_t> extend_to_sound_start(std::span<const std::size_t> beats, double period,
                                                double sound_start, std::size_t max_added = 3);
 
+// An envelope's largest value within two frames of `frame` (0 beyond the envelope): a beat tracked
+// a frame beside its hit still carries it.
+double peak_near_beat(std::span<const float> envelope, std::size_t frame);
+
+// The beats without leading and trailing ones that the music does not hold: a beat at either end is
+// dropped while it carries no onset (its peak_near_beat stays below 30 % of the median over all
+// beats) or lies further than a tenth of `period`
+// from one period off its neighbour. A file that starts inside a sustained sound rises out of the
+// silence before it in its first frame, and the tracker would otherwise hang a beat on that rise
+// that no instrument plays, and make it beat 1.
+std::vector<std::size_t> drop_invented_edge_beats(std::vector<std::size_t> beats, double period,
+                                                  std::span<const float> onsets);
+
 } // namespace ferrow::bpm_detection

@@ -3,6 +3,8 @@
 #include "analysis/beat_grid_repair.hpp"
 #include "analysis/downbeat_first_hit.hpp"
 #include "analysis/downbeat_sources.hpp"
+#include "analysis/meter.hpp"
+#include "analysis/tempo_level.hpp"
 
 #include "dsp/audio_io.hpp"
 #include "dsp/beat_grid.hpp"
@@ -125,21 +127,34 @@ std::vector<double> at_beats(std::span<const float> values, std::span<const std:
     return picked;
 }
 
-// The cues the rhythm source carries by itself: the kick vote, and the phase of the first beat with
-// a full kick. Power rather than onset strength finds that kick: a pickup snare rising out of
-// silence looks as strong as a kick on a decibel scale.
-std::vector<downbeat::Cue> source_cues(const Envelopes& envelopes, std::span<const std::size_t> beat_frames)
+// What the rhythm source says about each beat: the kick vote, the phase of the first beat with a
+// full kick, and the low-band power that the bar length is read from. Power rather than onset
+// strength finds that kick: a pickup snare rising out of silence looks as strong as a kick on a
+// decibel scale.
+struct SourceEvidence
 {
-    std::vector<downbeat::Cue> cues;
-    cues.push_back(downbeat::make_cue("kick", downbeat::phase_means(at_beats(envelopes.kicks, beat_frames)),
-                                      downbeat::kick_weight));
-    downbeat::PhaseScores first{};
-    if (const auto beat = downbeat::first_strong_beat(at_beats(envelopes.kick_energy, beat_frames)))
+    downbeat::BeatSeries kick;
+    downbeat::BeatSeries first_hit;
+    std::vector<double> kick_power;
+};
+
+SourceEvidence source_evidence(const Envelopes& envelopes, std::span<const std::size_t> beat_frames)
+{
+    SourceEvidence evidence{
+        {"kick", at_beats(envelopes.kicks, beat_frames), downbeat::kick_weight},
+        {"first_hit", std::vector<double>(beat_frames.size(), 0.0), downbeat::first_hit_weight},
+        at_beats(envelopes.kick_energy, beat_frames)};
+    if (const auto beat = downbeat::first_strong_beat(evidence.kick_power))
     {
-        first[*beat % downbeat::phases] = 1.0;
+        evidence.first_hit.per_beat[*beat] = 1.0;
     }
-    cues.push_back(downbeat::make_cue("first_hit", first, downbeat::first_hit_weight));
-    return cues;
+    return evidence;
+}
+
+std::vector<downbeat::Cue> source_cues(const SourceEvidence& evidence, std::size_t beats_per_bar)
+{
+    return {downbeat::cue_of(evidence.kick, beats_per_bar),
+            downbeat::cue_of(evidence.first_hit, beats_per_bar)};
 }
 
 const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inventory, models::StemType type)
@@ -150,23 +165,45 @@ const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inve
     return found == inventory.stems.end() ? nullptr : &*found;
 }
 
-// The tracked grid, read again at double tempo when the tracker locked onto the backbeat, and
-// extended back to the first sound.
-dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start)
+// The tracked grid at the level a musician would tap, extended back to the first sound and without
+// beats the music does not hold at its ends. The composer's tempo, when it agrees with the audio at
+// some level, names the level; otherwise the grid moves to half tempo when every other beat is
+// weak (the eighths of a slow song), and to double tempo when the kicks fall between the beats (a
+// fast song locked onto its backbeat at half tempo).
+dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start,
+                        std::optional<double> composer_bpm)
 {
     constexpr double backbeat_lock_ratio = 2.0;
     const double rate = frame_rate(sample_rate);
     auto grid = dsp::track_tempo_and_beats(envelopes.onsets, rate);
-    if (grid.beats.size() >= 2 * beats_per_bar &&
-        offbeat_kick_ratio(envelopes.kick_energy, grid.beats) > backbeat_lock_ratio)
+    if (grid.bpm <= 0.0)
+    {
+        return grid;
+    }
+    const auto composer = composer_bpm ? composer_level(grid.bpm, *composer_bpm) : std::nullopt;
+    if (composer)
+    {
+        if (*composer != 1.0)
+        {
+            grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm * *composer, rate);
+        }
+    }
+    else if (audio_level(envelopes.onsets, envelopes.kick_energy, grid.beats, grid.bpm) != 1.0)
+    {
+        grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm / 2.0, rate);
+    }
+    else if (grid.beats.size() >= 2 * beats_per_bar &&
+             offbeat_kick_ratio(envelopes.kick_energy, grid.beats) > backbeat_lock_ratio)
     {
         grid.bpm *= 2.0;
         grid.beats = dsp::track_beats(envelopes.onsets, grid.bpm, rate);
     }
-    if (sound_start && grid.bpm > 0.0)
+    const double period = 60.0 * rate / grid.bpm;
+    if (sound_start)
     {
-        grid.beats = extend_to_sound_start(grid.beats, 60.0 * rate / grid.bpm, *sound_start * rate);
+        grid.beats = extend_to_sound_start(grid.beats, period, *sound_start * rate);
     }
+    grid.beats = drop_invented_edge_beats(std::move(grid.beats), period, envelopes.onsets);
     return grid;
 }
 
@@ -177,15 +214,19 @@ struct DecodedAnalysis
 {
     RhythmAnalysis analysis;
     std::vector<float> onsets;
+    SourceEvidence source;
 };
 
-void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues)
+// Beat 1 among the phases of a bar of `beats_per_bar` beats, from every cue at hand.
+void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues, std::size_t beats_per_bar)
 {
     analysis.downbeat = downbeat::combine(std::move(cues));
     analysis.result.downbeat_time = analysis.result.beat_times[analysis.downbeat->phase];
+    analysis.result.time_signature = models::time_signature_text(beats_per_bar);
 }
 
-DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat)
+DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat,
+                                std::optional<double> composer_bpm = std::nullopt)
 {
     DecodedAnalysis decoded;
     RhythmAnalysis& analysis = decoded.analysis;
@@ -197,8 +238,9 @@ DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate,
     // One onset has no tempo. Its rise sits on the envelope's first frame when the sound starts at
     // once (a constant offset, a file shorter than a frame), and the tempogram's ramps at the edges
     // would stretch that single value into a periodicity that is not there.
-    const auto grid =
-        onsets.size() < 2 ? dsp::BeatGrid{} : beat_grid(envelopes, sample_rate, analysis.sound_start);
+    const auto grid = onsets.size() < 2
+                          ? dsp::BeatGrid{}
+                          : beat_grid(envelopes, sample_rate, analysis.sound_start, composer_bpm);
 
     auto& result = analysis.result;
     result.beat_times = frames_to_times(grid.beats, sample_rate);
@@ -209,13 +251,33 @@ DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate,
     {
         result.downbeat_time = result.beat_times.front();
     }
+    decoded.source = source_evidence(envelopes, grid.beats);
     if (detect_downbeat && grid.beats.size() >= beats_per_bar)
     {
-        choose_downbeat(analysis, source_cues(envelopes, grid.beats));
+        const std::vector<std::vector<double>> accents{decoded.source.kick_power};
+        const auto bar = meter::beats_per_bar_of_accents(accents);
+        choose_downbeat(analysis, source_cues(decoded.source, bar), bar);
     }
     result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
     decoded.onsets = envelopes.onsets;
     return decoded;
+}
+
+// The bar length of a whole export: the trusted MIDI files' time signature, else the accents of the
+// kick and of the pitch changes.
+std::size_t export_beats_per_bar(const SourceEvidence& source, const downbeat::InventoryEvidence& found,
+                                 double bpm)
+{
+    if (const auto written = meter::beats_per_bar_of_midi(found.midi, bpm))
+    {
+        return *written;
+    }
+    std::vector<std::vector<double>> accents{source.kick_power};
+    for (const auto& series : found.pitch)
+    {
+        accents.push_back(series.per_beat);
+    }
+    return meter::beats_per_bar_of_accents(accents);
 }
 } // namespace
 
@@ -315,19 +377,28 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                  const models::ProjectInventory& inventory, bool detect_downbeat)
 {
     const auto audio = dsp::decode_mono(source.path);
-    auto decoded = analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat);
+    auto decoded =
+        analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat, downbeat::composer_bpm(inventory));
     auto& analysis = decoded.analysis;
     analysis.source = source.path;
     if (analysis.downbeat)
     {
-        const downbeat::RhythmEvidence rhythm{analysis.result.beat_times, analysis.result.bpm, decoded.onsets,
+        const auto& beats = analysis.result.beat_times;
+        const downbeat::RhythmEvidence rhythm{beats, analysis.result.bpm, decoded.onsets,
                                               frame_rate(audio.sample_rate), analysis.result.leading_silence};
-        auto found = downbeat::inventory_cues(inventory, rhythm);
-        auto cues = std::move(analysis.downbeat->cues);
-        cues.insert(cues.end(), std::make_move_iterator(found.cues.begin()),
-                    std::make_move_iterator(found.cues.end()));
-        choose_downbeat(analysis, std::move(cues));
-        analysis.midi_check = found.midi;
+        const auto found = downbeat::inventory_evidence(inventory, rhythm);
+        const auto bar = export_beats_per_bar(decoded.source, found, analysis.result.bpm);
+        auto cues = source_cues(decoded.source, bar);
+        for (const auto& series : found.pitch)
+        {
+            cues.push_back(downbeat::cue_of(series, bar));
+        }
+        if (auto midi = downbeat::midi_cue(found, beats, bar))
+        {
+            cues.push_back(std::move(*midi));
+        }
+        choose_downbeat(analysis, std::move(cues), bar);
+        analysis.midi_check = found.midi_check;
     }
     return std::move(analysis);
 }

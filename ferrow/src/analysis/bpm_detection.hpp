@@ -41,12 +41,16 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 
 // Tempo analysis of a decoded signal (one channel), times in seconds of the signal:
 // - the tempo of the onset envelope, refined below one analysis frame (dsp::track_tempo_and_beats);
-// - beats tracked at that tempo; tracked again at double tempo when the kicks fall between them
-//   (a fast song locked onto its backbeat at half tempo), and extended back over beats dropped at
-//   the start of the sound (see beat_grid_repair.hpp);
-// - onsets with backtracking, the leading silence, the confidence, and beat 1 from the cues this
-//   signal carries (see downbeat_cues.hpp): the kick vote and the first beat with a full kick
-//   (the first beat without downbeat detection).
+// - beats tracked at that tempo, then at the level a musician taps (see tempo_level.hpp): the
+//   composer's MIDI tempo when analyze_rhythm finds one that agrees at half, the same or double
+//   tempo; else half tempo when the grid counts eighths, or double tempo when the kicks fall
+//   between the beats (a fast song locked onto its backbeat at half tempo); extended back over
+//   beats dropped at the start of the sound, and without edge beats the music does not hold (see
+//   beat_grid_repair.hpp);
+// - onsets with backtracking, the leading silence, the confidence, the meter from the low-band
+//   accents (see meter.hpp), and beat 1 among its phases from the cues this signal carries (see
+//   downbeat_cues.hpp): the kick vote and the first beat with a full kick (the first beat without
+//   downbeat detection, and then the meter stays "4/4").
 // The analysis frames hear silence before the signal, so a hit at 0 s is an onset. The tempo is
 // clamped into 20..999 BPM; a signal without rhythmic energy (silence, a single click, a constant
 // offset: fewer than two onsets) reads 0 BPM, clamped to 20, with no beats and the downbeat at 0.0.
@@ -68,8 +72,10 @@ struct RhythmAnalysis
     downbeat::MidiCheck midi_check;
 };
 
-// Throws std::runtime_error "No audio files available for BPM analysis" without audio. Beat 1 also
-// weighs the cues the rest of the inventory carries (downbeat_sources.hpp).
+// Throws std::runtime_error "No audio files available for BPM analysis" without audio. The MIDI
+// files' tempo names the metrical level; the meter is the trusted MIDI files' time signature, else
+// read from the kick and the pitch changes of the full mix or bass stem; beat 1 also weighs the cues
+// the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
 
 // analyze_rhythm with `source` (one of the inventory's audio files) as the rhythm source; decoding

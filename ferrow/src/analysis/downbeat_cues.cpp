@@ -13,6 +13,10 @@ std::size_t best_phase(const PhaseScores& scores)
 
 double contrast(const PhaseScores& scores)
 {
+    if (scores.size() < 2)
+    {
+        return 0.0;
+    }
     PhaseScores sorted = scores;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     return sorted[0] > 0.0 ? (sorted[0] - sorted[1]) / sorted[0] : 0.0;
@@ -24,16 +28,20 @@ Cue make_cue(std::string name, const PhaseScores& scores, double weight)
     return {std::move(name), scores, weight, best_phase(scores), contrast(scores)};
 }
 
-PhaseScores phase_means(std::span<const double> per_beat)
+PhaseScores phase_means(std::span<const double> per_beat, std::size_t beats_per_bar)
 {
-    PhaseScores sums{};
-    std::array<std::size_t, phases> counts{};
+    if (per_beat.empty() || beats_per_bar == 0)
+    {
+        return {};
+    }
+    PhaseScores sums(beats_per_bar, 0.0);
+    std::vector<std::size_t> counts(beats_per_bar, 0);
     for (std::size_t i = 0; i < per_beat.size(); ++i)
     {
-        sums[i % phases] += per_beat[i];
-        ++counts[i % phases];
+        sums[i % beats_per_bar] += per_beat[i];
+        ++counts[i % beats_per_bar];
     }
-    for (std::size_t p = 0; p < phases; ++p)
+    for (std::size_t p = 0; p < beats_per_bar; ++p)
     {
         sums[p] = counts[p] > 0 ? sums[p] / static_cast<double>(counts[p]) : 0.0;
     }
@@ -42,15 +50,24 @@ PhaseScores phase_means(std::span<const double> per_beat)
 
 Estimate combine(std::vector<Cue> cues)
 {
-    PhaseScores total{};
+    std::size_t beats_per_bar = 0;
     for (const Cue& cue : cues)
     {
-        const auto [low, high] = std::minmax_element(cue.scores.begin(), cue.scores.end());
-        if (*high <= *low || cue.weight <= 0.0)
+        beats_per_bar = std::max(beats_per_bar, cue.scores.size());
+    }
+    PhaseScores total(beats_per_bar, 0.0);
+    for (const Cue& cue : cues)
+    {
+        if (cue.scores.size() != beats_per_bar || cue.weight <= 0.0)
         {
             continue;
         }
-        for (std::size_t p = 0; p < phases; ++p)
+        const auto [low, high] = std::minmax_element(cue.scores.begin(), cue.scores.end());
+        if (*high <= *low)
+        {
+            continue;
+        }
+        for (std::size_t p = 0; p < beats_per_bar; ++p)
         {
             total[p] += cue.weight * (cue.scores[p] - *low) / (*high - *low);
         }

@@ -1,9 +1,8 @@
-// Beat 1 from several kinds of evidence. Each cue scores the four beat positions of a bar (the
-// phase p names the tracked beats p, p + 4, ...), and the weighted cues together pick beat 1, so no
-// single cue that is blind to a groove (a kick on every beat, kicks on 1 and 3) decides alone.
+// Beat 1 from several kinds of evidence. Each cue scores the beat positions of a bar (in a bar of n
+// beats the phase p names the tracked beats p, p + n, ...), and the weighted cues together pick beat
+// 1, so no single cue that is blind to a groove (a kick on every beat, kicks on 1 and 3) decides alone.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -12,9 +11,10 @@
 namespace ferrow::downbeat
 {
 
-inline constexpr std::size_t phases = 4;
+inline constexpr std::size_t default_beats_per_bar = 4;
 
-using PhaseScores = std::array<double, phases>;
+// One score per beat position of a bar.
+using PhaseScores = std::vector<double>;
 
 // What one cue says about beat 1.
 struct Cue
@@ -29,9 +29,9 @@ struct Cue
 // A cue from its scores: phase and strength follow from them.
 Cue make_cue(std::string name, const PhaseScores& scores, double weight);
 
-// The mean of per-beat values over the beats of each phase (values[i] belongs to tracked beat i);
-// a phase without beats scores 0.
-PhaseScores phase_means(std::span<const double> per_beat);
+// The mean of per-beat values over the beats of each of `beats_per_bar` phases (values[i] belongs to
+// tracked beat i); a phase without beats scores 0, and no beats give no scores.
+PhaseScores phase_means(std::span<const double> per_beat, std::size_t beats_per_bar = default_beats_per_bar);
 
 struct Estimate
 {
@@ -43,7 +43,8 @@ struct Estimate
 
 // Every cue's scores are rescaled to 0..1 between its lowest and highest phase (a cue that scores
 // all phases alike adds nothing) and added with its weight; the highest sum is beat 1, the lowest
-// phase on ties. Without cues, or when none of them tells the phases apart, beat 1 is phase 0.
+// phase on ties. Without cues, or when none of them tells the phases apart, beat 1 is phase 0. All
+// cues score bars of the same number of beats.
 Estimate combine(std::vector<Cue> cues);
 
 } // namespace ferrow::downbeat

@@ -217,25 +217,25 @@ std::optional<MidiOffset> find_midi_offset(std::span<const midi::Note> notes, st
 }
 
 PhaseScores midi_phase_scores(std::span<const midi::MidiFile> files, double offset_seconds,
-                              std::span<const double> beat_times)
+                              std::span<const double> beat_times, std::size_t beats_per_bar)
 {
     if (files.empty() || beat_times.empty())
     {
         return {};
     }
     const auto notes = pitched_notes(files);
-    auto harmony = phase_means(harmony_change(notes, offset_seconds, beat_times));
-    auto bass = phase_means(bass_moves(notes, offset_seconds, beat_times));
-    PhaseScores grid{};
+    auto harmony = phase_means(harmony_change(notes, offset_seconds, beat_times), beats_per_bar);
+    auto bass = phase_means(bass_moves(notes, offset_seconds, beat_times), beats_per_bar);
+    PhaseScores grid(beats_per_bar, 0.0);
     if (notes_on_own_grid(files))
     {
-        grid = phase_means(bar_lines_on_beats(files.front(), offset_seconds, beat_times));
+        grid = phase_means(bar_lines_on_beats(files.front(), offset_seconds, beat_times), beats_per_bar);
     }
-    PhaseScores total{};
+    PhaseScores total(beats_per_bar, 0.0);
     for (PhaseScores* part : {&harmony, &bass, &grid})
     {
         rescale(*part);
-        for (std::size_t p = 0; p < phases; ++p)
+        for (std::size_t p = 0; p < beats_per_bar; ++p)
         {
             total[p] += (*part)[p];
         }

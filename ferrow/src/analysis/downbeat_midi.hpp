@@ -50,8 +50,9 @@ std::optional<MidiOffset> find_midi_offset(std::span<const midi::Note> notes, st
 //   the files' own sixteenth grid (median distance at most a 128th note), since an export that moves
 //   its music off the grid of its files (a leading silence that is no whole number of bars) keeps
 //   bar lines that mean nothing.
-// Each part is rescaled to 0..1 over the phases and the three are added.
+// Each part is rescaled to 0..1 over the `beats_per_bar` phases and the three are added.
 PhaseScores midi_phase_scores(std::span<const midi::MidiFile> files, double offset_seconds,
-                              std::span<const double> beat_times);
+                              std::span<const double> beat_times,
+                              std::size_t beats_per_bar = default_beats_per_bar);
 
 } // namespace ferrow::downbeat

@@ -6,20 +6,20 @@
 #include "midi/midi_reader.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace ferrow::downbeat
 {
 namespace
 {
-std::optional<Cue> pitch_cue(const std::filesystem::path& audio, const std::string& name, double weight,
-                             std::span<const double> beats)
+std::optional<BeatSeries> pitch_series(const std::filesystem::path& audio, const std::string& name,
+                                       double weight, std::span<const double> beats)
 {
     try
     {
         const auto decoded = dsp::decode_mono(audio);
-        const auto change = pitch_change_at_beats(decoded.samples, decoded.sample_rate, beats);
-        return make_cue(name, phase_means(change), weight);
+        return BeatSeries{name, pitch_change_at_beats(decoded.samples, decoded.sample_rate, beats), weight};
     }
     catch (const std::exception&)
     {
@@ -27,26 +27,30 @@ std::optional<Cue> pitch_cue(const std::filesystem::path& audio, const std::stri
     }
 }
 
-std::optional<Cue> midi_cue(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm,
-                            MidiCheck& check)
+std::vector<midi::MidiFile> readable_midi_files(const models::ProjectInventory& inventory)
 {
     std::vector<midi::MidiFile> files;
     for (const auto& discovered : inventory.midi_files)
     {
         try
         {
-            auto file = midi::read_midi_file(discovered.path);
-            ++check.files_read;
-            if (tempo_agrees(file, rhythm.bpm))
-            {
-                files.push_back(std::move(file));
-            }
+            files.push_back(midi::read_midi_file(discovered.path));
         }
         catch (const std::exception&)
         {
             // An unreadable file is evidence of nothing.
         }
     }
+    return files;
+}
+
+void check_midi(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm,
+                InventoryEvidence& found)
+{
+    auto files = readable_midi_files(inventory);
+    MidiCheck& check = found.midi_check;
+    check.files_read = files.size();
+    std::erase_if(files, [&](const midi::MidiFile& file) { return !tempo_agrees(file, rhythm.bpm); });
     check.files_used = files.size();
     std::vector<midi::Note> notes;
     for (const auto& file : files)
@@ -59,27 +63,32 @@ std::optional<Cue> midi_cue(const models::ProjectInventory& inventory, const Rhy
     const auto offset = find_midi_offset(notes, rhythm.onset_envelope, rhythm.frame_rate, rhythm.sound_start);
     if (!offset)
     {
-        return std::nullopt;
+        return;
     }
     check.offset_seconds = offset->seconds;
     check.fit = offset->fit;
     check.trusted = offset->fit >= min_midi_fit;
-    if (!check.trusted)
+    if (check.trusted)
     {
-        return std::nullopt;
+        found.midi = std::move(files);
     }
-    return make_cue("midi", midi_phase_scores(files, offset->seconds, rhythm.beat_times), midi_weight);
 }
 } // namespace
 
-InventoryCues inventory_cues(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm)
+Cue cue_of(const BeatSeries& series, std::size_t beats_per_bar)
 {
-    InventoryCues found;
+    return make_cue(series.name, phase_means(series.per_beat, beats_per_bar), series.weight);
+}
+
+InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm)
+{
+    InventoryEvidence found;
     if (inventory.full_mix)
     {
-        if (auto cue = pitch_cue(inventory.full_mix->path, "harmony", harmony_weight, rhythm.beat_times))
+        if (auto series =
+                pitch_series(inventory.full_mix->path, "harmony", harmony_weight, rhythm.beat_times))
         {
-            found.cues.push_back(std::move(*cue));
+            found.pitch.push_back(std::move(*series));
         }
     }
     const auto bass = std::find_if(inventory.stems.begin(), inventory.stems.end(),
@@ -87,16 +96,43 @@ InventoryCues inventory_cues(const models::ProjectInventory& inventory, const Rh
                                    { return stem.stem_type == models::StemType::BASS; });
     if (!inventory.full_mix && bass != inventory.stems.end())
     {
-        if (auto cue = pitch_cue(bass->path, "bass", bass_weight, rhythm.beat_times))
+        if (auto series = pitch_series(bass->path, "bass", bass_weight, rhythm.beat_times))
         {
-            found.cues.push_back(std::move(*cue));
+            found.pitch.push_back(std::move(*series));
         }
     }
-    if (auto cue = midi_cue(inventory, rhythm, found.midi))
-    {
-        found.cues.push_back(std::move(*cue));
-    }
+    check_midi(inventory, rhythm, found);
     return found;
+}
+
+std::optional<Cue> midi_cue(const InventoryEvidence& evidence, std::span<const double> beat_times,
+                            std::size_t beats_per_bar)
+{
+    if (evidence.midi.empty())
+    {
+        return std::nullopt;
+    }
+    return make_cue(
+        "midi",
+        midi_phase_scores(evidence.midi, evidence.midi_check.offset_seconds, beat_times, beats_per_bar),
+        midi_weight);
+}
+
+std::optional<double> composer_bpm(const models::ProjectInventory& inventory)
+{
+    for (const auto& file : readable_midi_files(inventory))
+    {
+        if (file.tempo_changes.empty())
+        {
+            continue;
+        }
+        const double first = file.tempo_changes.front().bpm();
+        const bool steady = std::all_of(file.tempo_changes.begin(), file.tempo_changes.end(),
+                                        [first](const midi::TempoChange& change)
+                                        { return std::abs(change.bpm() - first) <= 0.01 * first; });
+        return steady ? std::optional<double>(first) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace ferrow::downbeat

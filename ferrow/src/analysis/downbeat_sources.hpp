@@ -3,9 +3,11 @@
 #pragma once
 
 #include "analysis/downbeat_cues.hpp"
+#include "midi/midi_file.hpp"
 #include "models/models.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,17 +45,36 @@ struct MidiCheck
     bool trusted = false; // the shifted notes fall on the audio's onsets (fit >= min_midi_fit)
 };
 
-struct InventoryCues
+// One value per tracked beat, from which a cue's phase scores follow once the bar length is known.
+struct BeatSeries
 {
-    std::vector<Cue> cues;
-    MidiCheck midi;
+    std::string name;
+    std::vector<double> per_beat;
+    double weight = 0.0;
 };
 
-// "harmony" from the full mix, or without one "bass" from the first bass stem, and "midi" from the
-// inventory's MIDI files when their tempo agrees and their notes line up with the audio's onsets.
+Cue cue_of(const BeatSeries& series, std::size_t beats_per_bar);
+
+struct InventoryEvidence
+{
+    std::vector<BeatSeries> pitch;    // "harmony" or "bass", where the pitch content changes
+    std::vector<midi::MidiFile> midi; // the files at the audio's tempo, when their notes are trusted
+    MidiCheck midi_check;
+};
+
+// "harmony" from the full mix, or without one "bass" from the first bass stem, and the inventory's
+// MIDI files when their tempo agrees and their notes line up with the audio's onsets.
 // At most one more audio file is decoded: decoding costs as much as the tempo analysis itself, and
 // the full mix carries the bass line's moves as well as the chords. Files that cannot be read are
 // passed over.
-InventoryCues inventory_cues(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm);
+InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm);
+
+// The cue "midi" of trusted files for bars of `beats_per_bar`; none without trusted files.
+std::optional<Cue> midi_cue(const InventoryEvidence& evidence, std::span<const double> beat_times,
+                            std::size_t beats_per_bar);
+
+// The tempo the composer wrote: the first tempo of the first readable MIDI file that holds tempo
+// changes, when all of its changes stay within 1 % of it; none otherwise.
+std::optional<double> composer_bpm(const models::ProjectInventory& inventory);
 
 } // namespace ferrow::downbeat

@@ -1,6 +1,7 @@
 #include "analysis/grid_anchor.hpp"
 
 #include "models/feature_run.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -118,7 +119,8 @@ models::GridAnchorResult analyze_grid_anchors(const models::BPMResult& tempo)
         return result;
     }
     const double beat_seconds = 60.0 / tempo.bpm;
-    const double bar_seconds = 4.0 * beat_seconds;
+    const double bar_seconds =
+        static_cast<double>(models::beats_per_bar_of(tempo.time_signature)) * beat_seconds;
     result.candidates = candidates_of(tempo, beat_seconds, bar_seconds);
     result.recommended = result.candidates.front();
     result.analysis_notes = {fmt::format("Recommended anchor at {:.4f}s (bar {})", result.recommended->time,

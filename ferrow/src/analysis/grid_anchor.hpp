@@ -11,8 +11,8 @@ namespace ferrow::grid_anchor
 {
 
 // Candidates ranked by confidence, highest first (insertion order among equals); the first is the
-// recommendation. Bars last four beats of 60 / bpm seconds; bar numbers are rounded to the nearest,
-// ties to even. No beat times: no candidates and the note "No beat times available". Throws
+// recommendation. Bars hold the beats of the tempo's time signature (see models/time_signature.hpp)
+// of 60 / bpm seconds each; bar numbers are rounded to the nearest, ties to even. No beat times: no candidates and the note "No beat times available". Throws
 // std::invalid_argument for a tempo that is not a positive number.
 models::GridAnchorResult analyze_grid_anchors(const models::BPMResult& tempo);
 

@@ -7,6 +7,7 @@
 #include "dsp/audio_stream.hpp"
 #include "midi/midi_reader.hpp"
 #include "models/feature_run.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -143,14 +144,15 @@ SongSources song_sources(const std::filesystem::path& main_audio, const models::
 }
 
 std::vector<double> steady_source_bar_times(const models::ProjectInventory& inventory, double bpm,
-                                            double downbeat_time)
+                                            double downbeat_time, const std::string& time_signature)
 {
     double longest = inventory.full_mix ? inventory.full_mix->duration_seconds.value_or(0.0) : 0.0;
     for (const models::DiscoveredFile& stem : inventory.stems)
     {
         longest = std::max(longest, stem.duration_seconds.value_or(0.0));
     }
-    return bar_grid::steady_bar_times(bpm, downbeat_time, 0.0, longest);
+    return bar_grid::steady_bar_times(bpm, downbeat_time, 0.0, longest,
+                                      static_cast<int>(models::beats_per_bar_of(time_signature)));
 }
 
 SongSignals load_song_signals(const SongSources& sources, std::vector<std::string>& skipped)

@@ -51,9 +51,10 @@ struct SongSources
 SongSources song_sources(const std::filesystem::path& main_audio, const models::ProjectInventory& inventory);
 
 // The song's bar lines in source seconds where no processed stems list them: the steady grid
-// (bar_grid::steady_bar_times) through beat 1 over the longest audio file of the export.
+// (bar_grid::steady_bar_times) through beat 1 over the longest audio file of the export, in bars of
+// the time signature's beats (models/time_signature.hpp).
 std::vector<double> steady_source_bar_times(const models::ProjectInventory& inventory, double bpm,
-                                            double downbeat_time);
+                                            double downbeat_time, const std::string& time_signature);
 
 // The files of a song decoded for detect_sections_in. A stem or MIDI file that cannot be read is
 // left out with a note in `skipped` ("{file}: {error}"); the stand-in for the whole song is

@@ -115,7 +115,9 @@ int run_detect_sections(const AnalysisOptions& options)
     const models::BPMResult rhythm = tempo_from_working_source(song.inventory).result;
     const auto [result, invocation] = sections::run_detect_sections(
         sections::song_sources(discovery::main_audio_file(song.inventory).value(), song.inventory),
-        sections::steady_source_bar_times(song.inventory, rhythm.bpm, rhythm.downbeat_time), song.config);
+        sections::steady_source_bar_times(song.inventory, rhythm.bpm, rhythm.downbeat_time,
+                                          rhythm.time_signature),
+        song.config);
     print_sections(result);
     console::print_invocation_warnings(invocation);
     return 0;

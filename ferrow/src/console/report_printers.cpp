@@ -82,12 +82,13 @@ std::string bpm_text(double bpm)
 void print_bpm_result(const models::BPMResult& result, const std::filesystem::path& source)
 {
     console::print_lines(console::panel_lines(
-        "BPM Analysis", {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
-                         fmt::format("Confidence: {:.2f}", result.confidence),
-                         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
-                         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
-                         fmt::format("Beats detected: {}", result.beat_times.size()),
-                         fmt::format("Onsets detected: {}", result.onset_times.size())}));
+        "BPM Analysis",
+        {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
+         fmt::format("Confidence: {:.2f}", result.confidence), "Time signature: " + result.time_signature,
+         fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
+         fmt::format("Leading silence: {:.4f}s", result.leading_silence),
+         fmt::format("Beats detected: {}", result.beat_times.size()),
+         fmt::format("Onsets detected: {}", result.onset_times.size())}));
 }
 
 void print_alignment(const models::AlignmentResult& alignment, const std::filesystem::path& source)

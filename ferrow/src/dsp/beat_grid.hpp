@@ -20,4 +20,8 @@ struct BeatGrid
 // Without a tempo (an envelope with no periodic energy) the grid is 0 BPM and has no beats.
 BeatGrid track_tempo_and_beats(std::span<const float> envelope, double frame_rate);
 
+// Beats tracked at `bpm`, the tempo then refined from them as above: how a grid moves to another
+// metrical level without losing the precision of the first. A positive tempo is required.
+BeatGrid track_at_tempo(std::span<const float> envelope, double bpm, double frame_rate);
+
 } // namespace ferrow::dsp

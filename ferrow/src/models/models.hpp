@@ -79,6 +79,7 @@ struct BPMResult
     double downbeat_time = 0.0;
     std::vector<double> onset_times;
     double leading_silence = 0.0;
+    std::string time_signature = "4/4"; // "2/4", "3/4" or "4/4": how many beats a bar of the song holds
 
     bool operator==(const BPMResult&) const = default;
 
@@ -91,6 +92,7 @@ struct BPMResult
         visit("downbeat_time", self.downbeat_time);
         visit("onset_times", self.onset_times);
         visit("leading_silence", self.leading_silence);
+        visit("time_signature", self.time_signature);
     }
 };
 
@@ -219,6 +221,7 @@ struct ProcessingManifest
     std::vector<double> beat_times; // source seconds
     double leading_silence = 0.0;
     double downbeat_time = 0.0;
+    std::string time_signature = "4/4"; // the song's meter, as BPMResult
     std::int64_t target_sr = 48000;
     std::vector<ProcessedFile> stems; // full mix first
     std::vector<ProcessedFile> midi_files;
@@ -243,6 +246,7 @@ struct ProcessingManifest
         visit("beat_times", self.beat_times);
         visit("leading_silence", self.leading_silence);
         visit("downbeat_time", self.downbeat_time);
+        visit("time_signature", self.time_signature);
         visit("target_sr", self.target_sr);
         visit("stems", self.stems);
         visit("midi_files", self.midi_files);

@@ -3,6 +3,7 @@
 #include "analysis/bar_grid.hpp"
 #include "console/console.hpp"
 #include "dsp/audio_io.hpp"
+#include "models/time_signature.hpp"
 #include "pipeline/pipeline_run.hpp"
 
 #include <fmt/format.h>
@@ -30,7 +31,8 @@ void list_bar_lines(PipelineRun& run)
         const double duration = static_cast<double>(audio.samples.size()) / audio.sample_rate;
         const double bpm = run.manifest.bpm.value_or(fallback_bpm);
         const std::vector<double> steady = bar_grid::steady_bar_times(
-            bpm > 0.0 ? bpm : fallback_bpm, run.manifest.downbeat_time, run.trim_offset, duration);
+            bpm > 0.0 ? bpm : fallback_bpm, run.manifest.downbeat_time, run.trim_offset, duration,
+            static_cast<int>(models::beats_per_bar_of(run.manifest.time_signature)));
         run.manifest.bar_times = bar_grid::snap_to_attacks(steady, audio.samples, audio.sample_rate);
     }
     catch (const std::exception& error)

@@ -107,7 +107,8 @@ std::vector<double> source_bar_times(const PipelineRun& run, double tempo)
 {
     if (run.manifest.bar_times.empty())
     {
-        return sections::steady_source_bar_times(run.inventory, tempo, run.manifest.downbeat_time);
+        return sections::steady_source_bar_times(run.inventory, tempo, run.manifest.downbeat_time,
+                                                 run.manifest.time_signature);
     }
     std::vector<double> bars = run.manifest.bar_times;
     const double trim = run.manifest.offset_seconds.value_or(run.trim_offset);

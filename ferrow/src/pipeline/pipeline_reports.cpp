@@ -19,6 +19,7 @@ models::Json bpm_report(const bpm_detection::RhythmAnalysis& rhythm)
     models::Json report = {{"bpm", result.bpm},
                            {"confidence", result.confidence},
                            {"downbeat_time", result.downbeat_time},
+                           {"time_signature", result.time_signature},
                            {"leading_silence", result.leading_silence},
                            {"beat_count", result.beat_times.size()},
                            {"onset_count", result.onset_times.size()}};

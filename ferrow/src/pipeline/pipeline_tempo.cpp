@@ -77,6 +77,7 @@ void detect_tempo(PipelineRun& run)
         run.manifest.beat_times = analysis.result.beat_times;
         run.manifest.leading_silence = analysis.result.leading_silence;
         run.manifest.downbeat_time = analysis.result.downbeat_time;
+        run.manifest.time_signature = analysis.result.time_signature;
         run.rhythm = std::move(analysis);
         run.report("bpm", StepStatus::DONE);
     }

@@ -42,5 +42,41 @@ TEST(ExtendToSoundStart, RestoresBeatsDroppedAtTheStartOfTheSound)
     EXPECT_TRUE(extend_to_sound_start({}, 43.0, 0.0).empty());
 }
 
+TEST(DropInventedEdgeBeats, KeepsOnlyEdgeBeatsThatTheMusicHolds)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::size_t> extra_hits; // besides the groove's hits every 40 frames from frame 80
+        std::vector<std::size_t> beats;
+        std::vector<std::size_t> kept;
+    };
+    const std::vector<std::size_t> heard{80, 120, 160, 200, 240, 280, 320, 360};
+    const std::vector<Case> cases{
+        {"nothing to drop", {}, heard, heard},
+        // A sound that rises out of the lead-in at 0 s, two periods before the groove.
+        {"rise at 0 off the grid", {0}, {0, 80, 120, 160, 200, 240, 280, 320, 360}, heard},
+        // Beats stepped back into a quiet intro carry no onset.
+        {"silent beats on the grid", {}, {0, 40, 80, 120, 160, 200, 240, 280, 320, 360}, heard},
+        // A lone hit one period before the groove is music.
+        {"hit on the grid", {40}, {40, 80, 120, 160}, {40, 80, 120, 160}},
+        {"trailing silent beat", {}, {80, 120, 160, 200, 240, 280, 320, 360, 399}, heard},
+        {"too few to judge", {0}, {0, 80}, {0, 80}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> onsets(400, 0.01f);
+        for (std::size_t frame = 80; frame < onsets.size(); frame += 40)
+        {
+            onsets[frame] = 1.0f;
+        }
+        for (const std::size_t frame : c.extra_hits)
+        {
+            onsets[frame] = 1.0f;
+        }
+        EXPECT_EQ(drop_invented_edge_beats(c.beats, 40.0, onsets), c.kept) << c.name;
+    }
+}
+
 } // namespace
 } // namespace ferrow::bpm_detection

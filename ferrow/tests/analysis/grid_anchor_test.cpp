@@ -46,6 +46,20 @@ Strings described(const models::GridAnchorResult& result)
     return lines;
 }
 
+// After 1.2 s of silence in a waltz at 120 BPM the first beat at 1.3 s snaps to bar 1 of 1.5 s bars
+// (bars of four would put it at 2 s).
+TEST(GridAnchors, BarsFollowTheSongsMeter)
+{
+    auto waltz = tempo_of(120.0, every_half_second_from(1.3, 16), {}, 1.2);
+    waltz.time_signature = "3/4";
+
+    const auto result = analyze_grid_anchors(waltz);
+
+    EXPECT_THAT(described(result),
+                testing::Contains("1.500 bar 1 conf 0.4 Bar-snapped anchor after 1.200s silence"));
+    EXPECT_THAT(result.analysis_notes, testing::Contains("BPM: 120.00, bar duration: 1.500s"));
+}
+
 TEST(GridAnchors, SteadyBeatsFromTheStartKeepTheFirstBeatAndOfferTheEarlierOnset)
 {
     const auto result = analyze_grid_anchors(tempo_of(120.0, every_half_second_from(0.1, 16), {0.0, 0.1}));

@@ -192,11 +192,12 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
                  "stems/01_drums.wav", "stems/02_bass.wav", "stems/03_keyboard.wav"}));
 
     const models::Json manifest = read_json(reports_ / "manifest.json");
-    EXPECT_EQ(
-        keys_of(manifest),
-        (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
-                 "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "target_sr", "stems",
-                 "midi_files", "generated_stems", "warnings", "features_invoked", "bar_times"}));
+    EXPECT_EQ(keys_of(manifest),
+              (Strings{"song_title", "bpm", "bpm_confidence", "offset_seconds", "offset_samples",
+                       "samples_per_beat", "beat_times", "leading_silence", "downbeat_time", "time_signature",
+                       "target_sr", "stems", "midi_files", "generated_stems", "warnings", "features_invoked",
+                       "bar_times"}));
+    EXPECT_EQ(manifest["time_signature"], "4/4");
     EXPECT_EQ(manifest["song_title"], "Demo Song");
     EXPECT_NEAR(manifest["bpm"].get<double>(), song.truth.bpm, 0.5);
     const double offset = manifest["offset_seconds"].get<double>();
@@ -243,9 +244,10 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     EXPECT_EQ(full_mix.channels, 2);
     EXPECT_NEAR(static_cast<double>(full_mix.frames()) / 48000.0, song.truth.duration_seconds - offset, 0.01);
 
-    EXPECT_EQ(keys_of(read_json(reports_ / "bpm_report.json")),
-              (Strings{"bpm", "confidence", "downbeat_time", "leading_silence", "beat_count", "onset_count",
-                       "downbeat_cues", "downbeat_decided_by", "downbeat_margin", "downbeat_midi"}));
+    EXPECT_EQ(
+        keys_of(read_json(reports_ / "bpm_report.json")),
+        (Strings{"bpm", "confidence", "downbeat_time", "time_signature", "leading_silence", "beat_count",
+                 "onset_count", "downbeat_cues", "downbeat_decided_by", "downbeat_margin", "downbeat_midi"}));
     const models::Json timing = read_json(reports_ / "timing_report.json");
     EXPECT_EQ(keys_of(timing),
               (Strings{"offset_seconds", "offset_samples", "bpm", "samples_per_beat", "target_sr"}));

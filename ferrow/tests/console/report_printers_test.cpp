@@ -77,13 +77,14 @@ TEST_F(Summary, LeavesOutTempoGeneratedStemsAndWarningsWhenThereAreNone)
 
 TEST_F(Printed, PanelsCarryTheTempoAndAlignmentTextsAndNameTheirFile)
 {
-    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09}, "/song/01 Drums.wav");
+    print_bpm_result({127.96, 0.5, {0.5, 1.0, 1.5}, 0.5, {0.1, 0.5}, 0.09, "3/4"}, "/song/01 Drums.wav");
     print_alignment({0.5, 24000, 127.96, 22507.03}, "/song/01 Drums.wav");
-    for (const char* expected : {"BPM Analysis", "│ Analysed file: 01 Drums.wav ", "│ BPM: 127.96 ",
-                                 "│ Confidence: 0.50 ", "│ Downbeat: 0.5000s ", "│ Leading silence: 0.0900s ",
-                                 "│ Beats detected: 3 ", "│ Onsets detected: 2 ", " Alignment ",
-                                 "│ Offset: 0.5000s (24000 samples) to beat 1 of 01 Drums.wav ",
-                                 "│ BPM: 127.96 ", "│ Samples/beat: 22507.0 "})
+    for (const char* expected :
+         {"BPM Analysis", "│ Analysed file: 01 Drums.wav ", "│ BPM: 127.96 ", "│ Confidence: 0.50 ",
+          "│ Time signature: 3/4 ", "│ Downbeat: 0.5000s ", "│ Leading silence: 0.0900s ",
+          "│ Beats detected: 3 ", "│ Onsets detected: 2 ", " Alignment ",
+          "│ Offset: 0.5000s (24000 samples) to beat 1 of 01 Drums.wav ", "│ BPM: 127.96 ",
+          "│ Samples/beat: 22507.0 "})
     {
         EXPECT_NE(text().find(expected), std::string::npos) << expected << "\n" << text();
     }

@@ -66,8 +66,9 @@ TEST(ModelJson, WritesKeysInFieldOrderWithEnumTextNullsAndShortestDoubles)
     result.bpm = 127.96;
     result.confidence = 1e-06;
     result.beat_times = {0.1, 2.5e-05};
-    EXPECT_EQ(to_json(result).dump(), R"({"bpm":127.96,"confidence":1e-06,"beat_times":[0.1,2.5e-05],)"
-                                      R"("downbeat_time":0.0,"onset_times":[],"leading_silence":0.0})");
+    EXPECT_EQ(to_json(result).dump(),
+              R"({"bpm":127.96,"confidence":1e-06,"beat_times":[0.1,2.5e-05],)"
+              R"("downbeat_time":0.0,"onset_times":[],"leading_silence":0.0,"time_signature":"4/4"})");
 }
 
 TEST(ModelJson, RelativePathsAreWrittenAbsolute)

@@ -161,6 +161,30 @@ TEST_F(PipelineRunTest, ProcessesASongStepByStepReportingEveryEvent)
     }
 }
 
+// A waltz: the meter reaches the manifest, and its bar lines lie three beats apart.
+TEST_F(PipelineRunTest, AWaltzIsRecordedInBarsOfThree)
+{
+    spec_.beats_per_bar = 3;
+    spec_.bars = 8;
+    spec_.bpm = 96.0;
+    write_song();
+
+    const models::ProcessingManifest manifest = run();
+
+    EXPECT_EQ(manifest.time_signature, "3/4");
+    for (const char* report : {"manifest.json", "bpm_report.json"})
+    {
+        std::ifstream written(config_.reports_dir() / report);
+        EXPECT_EQ(models::Json::parse(written)["time_signature"], "3/4") << report;
+    }
+    ASSERT_GE(manifest.bar_times.size(), 4U);
+    ASSERT_TRUE(manifest.bpm);
+    for (std::size_t i = 1; i < manifest.bar_times.size(); ++i)
+    {
+        EXPECT_NEAR(manifest.bar_times[i] - manifest.bar_times[i - 1], 3.0 * 60.0 / *manifest.bpm, 0.035);
+    }
+}
+
 TEST_F(PipelineRunTest, DryRunWritesNothingAndSaysWhatItWouldDo)
 {
     write_song();

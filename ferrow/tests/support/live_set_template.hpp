@@ -122,19 +122,28 @@ private:
             value(tempo, "Manual", "120");
             tempo_target_ = next_id_;
             with_id(tempo, "AutomationTarget");
+            pugi::xml_node signature = mixer.append_child("TimeSignature");
+            value(signature, "Manual", "201");
+            time_signature_target_ = next_id_;
+            with_id(signature, "AutomationTarget");
         }
     }
 
+    // The master's tempo and time signature envelopes, each holding Live's initial event.
     void append_tempo_envelope(pugi::xml_node track)
     {
         pugi::xml_node envelopes = track.append_child("AutomationEnvelopes").append_child("Envelopes");
-        pugi::xml_node envelope = with_id(envelopes, "AutomationEnvelope");
-        value(envelope.append_child("EnvelopeTarget"), "PointeeId", std::to_string(tempo_target_));
-        pugi::xml_node event =
-            envelope.append_child("Automation").append_child("Events").append_child("FloatEvent");
-        event.append_attribute("Id").set_value("0");
-        event.append_attribute("Time").set_value("-63072000");
-        event.append_attribute("Value").set_value("120");
+        for (const auto& [target, kind, initial] : {std::tuple{tempo_target_, "FloatEvent", "120"},
+                                                    std::tuple{time_signature_target_, "EnumEvent", "201"}})
+        {
+            pugi::xml_node envelope = with_id(envelopes, "AutomationEnvelope");
+            value(envelope.append_child("EnvelopeTarget"), "PointeeId", std::to_string(target));
+            pugi::xml_node event =
+                envelope.append_child("Automation").append_child("Events").append_child(kind);
+            event.append_attribute("Id").set_value("0");
+            event.append_attribute("Time").set_value("-63072000");
+            event.append_attribute("Value").set_value(initial);
+        }
     }
 
     void append_clip_span(pugi::xml_node clip)
@@ -256,6 +265,7 @@ private:
     const TemplateSpec& spec_;
     std::int64_t next_id_ = 20;
     std::int64_t tempo_target_ = 0;
+    std::int64_t time_signature_target_ = 0;
 };
 
 inline std::string template_xml(const TemplateSpec& spec)

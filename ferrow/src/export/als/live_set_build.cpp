@@ -10,6 +10,7 @@
 #include "export/als/template_reader.hpp"
 #include "export/als/track_catalog.hpp"
 #include "midi/midi_reader.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 
@@ -113,6 +114,7 @@ public:
         const WantedTracks wanted = wanted_tracks();
         next_clip_id_ = checked_sum(next_pointee_id(), first_clip_id_above_pointees);
         set_tempo(parts_.live_set, inputs_.tempo);
+        set_time_signature(parts_.live_set, models::beats_per_bar_of(inputs_.manifest.time_signature));
         let_fx_tracks_stand_in(wanted);
         clone_audio_tracks(parts_, missing_audio_tracks(wanted));
         prune_tracks(parts_.tracks, wanted.all_names);
@@ -269,9 +271,10 @@ private:
                 warn_no_clip(assignment.path, slot.missing);
                 continue;
             }
-            const pugi::xml_node clip =
-                append_midi_clip(slot.events, slot.prototype, files_.read_midi(assignment.path),
-                                 assignment.stem_type, inputs_.tempo, next_clip_id_);
+            const pugi::xml_node clip = append_midi_clip(
+                slot.events, slot.prototype, files_.read_midi(assignment.path), assignment.stem_type,
+                inputs_.tempo, next_clip_id_,
+                static_cast<double>(models::beats_per_bar_of(inputs_.manifest.time_signature)));
             finish_clip(slot, clip, placement);
             ++build_.midi_tracks_created;
         }

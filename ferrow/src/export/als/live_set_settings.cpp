@@ -17,9 +17,10 @@ constexpr const char* since_long_before_start = "-63072000";
 constexpr std::array<const char*, 3> live12_only_attributes = {
     "SelectedToolPanel", "SelectedTransformationName", "SelectedGeneratorName"};
 
-void add_float_event(pugi::xml_node events, const char* id, const char* time, const std::string& value)
+void add_event(pugi::xml_node events, const char* kind, const char* id, const char* time,
+               const std::string& value)
 {
-    pugi::xml_node event = events.append_child("FloatEvent");
+    pugi::xml_node event = events.append_child(kind);
     event.append_attribute("Id").set_value(id);
     event.append_attribute("Time").set_value(time);
     event.append_attribute("Value").set_value(value.c_str());
@@ -43,21 +44,17 @@ void remove_attributes_everywhere(pugi::xml_node root)
         });
 }
 
-} // namespace
-
-std::string tempo_text(double tempo)
+// Sets the first `{parameter}/Manual` below `LiveSet` to `value`, and replaces the events of every
+// automation envelope of that parameter (found by the `Id` of its first AutomationTarget) with one
+// constant `kind` event from long before the song start.
+void set_constant(pugi::xml_node live_set, const std::string& parameter, const char* kind,
+                  const std::string& value)
 {
-    return fmt::format("{:.6f}", tempo);
-}
-
-void set_tempo(pugi::xml_node live_set, double tempo)
-{
-    const std::string value = tempo_text(tempo);
-    if (pugi::xml_node manual = first_below(live_set, "Tempo/Manual"))
+    if (pugi::xml_node manual = first_below(live_set, parameter + "/Manual"))
     {
         set_attribute(manual, "Value", value);
     }
-    const pugi::xml_attribute target = first_below(live_set, "Tempo/AutomationTarget").attribute("Id");
+    const pugi::xml_attribute target = first_below(live_set, parameter + "/AutomationTarget").attribute("Id");
     if (!target)
     {
         return;
@@ -78,9 +75,32 @@ void set_tempo(pugi::xml_node live_set, double tempo)
         {
             events.remove_child(events.first_child());
         }
-        add_float_event(events, "0", since_long_before_start, value);
-        add_float_event(events, "1", "0", value);
+        add_event(events, kind, "0", since_long_before_start, value);
+        add_event(events, kind, "1", "0", value);
     }
+}
+
+} // namespace
+
+std::string tempo_text(double tempo)
+{
+    return fmt::format("{:.6f}", tempo);
+}
+
+std::string time_signature_value(std::size_t beats_per_bar)
+{
+    constexpr std::size_t quarter_notes = 2; // log2 of the denominator 4
+    return std::to_string(99 * quarter_notes + beats_per_bar - 1);
+}
+
+void set_tempo(pugi::xml_node live_set, double tempo)
+{
+    set_constant(live_set, "Tempo", "FloatEvent", tempo_text(tempo));
+}
+
+void set_time_signature(pugi::xml_node live_set, std::size_t beats_per_bar)
+{
+    set_constant(live_set, "TimeSignature", "EnumEvent", time_signature_value(beats_per_bar));
 }
 
 void apply_version(pugi::xml_node root, std::int64_t ableton_version)

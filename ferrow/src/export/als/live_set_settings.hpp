@@ -1,8 +1,10 @@
-// Set-wide changes: the song tempo, and the attributes that let a Live 11 open a Live 12 template.
+// Set-wide changes: the song tempo and time signature, and the attributes that let a Live 11 open a Live 12
+// template.
 #pragma once
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,14 @@ std::string tempo_text(double tempo);
 // automation envelope of the tempo (found by the `Id` of the first `Tempo/AutomationTarget`) with
 // one constant value from long before the song start.
 void set_tempo(pugi::xml_node live_set, double tempo);
+
+// "201" for bars of 4 quarter notes: Live stores a time signature as 99 × log2(denominator) +
+// numerator − 1.
+std::string time_signature_value(std::size_t beats_per_bar);
+
+// The same for the set's time signature (`TimeSignature` below `LiveSet`, events `EnumEvent`):
+// bars of `beats_per_bar` quarter notes. A template without one is left as it is.
+void set_time_signature(pugi::xml_node live_set, std::size_t beats_per_bar);
 
 // For version 11: the root's MinorVersion, SchemaChangeCount and Creator of Live 11, and the
 // attributes only Live 12 knows removed everywhere. Any other version leaves the set as it is.

@@ -14,7 +14,6 @@ namespace ferrow::als
 namespace
 {
 
-constexpr double beats_per_bar = 4.0;
 constexpr double shortest_note_beats = 1e-06;
 
 void remove_children(pugi::xml_node node)
@@ -95,7 +94,7 @@ void write_notes(pugi::xml_node clip, const midi::MidiFile& file, double beats_p
 
 } // namespace
 
-double midi_clip_end(const midi::MidiFile& file, double tempo)
+double midi_clip_end(const midi::MidiFile& file, double tempo, double beats_per_bar)
 {
     double last_end = 0.0;
     for (const midi::Instrument& instrument : file.instruments)
@@ -114,14 +113,15 @@ double midi_clip_end(const midi::MidiFile& file, double tempo)
 }
 
 pugi::xml_node append_midi_clip(pugi::xml_node parent, pugi::xml_node prototype, const midi::MidiFile& file,
-                                models::StemType type, double tempo, std::int64_t clip_id)
+                                models::StemType type, double tempo, std::int64_t clip_id,
+                                double beats_per_bar)
 {
     if (!prototype.child("Notes"))
     {
         throw std::runtime_error("the template's MIDI clip has no Notes element");
     }
     pugi::xml_node clip = append_clip_copy(parent, prototype, clip_id);
-    set_clip_span(clip, midi_clip_end(file, tempo));
+    set_clip_span(clip, midi_clip_end(file, tempo, beats_per_bar));
     set_clip_look(clip, midi_clip_name(type), track_colour(type));
     write_notes(clip, file, tempo / 60.0);
     set_value(clip, "BankSelectCoarse", "-1");

@@ -1,5 +1,7 @@
 #include "export/als/warp_markers.hpp"
 
+#include "models/time_signature.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,6 @@ constexpr double listing_slack = 0.001;    // a beat this much before the trim s
 constexpr double time_epsilon = 1e-06;     // seconds
 constexpr double rate_epsilon = 1e-09;     // seconds
 constexpr double minimum_end_step = 0.001; // beats
-constexpr double beats_per_bar = 4.0;
 
 // A beat inside the trimmed clip, with its index among all detected beats.
 struct ListedBeat
@@ -82,7 +83,8 @@ std::int64_t closest_index(const std::vector<ListedBeat>& listed, double seconds
 
 // The downbeat's beat: its own position rounded to the nearest bar (ties to even), then moved to
 // a later bar until the first listed beat is at beat 0 or above.
-double downbeat_target(double downbeat_seconds, double tempo, std::int64_t beats_before_downbeat)
+double downbeat_target(double downbeat_seconds, double tempo, std::int64_t beats_before_downbeat,
+                       double beats_per_bar)
 {
     double target = std::nearbyint(downbeat_seconds * tempo / 60.0 / beats_per_bar) * beats_per_bar;
     if (!(target > 0.0))
@@ -98,7 +100,8 @@ std::vector<WarpPair> silence_pairs(const BeatGrid& grid, const std::vector<List
     const double downbeat_source = grid.downbeat_time != 0.0 ? grid.downbeat_time : grid.beat_times.front();
     const double downbeat_seconds = std::max(0.0, downbeat_source - grid.trim_offset);
     const std::int64_t downbeat_index = closest_index(listed, downbeat_seconds);
-    const double target = downbeat_target(downbeat_seconds, tempo, downbeat_index - listed.front().index);
+    const double target =
+        downbeat_target(downbeat_seconds, tempo, downbeat_index - listed.front().index, grid.beats_per_bar);
 
     const auto pair_of = [&](const ListedBeat& beat) -> WarpPair {
         return {std::max(0.0, beat.seconds), target + static_cast<double>(beat.index - downbeat_index)};
@@ -185,7 +188,8 @@ std::optional<std::vector<WarpPair>> warp_pairs_for(const models::ProcessingMani
     {
         return std::nullopt;
     }
-    const BeatGrid grid{manifest.beat_times, manifest.downbeat_time, manifest.offset_seconds.value_or(0.0)};
+    const BeatGrid grid{manifest.beat_times, manifest.downbeat_time, manifest.offset_seconds.value_or(0.0),
+                        static_cast<double>(models::beats_per_bar_of(manifest.time_signature))};
     return warp_pairs(grid, config.align_downbeat ? std::string_view(config.align_mode) : "none", tempo);
 }
 

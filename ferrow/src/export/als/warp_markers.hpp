@@ -27,6 +27,7 @@ struct BeatGrid
     std::vector<double> beat_times;
     double downbeat_time = 0.0; // 0 means the first beat
     double trim_offset = 0.0;   // cut from the start of every processed file
+    double beats_per_bar = 4.0; // the length of the bars the downbeat lands on
 };
 
 // The pairs for an alignment mode at `tempo` BPM; empty when fewer than two beats qualify.
@@ -39,7 +40,7 @@ struct BeatGrid
 std::vector<WarpPair> warp_pairs(const BeatGrid& grid, std::string_view mode, double tempo);
 
 // The pairs of an export: none when per-beat markers are off or the song has no beats; the mode
-// is `align_mode` when `align_downbeat` is on, else "none".
+// is `align_mode` when `align_downbeat` is on, else "none"; bars as long as the song's meter.
 std::optional<std::vector<WarpPair>> warp_pairs_for(const models::ProcessingManifest& manifest,
                                                     const config::TavrinPrepConfig& config, double tempo);
 

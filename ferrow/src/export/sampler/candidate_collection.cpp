@@ -3,6 +3,7 @@
 #include "console/spinner.hpp"
 #include "export/sampler/clip_detection.hpp"
 #include "models/model_json.hpp"
+#include "models/time_signature.hpp"
 
 #include <fmt/format.h>
 #include <sndfile.h>
@@ -20,7 +21,6 @@ namespace
 
 constexpr double fallback_tempo = 120.0;
 constexpr double fallback_song_seconds = 180.0;
-constexpr double beats_per_bar = 4.0;
 constexpr double fallback_section_confidence = 0.2;
 
 std::vector<models::ProcessedFile> all_stems(const models::ProcessingManifest& manifest)
@@ -106,7 +106,8 @@ std::vector<models::Section> load_sections(const config::TavrinPrepConfig& confi
     }
     const double tempo = tempo_bpm > 0.0 && std::isfinite(tempo_bpm) ? tempo_bpm : fallback_tempo;
     const double duration = song_duration(config, manifest);
-    const double bar_seconds = beats_per_bar * 60.0 / tempo;
+    const double bar_seconds =
+        static_cast<double>(models::beats_per_bar_of(manifest.time_signature)) * 60.0 / tempo;
     const auto end_bar =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration / bar_seconds)));
     return {{.label = "full_song",

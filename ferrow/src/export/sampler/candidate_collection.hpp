@@ -20,7 +20,8 @@ constexpr std::size_t max_song_candidates = 256; // four banks of 64 pads
 // The sections of "sections.json" in the reports folder when its "sections" list holds at least one
 // valid section (any error reading it is ignored). Otherwise one "full_song" section from 0 to the
 // song's duration (the length of the first readable stem, stems before generated stems; 180 s when
-// there is none or it is not positive), bars 1 to max(1, ceil(duration / 4 beats)), confidence 0.2.
+// there is none or it is not positive), bars 1 to max(1, ceil(duration / bar)) with bars of the
+// manifest's time signature, confidence 0.2.
 // A tempo that is not positive counts as 120 BPM.
 std::vector<models::Section> load_sections(const config::TavrinPrepConfig& config,
                                            const models::ProcessingManifest& manifest, double tempo_bpm);

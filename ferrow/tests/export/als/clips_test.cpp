@@ -274,14 +274,22 @@ TEST_F(MidiClipTest, APrototypeWithoutNotesFails)
 
 TEST(MidiClipEnd, RoundsUpToWholeBars)
 {
-    const std::vector<std::pair<double, double>> cases = {
-        {0.0, 4.0}, {1.0, 4.0}, {4.65, 12.0}, {4.0, 8.0}, {4.0001, 12.0}};
-    for (const auto& [last_end_seconds, expected] : cases)
+    struct Case
     {
-        const midi::MidiFile file = last_end_seconds > 0.0
-                                        ? song_of({instrument(0, {{60, 100, 0.0, last_end_seconds}})})
+        double last_end_seconds;
+        double beats_per_bar;
+        double expected;
+    };
+    const std::vector<Case> cases = {{0.0, 4.0, 4.0},   {1.0, 4.0, 4.0},     {4.65, 4.0, 12.0},
+                                     {4.0, 4.0, 8.0},   {4.0001, 4.0, 12.0}, {0.0, 3.0, 3.0},
+                                     {4.65, 3.0, 12.0}, {4.0, 3.0, 9.0},     {1.5, 2.0, 4.0}};
+    for (const auto& c : cases)
+    {
+        const midi::MidiFile file = c.last_end_seconds > 0.0
+                                        ? song_of({instrument(0, {{60, 100, 0.0, c.last_end_seconds}})})
                                         : song_of({});
-        EXPECT_EQ(midi_clip_end(file, 120.0), expected) << last_end_seconds;
+        EXPECT_EQ(midi_clip_end(file, 120.0, c.beats_per_bar), c.expected)
+            << c.last_end_seconds << " in bars of " << c.beats_per_bar;
     }
 }
 

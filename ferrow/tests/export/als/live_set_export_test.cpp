@@ -199,6 +199,31 @@ TEST_F(LiveSetExportTest, WithoutATempoTheSetRunsAt120)
     written_set();
 }
 
+// Live stores 99 × log2(denominator) + numerator − 1; meters the grid does not follow read as 4/4.
+TEST_F(LiveSetExportTest, TheSetTakesTheSongsTimeSignature)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"3/4", "200"}, {"2/4", "199"}, {"4/4", "201"}, {"", "201"}, {"7/8", "201"}};
+    use_template(test::standard_template());
+    add_stem("01_drums.wav", StemType::DRUMS);
+    for (const auto& [signature, stored] : cases)
+    {
+        manifest_.time_signature = signature;
+        const auto [result, invocation] = export_set();
+        ASSERT_THAT(invocation.warnings, IsEmpty()) << signature;
+        const auto set = written_set();
+        const pugi::xml_node master =
+            set->document_element().first_element_by_path("LiveSet/Tracks/MasterTrack");
+        EXPECT_EQ(test::value_at(master, "DeviceChain/Mixer/TimeSignature/Manual"), stored) << signature;
+        const auto events = master.select_nodes(".//EnumEvent");
+        ASSERT_EQ(events.size(), 2U) << signature;
+        for (const auto& event : events)
+        {
+            EXPECT_STREQ(event.node().attribute("Value").value(), stored.c_str()) << signature;
+        }
+    }
+}
+
 TEST_F(LiveSetExportTest, ADryRunNamesTheFilesAndWritesNothing)
 {
     use_template(test::standard_template());

@@ -127,6 +127,18 @@ TEST(WarpPairs, APickupBeatMovesBeatOneToTheNextBar)
     }
 }
 
+TEST(WarpPairs, InAWaltzBeatOneLandsOnABarOfThree)
+{
+    // One pickup beat before bar 1 at 0.52 s: bar 2 of the set starts at beat 3, not 4.
+    const Pairs pairs = warp_pairs({beats_from(0.02, 4.02), 0.52, 0.02, 3.0}, "silence", 120.0);
+
+    ASSERT_FALSE(pairs.empty());
+    const auto downbeat = std::find_if(
+        pairs.begin(), pairs.end(), [](const WarpPair& pair) { return std::abs(pair.seconds - 0.5) < 1e-9; });
+    ASSERT_NE(downbeat, pairs.end());
+    EXPECT_EQ(downbeat->beat, 3.0);
+}
+
 TEST(WarpPairs, WithoutPickupBeatOneStaysAtTheClipStart)
 {
     const Pairs pairs = warp_pairs({beats_from(0.02, 2.02), 0.02, 0.02}, "silence", 120.0);

@@ -62,6 +62,20 @@ protected:
     models::ProcessingManifest manifest_;
 };
 
+// The plug-in reads the package's bar from it; meters the song's grid does not follow read as 4/4.
+TEST_F(SamplerExport, TheManifestSaysTheSongsTimeSignature)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"3/4", "3/4"}, {"2/4", "2/4"}, {"4/4", "4/4"}, {"", "4/4"}, {"6/8", "4/4"}};
+    for (const auto& [song, package_text] : cases)
+    {
+        manifest_.time_signature = song;
+        run_export_sampler(manifest_, config_);
+        EXPECT_EQ(read_json(package() / "tavrin_sampler_manifest.json")["time_signature"], package_text)
+            << song;
+    }
+}
+
 TEST_F(SamplerExport, WritesClipsManifestAndReportCopy)
 {
     const auto [result, invocation] = run_export_sampler(manifest_, config_);

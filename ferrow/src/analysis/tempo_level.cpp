@@ -1,0 +1,120 @@
+#include "analysis/tempo_level.hpp"
+
+#include "analysis/beat_grid_repair.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace ferrow::bpm_detection
+{
+namespace
+{
+constexpr double fastest_tapped_bpm = 180.0;
+constexpr double slowest_tapped_bpm = 60.0;
+
+// The balance below which a grid is read as the eighths of a beat half as fast.
+double halving_balance(double bpm)
+{
+    if (bpm > fastest_tapped_bpm)
+    {
+        return 0.8;
+    }
+    if (bpm / 2.0 < slowest_tapped_bpm)
+    {
+        return 0.35;
+    }
+    return 0.6;
+}
+
+} // namespace
+
+std::optional<double> composer_level(double audio_bpm, double composer_bpm)
+{
+    for (const double ratio : {1.0, 0.5, 2.0})
+    {
+        if (std::abs(composer_bpm - ratio * audio_bpm) <= 0.01 * ratio * audio_bpm)
+        {
+            return ratio;
+        }
+    }
+    return std::nullopt;
+}
+
+double beat_parity_balance(std::span<const float> onsets, std::span<const std::size_t> beats)
+{
+    if (beats.size() < 4)
+    {
+        return 1.0;
+    }
+    std::array<std::vector<double>, 2> parities;
+    for (std::size_t i = 0; i < beats.size(); ++i)
+    {
+        parities[i % 2].push_back(peak_near_beat(onsets, beats[i]));
+    }
+    const auto quantile = [](std::vector<double> values, double share)
+    {
+        const auto at =
+            values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    };
+    const bool even_stronger = quantile(parities[0], 0.5) >= quantile(parities[1], 0.5);
+    const double strong = quantile(parities[even_stronger ? 0 : 1], 0.5);
+    const double weak = quantile(parities[even_stronger ? 1 : 0], 0.75);
+    return strong > 0.0 ? std::min(1.0, weak / strong) : 1.0;
+}
+
+double lag_correlation(std::span<const double> per_beat, std::size_t lag)
+{
+    constexpr std::size_t fewest_pairs = 8;
+    if (per_beat.size() < lag + fewest_pairs)
+    {
+        return 0.0;
+    }
+    const std::size_t pairs = per_beat.size() - lag;
+    const auto earlier = per_beat.first(pairs);
+    const auto later = per_beat.subspan(lag, pairs);
+    const double mean_earlier =
+        std::accumulate(earlier.begin(), earlier.end(), 0.0) / static_cast<double>(pairs);
+    const double mean_later = std::accumulate(later.begin(), later.end(), 0.0) / static_cast<double>(pairs);
+    double covariance = 0.0;
+    double variance_earlier = 0.0;
+    double variance_later = 0.0;
+    for (std::size_t i = 0; i < pairs; ++i)
+    {
+        covariance += (earlier[i] - mean_earlier) * (later[i] - mean_later);
+        variance_earlier += (earlier[i] - mean_earlier) * (earlier[i] - mean_earlier);
+        variance_later += (later[i] - mean_later) * (later[i] - mean_later);
+    }
+    const double scale = std::sqrt(variance_earlier * variance_later);
+    return scale > 0.0 ? covariance / scale : 0.0;
+}
+
+bool repeats_only_after_eight(std::span<const double> per_beat)
+{
+    constexpr double repeats = 0.8;
+    constexpr double differs = 0.4;
+    return lag_correlation(per_beat, 8) >= repeats && lag_correlation(per_beat, 2) < differs &&
+           lag_correlation(per_beat, 4) < differs;
+}
+
+double audio_level(std::span<const float> onsets, std::span<const float> kick_energy,
+                   std::span<const std::size_t> beats, double bpm)
+{
+    if (beat_parity_balance(onsets, beats) < halving_balance(bpm))
+    {
+        return 0.5;
+    }
+    std::vector<double> kicks;
+    kicks.reserve(beats.size());
+    for (const std::size_t beat : beats)
+    {
+        kicks.push_back(peak_near_beat(kick_energy, beat));
+    }
+    return bpm / 2.0 >= slowest_tapped_bpm && repeats_only_after_eight(kicks) ? 0.5 : 1.0;
+}
+
+} // namespace ferrow::bpm_detection

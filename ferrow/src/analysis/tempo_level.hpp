@@ -1,0 +1,45 @@
+// Which metrical level of a tracked grid a musician would tap. The tempogram's prior around 120 BPM
+// cannot tell a slow song with busy hats (every eighth as strong a pulse as the beat) from a fast
+// one, so the level is decided from evidence: the composer's tempo when the export carries one, the
+// accents of the beats otherwise.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace ferrow::bpm_detection
+{
+
+// The factor (0.5, 1 or 2) that takes the audio tempo to the composer's (the MIDI files' tempo)
+// within 1 %; none when they agree at no such level.
+std::optional<double> composer_level(double audio_bpm, double composer_bpm);
+
+// How evenly the tracked beats carry accents, 0..1, from each beat's peak_near_beat: the upper
+// quartile over the weaker of the even and odd beats (the one with the lower median) against the
+// median of the stronger. A grid of eighths has every other beat weak, a backbeat only some (the
+// kick on 1 lifts the upper quartile of beats 1 and 3). 1 with fewer than four beats or an envelope
+// silent at the beats.
+double beat_parity_balance(std::span<const float> onsets, std::span<const std::size_t> beats);
+
+// The Pearson correlation of per-beat values with the same values `lag` beats later; 0 when fewer
+// than eight pairs remain or either side is constant.
+double lag_correlation(std::span<const double> per_beat, std::size_t lag);
+
+// Whether a pattern of per-beat values (the low-band power at each beat) repeats after eight beats
+// (correlation at least 0.8) but after neither two nor four (both below 0.4): no bar is eight beats
+// long, so such a grid counts the eighths of bars of four. Boom-bap kicks on the "and"s balance a
+// grid of eighths on both parities, but not this. Three is left out: bars of three never repeat
+// after eight beats, while syncopated kicks three eighths apart often look alike after three.
+bool repeats_only_after_eight(std::span<const double> per_beat);
+
+// 0.5 when the grid counts the eighths of a slower beat, 1 otherwise: when every other tracked
+// beat is clearly weaker than its neighbours, or, with the half tempo at 60 BPM or above, when the
+// low-band power at the beats (`kick_energy`, per frame) repeats only after eight beats. The balance
+// needed to halve depends on where the tempo lies: above 180 BPM a beat that is only somewhat
+// weaker on every other beat already names the eighths, and below 120 BPM (a half tempo under 60)
+// only a grid whose every other beat nearly vanishes does.
+double audio_level(std::span<const float> onsets, std::span<const float> kick_energy,
+                   std::span<const std::size_t> beats, double bpm);
+
+} // namespace ferrow::bpm_detection

@@ -1,0 +1,123 @@
+// The grid of generated songs that resemble records (slow songs with busy hats, waltzes, marches,
+// swing, sound from the first sample), read from their whole export, against the generator's truth.
+#include "analysis/bpm_detection.hpp"
+#include "discovery/discovery.hpp"
+#include "fixtures/arrangement.hpp"
+#include "fixtures/song_synthesis.hpp"
+#include "fixtures/song_writer.hpp"
+#include "fixtures/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace ferrow::bpm_detection
+{
+namespace
+{
+using fixtures::Groove;
+using fixtures::Hats;
+
+struct RecordLike
+{
+    const char* name;
+    double bpm;
+    int beats_per_bar;
+    Groove groove;
+    Hats hats;
+    double swing;
+    bool pickup;
+    double leading_silence;
+    bool midi;
+};
+
+// Songs whose tempo the prior around 120 BPM alone reads at double speed are among them (70 and 76
+// BPM); the MIDI files name the level where the audio cannot.
+const std::vector<RecordLike> songs{
+    {"trap_70_sixteenths_midi", 70, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, true, 0.0, true},
+    {"lofi_72_sixteenths_midi", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, true},
+    {"lofi_72_sixteenths", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"ballad_76_half_time", 76, 4, Groove::HALF_TIME, Hats::EIGHTHS, 0.0, false, 0.5, false},
+    {"hip_hop_88_sixteenths_pickup", 88, 4, Groove::KICKS_ON_ONE_AND_THREE, Hats::SIXTEENTHS, 0.0, true, 0.0,
+     false},
+    {"swung_92", 92, 4, Groove::BACKBEAT, Hats::EIGHTHS, 1.0, false, 0.0, false},
+    {"waltz_96", 96, 3, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false},
+    {"waltz_132_midi", 132, 3, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.4, true},
+    {"march_112", 112, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false},
+    {"march_104_midi", 104, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.2, true},
+};
+
+TEST(RecordLikeSongs, TempoMeterAndBeatOne)
+{
+    for (const auto& song : songs)
+    {
+        fixtures::SongSpec spec;
+        spec.bpm = song.bpm;
+        spec.beats_per_bar = song.beats_per_bar;
+        spec.groove = song.groove;
+        spec.hats = song.hats;
+        spec.swing = song.swing;
+        spec.pickup = song.pickup;
+        spec.leading_silence = song.leading_silence;
+        spec.write_midi = song.midi;
+        spec.sample_rate = 44100;
+        spec.bars = 12;
+        const fixtures::TempDir dir;
+        const auto files = fixtures::write_song(dir.path() / "Song", spec);
+
+        const auto result = analyze_rhythm(discovery::discover_project(files.folder)).result;
+
+        EXPECT_NEAR(result.bpm, song.bpm, 0.001 * song.bpm) << song.name;
+        EXPECT_EQ(result.time_signature, std::to_string(song.beats_per_bar) + "/4") << song.name;
+        EXPECT_NEAR(result.downbeat_time, files.truth.downbeat_time, 0.07) << song.name;
+        ASSERT_FALSE(result.beat_times.empty()) << song.name;
+        EXPECT_GE(result.beat_times.front(), files.truth.beat_times.front() - 0.07) << song.name;
+    }
+}
+
+std::vector<float> mono_of(const fixtures::AudioData& audio)
+{
+    std::vector<float> samples(audio.frames());
+    const auto channels = static_cast<std::size_t>(audio.channels);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            samples[i] += audio.samples[i * channels + c] / static_cast<float>(channels);
+        }
+    }
+    return samples;
+}
+
+// An excerpt that starts inside a held chord: the drums come in 1.5 s later, but the sound rises
+// out of the silence before the file at its first sample. That rise is no beat, and no beat 1.
+TEST(RecordLikeSongs, ASoundHeldFromTheFirstSampleGetsNoBeat)
+{
+    fixtures::SongSpec spec;
+    spec.bpm = 100.0;
+    spec.sample_rate = 22050;
+    spec.bars = 10;
+    spec.leading_silence = 1.5;
+    const auto truth = fixtures::song_truth(spec);
+    auto samples = mono_of(fixtures::render_song(spec, truth, fixtures::arrange_song(spec, truth)).drums);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+    {
+        const double t = static_cast<double>(n) / spec.sample_rate;
+        for (const double hz : {261.6, 329.6, 392.0})
+        {
+            samples[n] += static_cast<float>(0.05 * std::sin(2.0 * std::numbers::pi * hz * t));
+        }
+    }
+
+    const auto result = analyze_samples(samples, spec.sample_rate);
+
+    ASSERT_FALSE(result.beat_times.empty());
+    EXPECT_GE(result.beat_times.front(), truth.first_sound_time - 0.07);
+    EXPECT_NEAR(result.downbeat_time, truth.downbeat_time, 0.07);
+    EXPECT_NEAR(result.bpm, spec.bpm, 0.001 * spec.bpm);
+}
+
+} // namespace
+} // namespace ferrow::bpm_detection

@@ -1,0 +1,135 @@
+// The metrical level of a tracked grid: the composer's tempo, else the accents of its beats.
+#include "analysis/tempo_level.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ferrow::bpm_detection
+{
+namespace
+{
+TEST(ComposerLevel, TakesTheLevelOfTheMidiTempoWithinOnePercent)
+{
+    struct Case
+    {
+        double audio_bpm;
+        double composer_bpm;
+        std::optional<double> level;
+    };
+    const std::vector<Case> cases{
+        {144.0, 72.0, 0.5},           {72.0, 144.0, 2.0},          {120.0, 120.0, 1.0}, {120.0, 121.1, 1.0},
+        {120.0, 122.0, std::nullopt}, {90.0, 135.0, std::nullopt}, {168.0, 84.5, 0.5},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(composer_level(c.audio_bpm, c.composer_bpm), c.level)
+            << c.audio_bpm << " vs " << c.composer_bpm;
+    }
+}
+
+// An envelope with one hit per beat, every 20 frames, each of the strength the pattern gives its
+// position in a cycle, and beats tracked on all of them.
+struct Grid
+{
+    std::vector<float> onsets;
+    std::vector<std::size_t> beats;
+};
+
+Grid grid_of(const std::vector<float>& pattern, int beats)
+{
+    Grid grid{std::vector<float>(static_cast<std::size_t>(beats) * 20 + 20, 0.0f), {}};
+    for (int i = 0; i < beats; ++i)
+    {
+        const auto frame = static_cast<std::size_t>(i) * 20 + 10;
+        grid.onsets[frame] = pattern[static_cast<std::size_t>(i) % pattern.size()];
+        grid.beats.push_back(frame);
+    }
+    return grid;
+}
+
+TEST(AudioLevel, HalvesAGridOfEighthsAndKeepsABackbeat)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> pattern;
+        double bpm;
+        double level;
+    };
+    const std::vector<Case> cases{
+        // Kick, hat, snare, hat: the eighths of a slow song.
+        {"eighths of a slow song", {1.0f, 0.3f, 0.9f, 0.3f}, 168.0, 0.5},
+        // Kick + hat, snare + hat, hat, snare + hat: beat 3 is weak but beat 1 is not.
+        {"backbeat", {1.0f, 0.9f, 0.4f, 0.9f}, 120.0, 1.0},
+        {"even beats", {1.0f, 1.0f}, 100.0, 1.0},
+        // Above 180 BPM a somewhat weaker offbeat already names the eighths.
+        {"fast and somewhat uneven", {1.0f, 0.7f}, 200.0, 0.5},
+        {"same, in the tempo range", {1.0f, 0.7f}, 150.0, 1.0},
+        // Half of 110 BPM is below 60: only offbeats that nearly vanish halve it.
+        {"slow, weak offbeats", {1.0f, 0.4f}, 110.0, 1.0},
+        {"slow, vanishing offbeats", {1.0f, 0.1f}, 110.0, 0.5},
+    };
+    for (const auto& c : cases)
+    {
+        const auto grid = grid_of(c.pattern, 32);
+        EXPECT_EQ(audio_level(grid.onsets, grid.onsets, grid.beats, c.bpm), c.level) << c.name;
+    }
+    EXPECT_EQ(beat_parity_balance(std::vector<float>(100, 0.0f), std::vector<std::size_t>{10, 30, 50, 70}),
+              1.0);
+    EXPECT_EQ(beat_parity_balance(grid_of({1.0f, 0.1f}, 3).onsets, std::vector<std::size_t>{10, 30, 50}),
+              1.0);
+}
+
+std::vector<double> cycles_of(const std::vector<double>& pattern, int cycles)
+{
+    std::vector<double> values;
+    for (int i = 0; i < cycles; ++i)
+    {
+        values.insert(values.end(), pattern.begin(), pattern.end());
+    }
+    return values;
+}
+
+TEST(RepeatsOnlyAfterEight, FindsBarsOfFourCountedInEighths)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> per_beat;
+        bool eighths;
+    };
+    const std::vector<Case> cases{
+        // Boom-bap kicks on 1, the "and" of 2 and the "and" of 3, snares on 2 and 4, in eighths.
+        {"boom-bap in eighths", cycles_of({1.0, 0.0, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0}, 4), true},
+        {"bar of four", cycles_of({1.0, 0.0, 0.5, 0.0}, 8), false},
+        // Two bars that differ in one kick still repeat after four beats.
+        {"two-bar loop", cycles_of({1.0, 0.1, 0.8, 0.1, 1.0, 0.1, 0.8, 0.6}, 4), false},
+        {"waltz", cycles_of({1.0, 0.0, 0.0}, 11), false},
+        {"too short", cycles_of({1.0, 0.0, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0}, 1), false},
+        {"constant", std::vector<double>(32, 1.0), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(repeats_only_after_eight(c.per_beat), c.eighths) << c.name;
+    }
+    EXPECT_NEAR(lag_correlation(cycles_of({1.0, 0.0}, 8), 2), 1.0, 1e-12);
+    EXPECT_NEAR(lag_correlation(cycles_of({1.0, 0.0}, 8), 1), -1.0, 1e-12);
+}
+
+TEST(AudioLevel, KicksRepeatingOnlyAfterEightBeatsHalveAboveOneHundredTwenty)
+{
+    // Onsets alike on both parities (busy hats), kicks of a boom-bap counted in eighths.
+    const auto hats = grid_of({1.0f}, 32);
+    std::vector<float> kicks(hats.onsets.size(), 0.0f);
+    const std::vector<float> boom_bap{1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.5f, 0.0f};
+    for (std::size_t i = 0; i < hats.beats.size(); ++i)
+    {
+        kicks[hats.beats[i]] = boom_bap[i % boom_bap.size()];
+    }
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 144.0), 0.5);
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 110.0), 1.0);
+}
+
+} // namespace
+} // namespace ferrow::bpm_detection
