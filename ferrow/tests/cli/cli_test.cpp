@@ -213,6 +213,16 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     EXPECT_THAT(run.standard_output, HasSubstr("│ Analysed file: 1 Drums.wav "));
     EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
     EXPECT_EQ(manifest["target_sr"], 48000);
+    // every bar line of the song, in the trimmed stems' seconds and on the bar's first sound
+    const auto bar_times = manifest["bar_times"].get<std::vector<double>>();
+    ASSERT_EQ(bar_times.size(), song.truth.bar_downbeat_times.size() + 1)
+        << "the last bar's closing line too";
+    for (std::size_t i = 0; i < song.truth.bar_downbeat_times.size(); ++i)
+    {
+        const double truth = song.truth.bar_downbeat_times[i] - offset;
+        EXPECT_LE(bar_times[i], truth + 1e-4) << "bar " << i + 1;
+        EXPECT_GE(bar_times[i], truth - 0.002) << "bar " << i + 1;
+    }
     const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
                                                                     {"01_drums.wav", "drums"},
                                                                     {"02_bass.wav", "bass"},
