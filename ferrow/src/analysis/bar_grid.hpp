@@ -24,9 +24,10 @@ std::vector<double> steady_bar_times(double bpm, double downbeat_source_seconds,
                                      double duration, int beats_per_bar = default_beats_per_bar);
 
 // The bar lines moved onto the attacks they mark: each moves to the start of the strongest attack
-// in `mono` (processed-stem samples at `sample_rate`) within ±`window_seconds`, placed at most 1 ms
-// before the first sound of that attack and never after it. A line with no attack near it (a
-// break, silence) keeps its place. The order never changes: a moved line stays after the one before.
+// in `mono` (processed-stem samples at `sample_rate`) within ±`window_seconds` (dsp::attack_start),
+// at most 1 ms before the first sound of that attack and never after it. A line with no attack near
+// it, or one below a quarter of the median attack of all lines (a break, silence, the song's
+// ring-out), keeps its place. The order never changes: a moved line stays after the one before.
 std::vector<double> snap_to_attacks(std::span<const double> bar_times, std::span<const float> mono,
                                     int sample_rate, double window_seconds = 0.03);
 

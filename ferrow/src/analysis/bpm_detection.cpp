@@ -370,11 +370,17 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
     {
         throw std::runtime_error("No audio files available for BPM analysis");
     }
-    const auto audio = dsp::decode_mono(source->path);
+    return analyze_rhythm_of(*source, inventory, detect_downbeat);
+}
+
+RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
+                                 const models::ProjectInventory& inventory, bool detect_downbeat)
+{
+    const auto audio = dsp::decode_mono(source.path);
     auto decoded =
         analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat, downbeat::composer_bpm(inventory));
     auto& analysis = decoded.analysis;
-    analysis.source = source->path;
+    analysis.source = source.path;
     if (analysis.downbeat)
     {
         const auto& beats = analysis.result.beat_times;

@@ -78,6 +78,11 @@ struct RhythmAnalysis
 // the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
 
+// analyze_rhythm with `source` (one of the inventory's audio files) as the rhythm source; decoding
+// errors propagate.
+RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
+                                 const models::ProjectInventory& inventory, bool detect_downbeat = true);
+
 models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory,
                                              bool detect_downbeat = true);
 

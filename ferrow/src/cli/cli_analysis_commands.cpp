@@ -33,21 +33,22 @@ struct PreparedSong
 {
     config::TavrinPrepConfig config;
     models::ProjectInventory inventory;
+    files::OutputFolderLock lock;
 };
 
 PreparedSong prepared_song(const AnalysisOptions& options)
 {
-    PreparedSong song{folder_config(options.source, options.output_dir), {}};
+    PreparedSong song{folder_config(options.source, options.output_dir), {}, {}};
     song.config.apply_features = options.apply;
     song.inventory = discovery::require_song_audio(song.config.source_dir);
-    song.config.ensure_output_dirs();
+    song.lock = prepare_output_dirs(song.config);
     return song;
 }
 
 int run_choose_stems(const AnalysisOptions& options)
 {
-    const auto [result, invocation] =
-        stem_choice::run_choose_stems(prepared_song(options).config, options.apply);
+    const PreparedSong song = prepared_song(options);
+    const auto [result, invocation] = stem_choice::run_choose_stems(song.config, options.apply);
     if (invocation.recommendation)
     {
         console::print_line(*invocation.recommendation);
@@ -81,7 +82,7 @@ void print_candidates(const models::GridAnchorResult& result)
 int run_choose_grid_anchor(const AnalysisOptions& options)
 {
     const PreparedSong song = prepared_song(options);
-    const models::BPMResult tempo = bpm_detection::analyze_bpm_from_inventory(song.inventory);
+    const models::BPMResult tempo = tempo_from_working_source(song.inventory).result;
     const auto [result, invocation] = grid_anchor::run_choose_grid_anchor(tempo, song.config, options.apply);
     print_candidates(result);
     for (const std::string& note : result.analysis_notes)
@@ -111,7 +112,7 @@ void print_sections(const models::SectionDetectionResult& result)
 int run_detect_sections(const AnalysisOptions& options)
 {
     const PreparedSong song = prepared_song(options);
-    const models::BPMResult rhythm = bpm_detection::analyze_bpm_from_inventory(song.inventory);
+    const models::BPMResult rhythm = tempo_from_working_source(song.inventory).result;
     const auto [result, invocation] = sections::run_detect_sections(
         sections::song_sources(discovery::main_audio_file(song.inventory).value(), song.inventory),
         sections::steady_source_bar_times(song.inventory, rhythm.bpm, rhythm.downbeat_time,

@@ -42,7 +42,7 @@ void analyze_tempo(const models::ProjectInventory& inventory, bool verbose)
 {
     try
     {
-        const bpm_detection::RhythmAnalysis analysis = bpm_detection::analyze_rhythm(inventory, true);
+        const bpm_detection::RhythmAnalysis analysis = tempo_from_working_source(inventory);
         console::print_bpm_result(analysis.result, analysis.source);
         console::print_alignment(alignment::compute_alignment(analysis.result, analysis_rate),
                                  analysis.source);

@@ -1,5 +1,8 @@
 #include "cli/cli_command.hpp"
 
+#include "analysis/rhythm_fallback.hpp"
+#include "console/console.hpp"
+
 namespace ferrow::cli
 {
 
@@ -29,6 +32,19 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
     config.source_dir = absolute_folder(source);
     config.output_dir = output_dir;
     return config;
+}
+
+bpm_detection::RhythmAnalysis tempo_from_working_source(const models::ProjectInventory& inventory,
+                                                        bool detect_downbeat)
+{
+    return bpm_detection::analyze_working_rhythm(
+        inventory, detect_downbeat, [](const std::string& warning) { console::print_warning(warning); });
+}
+
+files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config)
+{
+    return config.ensure_output_dirs([&]
+                                     { console::print_waiting_for_folder(config.resolved_output_dir()); });
 }
 
 } // namespace ferrow::cli

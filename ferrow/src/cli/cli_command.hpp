@@ -1,7 +1,9 @@
 // What every command of the program shares: how it is registered and its common options.
 #pragma once
 
+#include "analysis/bpm_detection.hpp"
 #include "models/config.hpp"
+#include "models/models.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -44,5 +46,13 @@ std::filesystem::path absolute_folder(const std::string& source);
 
 // The configuration of a feature command: the song folder, the output folder and defaults.
 config::TavrinPrepConfig folder_config(const std::string& source, const std::filesystem::path& output_dir);
+
+// The song's tempo from the first rhythm source that has one (analysis/rhythm_fallback.hpp), each
+// source passed over printed as a warning; throws when none has one.
+bpm_detection::RhythmAnalysis tempo_from_working_source(const models::ProjectInventory& inventory,
+                                                        bool detect_downbeat = true);
+
+// config.ensure_output_dirs(), saying on the console when this run waits for another one.
+[[nodiscard]] files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config);
 
 } // namespace ferrow::cli

@@ -39,7 +39,7 @@ int run_export_als(const ExportAlsOptions& options)
         console::print_line("No manifest found. Run 'ferrow process' first.", Style::red);
         return 1;
     }
-    config.ensure_output_dirs();
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const auto [result, invocation] = als::run_export_als(reporting::read_manifest(manifest_path), config);
     if (result.output_path)
     {

@@ -26,14 +26,16 @@ struct ExportSamplerOptions
     bool process_first = false;
 };
 
-// Nothing is created before the song is known to be there: a mistyped folder stays absent.
+// Nothing is created before the song is known to be there: a mistyped folder stays absent. `lock`
+// holds the output folder from then on, for the export too.
 std::optional<models::ProcessingManifest> manifest_for_export(const ExportSamplerOptions& options,
-                                                              const config::TavrinPrepConfig& config)
+                                                              const config::TavrinPrepConfig& config,
+                                                              files::OutputFolderLock& lock)
 {
     if (options.process_first)
     {
         discovery::require_song_audio(config.source_dir);
-        config.ensure_output_dirs();
+        lock = prepare_output_dirs(config);
         return pipeline::run_pipeline(config);
     }
     discovery::require_folder(config.source_dir);
@@ -42,7 +44,7 @@ std::optional<models::ProcessingManifest> manifest_for_export(const ExportSample
     {
         return std::nullopt;
     }
-    config.ensure_output_dirs();
+    lock = prepare_output_dirs(config);
     return reporting::read_manifest(path);
 }
 
@@ -51,7 +53,8 @@ int run_export_sampler(const ExportSamplerOptions& options)
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.detect_sections = true;
     config.export_sampler = false; // this command exports once the manifest is there
-    const auto manifest = manifest_for_export(options, config);
+    files::OutputFolderLock lock;
+    const auto manifest = manifest_for_export(options, config, lock);
     if (!manifest)
     {
         console::print_line(

@@ -26,8 +26,9 @@ struct MidiFeatureOptions
 };
 
 // The song folder's files, once it is known to hold MIDI files (and audio for a tempo, when
-// `needs_tempo`) and its output folders exist.
-models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config, bool needs_tempo)
+// `needs_tempo`) and its output folders exist, held by `lock`.
+models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& config, bool needs_tempo,
+                                            files::OutputFolderLock& lock)
 {
     discovery::require_folder(config.source_dir);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
@@ -36,14 +37,15 @@ models::ProjectInventory prepared_inventory(const config::TavrinPrepConfig& conf
         discovery::require_audio(inventory);
     }
     discovery::require_midi(inventory);
-    config.ensure_output_dirs();
+    lock = prepare_output_dirs(config);
     return inventory;
 }
 
 int run_repair(const MidiFeatureOptions& options)
 {
     const config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
-    const models::ProjectInventory inventory = prepared_inventory(config, false);
+    files::OutputFolderLock lock;
+    const models::ProjectInventory inventory = prepared_inventory(config, false, lock);
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();
@@ -69,8 +71,9 @@ int run_requantize(const MidiFeatureOptions& options)
 {
     config::TavrinPrepConfig config = folder_config(options.source, options.output_dir);
     config.requantize_mode = options.mode;
-    const models::ProjectInventory inventory = prepared_inventory(config, true);
-    const double tempo = bpm_detection::analyze_bpm_from_inventory(inventory).bpm;
+    files::OutputFolderLock lock;
+    const models::ProjectInventory inventory = prepared_inventory(config, true, lock);
+    const double tempo = tempo_from_working_source(inventory).result.bpm;
     for (const auto& file : inventory.midi_files)
     {
         console::print_blank_line();

@@ -29,7 +29,7 @@ int run_reseparate(const ReseparateOptions& options)
     config.separator = separation::separator_from_text(options.separator);
     config.force = options.force;
     discovery::require_folder(config.source_dir);
-    config.ensure_output_dirs();
+    const files::OutputFolderLock lock = prepare_output_dirs(config);
     const models::ProjectInventory inventory = discovery::discover_project(config.source_dir);
     const auto [result, invocation] = separation::run_reseparate(inventory, config, options.target);
     if (!result.output_stems.empty())

@@ -168,6 +168,12 @@ void print_warning(std::string_view text, int spaces)
     print_line(fmt::format("{:{}}Warning: {}", "", spaces, text), Style::yellow);
 }
 
+void print_waiting_for_folder(const std::filesystem::path& folder)
+{
+    print_line(fmt::format("Waiting for another ferrow run to finish writing {}...", folder.string()),
+               Style::yellow);
+}
+
 std::string shortest_decimal(double value)
 {
     return std::isfinite(value) ? models::Json(value).dump() : fmt::format("{}", value);

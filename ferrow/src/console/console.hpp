@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -111,6 +112,10 @@ void print_heading(std::string_view label, std::string_view text);
 
 // "Warning: {text}" in yellow, indented by `spaces`.
 void print_warning(std::string_view text, int spaces = 0);
+
+// "Waiting for another ferrow run to finish writing {folder}..." in yellow: this run waits for the
+// output folder's lock (files/output_lock.hpp).
+void print_waiting_for_folder(const std::filesystem::path& folder);
 
 // Python-style shortest text of a double that reads back unchanged: "128.0", "1e-06".
 std::string shortest_decimal(double value);

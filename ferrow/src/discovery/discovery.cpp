@@ -3,6 +3,7 @@
 #include "discovery/audio_probe.hpp"
 #include "discovery/discovery_names.hpp"
 #include "discovery/folder_listing.hpp"
+#include "dsp/sample_rate_range.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -44,6 +45,19 @@ DiscoveredFile audio_file(const fs::path& path, FileRole role, StemType type,
     return file;
 }
 
+// A file whose header claims a rate no recording has is left out, so that no stage converts or
+// analyses it.
+bool refused_for_its_rate(ProjectInventory& inventory, const DiscoveredFile& file)
+{
+    if (!file.sample_rate || dsp::is_supported_sample_rate(*file.sample_rate))
+    {
+        return false;
+    }
+    inventory.warnings.push_back(fmt::format("Skipped {}: {}", file.path.filename().string(),
+                                             dsp::unsupported_sample_rate(*file.sample_rate)));
+    return true;
+}
+
 void add_midi_file(ProjectInventory& inventory, const fs::path& path)
 {
     const std::string stem = path.stem().string();
@@ -60,20 +74,34 @@ void add_audio_file(ProjectInventory& inventory, const fs::path& path)
     const auto numbered = parse_numbered_stem(stem);
     if (!numbered)
     {
-        inventory.stems.push_back(audio_file(path, FileRole::AUDIO_STEM, classify_stem_name(stem), {}, stem));
+        DiscoveredFile file = audio_file(path, FileRole::AUDIO_STEM, classify_stem_name(stem), {}, stem);
+        if (refused_for_its_rate(inventory, file))
+        {
+            return;
+        }
+        inventory.stems.push_back(std::move(file));
         inventory.warnings.push_back("Audio file without track number: " + path.filename().string());
         return;
     }
     const StemType type = classify_stem_name(numbered->stem_name);
     if (numbered->track_number == 0 && (type == StemType::OTHER || type == StemType::FULL_MIX))
     {
-        inventory.full_mix =
+        DiscoveredFile file =
             audio_file(path, FileRole::AUDIO_FULL_MIX, StemType::FULL_MIX, 0, numbered->stem_name);
+        if (refused_for_its_rate(inventory, file))
+        {
+            return;
+        }
+        inventory.full_mix = std::move(file);
         inventory.song_title = sanitize_title(numbered->stem_name);
         return;
     }
-    inventory.stems.push_back(
-        audio_file(path, FileRole::AUDIO_STEM, type, numbered->track_number, numbered->stem_name));
+    DiscoveredFile file =
+        audio_file(path, FileRole::AUDIO_STEM, type, numbered->track_number, numbered->stem_name);
+    if (!refused_for_its_rate(inventory, file))
+    {
+        inventory.stems.push_back(std::move(file));
+    }
 }
 
 void sort_stems(std::vector<DiscoveredFile>& stems)
@@ -130,8 +158,13 @@ void add_parent_full_mix_fallback(ProjectInventory& inventory)
         }
         const std::string stem = path.stem().string();
         const auto numbered = parse_numbered_stem(stem).value_or(NumberedStem{0, stem});
-        inventory.full_mix = audio_file(path, FileRole::AUDIO_FULL_MIX, StemType::FULL_MIX,
-                                        numbered.track_number, numbered.stem_name);
+        DiscoveredFile file = audio_file(path, FileRole::AUDIO_FULL_MIX, StemType::FULL_MIX,
+                                         numbered.track_number, numbered.stem_name);
+        if (refused_for_its_rate(inventory, file))
+        {
+            return;
+        }
+        inventory.full_mix = std::move(file);
         if (inventory.song_title.empty())
         {
             inventory.song_title = sanitize_title(numbered.stem_name);

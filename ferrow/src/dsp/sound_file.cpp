@@ -1,5 +1,7 @@
 #include "dsp/sound_file.hpp"
 
+#include "dsp/sample_rate_range.hpp"
+
 namespace ferrow::dsp
 {
 
@@ -18,6 +20,10 @@ SoundFile open_sound_file(const std::filesystem::path& path, SF_INFO& info)
     if (info.channels < 1 || info.samplerate < 1)
     {
         throw audio_error(path, "no channels or no sample rate");
+    }
+    if (!is_supported_sample_rate(info.samplerate))
+    {
+        throw audio_error(path, unsupported_sample_rate(info.samplerate));
     }
     return file;
 }

@@ -22,7 +22,7 @@ using SoundFile = std::unique_ptr<SNDFILE, SndfileCloser>;
 std::runtime_error audio_error(const std::filesystem::path& path, const std::string& what);
 
 // Opens the file and fills `info`; throws audio_error when libsndfile cannot open it or it reports
-// no channels or no sample rate.
+// no channels or a sample rate outside the supported range (sample_rate_range.hpp).
 SoundFile open_sound_file(const std::filesystem::path& path, SF_INFO& info);
 
 } // namespace ferrow::dsp

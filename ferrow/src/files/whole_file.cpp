@@ -4,7 +4,12 @@
 #include "files/output_error.hpp"
 #include "files/output_folder.hpp"
 #include "files/run_footprint.hpp"
+#include "files/wav_completeness.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
@@ -31,6 +36,49 @@ std::error_code last_error()
                       : make_error_code(std::errc::io_error);
 }
 
+// The partial file's blocks on the disk before its name replaces the target's: a disk that delays
+// allocation reports running out of space here rather than at the write.
+void sync_to_disk(const fs::path& partial, const fs::path& target)
+{
+    const int descriptor = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw cannot_write_file(target, last_error());
+    const bool synced = ::fsync(descriptor) == 0;
+    const std::error_code error = synced ? std::error_code{} : last_error();
+    ::close(descriptor);
+    if (!synced)
+        throw cannot_write_file(target, error);
+}
+
+bool is_wav(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".wav";
+}
+
+// An outside program or library may end "successfully" with a file cut short by a full disk.
+void check_complete(const fs::path& partial, const fs::path& target)
+{
+    if (!is_wav(target))
+        return;
+    if (const auto fault = wav_size_fault(partial))
+        throw std::runtime_error("Incomplete output file " + target.string() + ": " + *fault);
+}
+
+void check_size(const fs::path& partial, const fs::path& target, std::uintmax_t expected)
+{
+    std::error_code error;
+    const std::uintmax_t written = fs::file_size(partial, error);
+    if (error)
+        throw cannot_write_file(target, error);
+    if (written != expected)
+        throw std::runtime_error("Incomplete output file " + target.string() + ": " +
+                                 std::to_string(written) + " of " + std::to_string(expected) +
+                                 " bytes were written");
+}
+
 void rename_into_place(const fs::path& partial, const fs::path& target)
 {
     const bool is_new = !fs::exists(target);
@@ -49,6 +97,7 @@ fs::path partial_path(const fs::path& target)
 {
     std::string name(1, '.');
     name += target.stem().string();
+    name += '.' + std::to_string(::getpid());
     name += partial_mark;
     name += target.extension().string();
     return target.parent_path() / name;
@@ -72,6 +121,8 @@ void write_whole(const fs::path& target, const std::function<void(const fs::path
             throw cannot_write_file(target, fault);
         if (!fs::exists(partial))
             throw std::runtime_error("Nothing was written for " + target.string());
+        sync_to_disk(partial, target);
+        check_complete(partial, target);
         rename_into_place(partial, target);
     }
     catch (const OutputLocationError&)
@@ -103,6 +154,7 @@ void write_whole_bytes(const fs::path& target, std::string_view bytes)
                     out.close();
                     if (!out)
                         throw cannot_write_file(target, last_error());
+                    check_size(partial, target, bytes.size());
                 });
 }
 
@@ -112,6 +164,7 @@ void copy_whole(const fs::path& source, const fs::path& target)
                 [&](const fs::path& partial)
                 {
                     fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+                    check_size(partial, target, fs::file_size(source));
                     fs::permissions(partial, fs::status(source).permissions());
                     fs::last_write_time(partial, fs::last_write_time(source));
                 });

@@ -257,6 +257,11 @@ private:
         open_[channel * 128 + pitch].notes.push_back({index, notes.size() - 1});
     }
 
+    // First in, first out, as the Standard MIDI File convention, synthesizers, miditoolkit and
+    // midifile pair notes: a note-off ends the earliest open note of its channel and key. So a note
+    // that begins on the note-off's own tick (the next note, written before the previous one's
+    // note-off) stays open, a note-on and note-off on one tick make a note of no length, and notes
+    // of one key that overlap keep their own lengths (midi_writer.cpp orders its events for this).
     void note_off(int channel, int pitch, double time)
     {
         OpenQueue& open = open_[channel * 128 + pitch];

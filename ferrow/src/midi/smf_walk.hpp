@@ -32,11 +32,19 @@ struct Chunk
 {
     std::string type;
     std::uint32_t declared_length = 0;
-    ByteView data; // as much of the declared data as the file holds
+    ByteView data;                 // as much of the declared data as the file holds, or the corrected
+    bool length_corrected = false; // the track's End of Track said where it really ends
 };
 
-// Splits a file into chunks from offset 0 while at least a chunk header (8 bytes) remains.
+// Splits a file into chunks from offset 0 while at least a chunk header (8 bytes) remains. A track
+// whose stated length is wrong ends where its End of Track event ends, as readers that follow the
+// events rather than the length read it: when no chunk starts at its stated end but its events go
+// on to an End of Track past it, or when it states more than it holds and the next track starts
+// right after its End of Track.
 std::vector<Chunk> split_chunks(ByteView file);
+
+// The numbers (counted from 1) of the tracks whose stated length split_chunks corrected.
+std::vector<std::size_t> misstated_tracks(ByteView file);
 void append_chunk(Bytes& out, const std::string& type, ByteView data);
 
 enum class EventKind

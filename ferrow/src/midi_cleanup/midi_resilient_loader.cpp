@@ -89,21 +89,35 @@ midi::MidiFile read_sanitized(const midi::Bytes& bytes, const midi::MidiError& e
     return midi::read_midi_file(copy.path());
 }
 
+// Tracks whose stated length was wrong are read to their End of Track (smf_walk.hpp).
+std::vector<std::string> length_warnings(const midi::Bytes& bytes, const std::string& name)
+{
+    const std::vector<std::size_t> tracks = midi::misstated_tracks(bytes);
+    if (tracks.empty())
+        return {};
+    return {fmt::format("Recovered malformed MIDI data in {}: wrong length of track {} corrected; note "
+                        "timing was preserved",
+                        name, fmt::join(tracks, ", "))};
+}
+
 } // namespace
 
 std::pair<midi::MidiFile, std::vector<std::string>> _load_midi_resilient(const std::filesystem::path& path)
 {
     const std::string name = path.filename().string();
     midi::Bytes bytes = midi::read_file_bytes(path);
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings = length_warnings(bytes, name);
     try
     {
-        return {midi::read_midi(bytes), {}};
+        return {midi::read_midi(bytes), warnings};
     }
     catch (const midi::MidiError& error)
     {
         if (is_key_decoding_error(error))
-            return {read_sanitized(bytes, error), {sanitized_warning(name)}};
+        {
+            warnings.push_back(sanitized_warning(name));
+            return {read_sanitized(bytes, error), warnings};
+        }
         const midi::RepairedMidi repaired = midi::repair_malformed_midi(bytes);
         if (!repaired.changed())
             throw;

@@ -3,6 +3,7 @@
 #include "files/output_folder.hpp"
 #include "files/whole_file.hpp"
 
+#include <array>
 #include <charconv>
 #include <limits>
 #include <numeric>
@@ -101,17 +102,26 @@ std::filesystem::path TavrinPrepConfig::resolved_output_dir() const
     return output_dir.is_absolute() ? output_dir : source_dir / output_dir;
 }
 
-void TavrinPrepConfig::ensure_output_dirs() const
+files::OutputFolderLock TavrinPrepConfig::ensure_output_dirs(const std::function<void()>& on_wait) const
 {
     if (dry_run)
     {
-        return;
+        return {};
     }
-    for (const auto& folder : {stems_dir(), midi_dir(), reports_dir()})
+    const std::array folders{stems_dir(), midi_dir(), reports_dir()};
+    // Created before locking too, so that a folder that cannot be created is the one named.
+    for (const auto& folder : folders)
+    {
+        files::create_output_folder(folder);
+    }
+    files::OutputFolderLock lock(resolved_output_dir(), on_wait);
+    // Again once locked: the run waited for may have failed and taken back the folders it created.
+    for (const auto& folder : folders)
     {
         files::create_output_folder(folder);
         files::remove_partial_files(folder);
     }
+    return lock;
 }
 
 } // namespace ferrow::config

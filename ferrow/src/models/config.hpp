@@ -1,10 +1,12 @@
 // The configuration of one run: every option plus the output folders derived from them.
 #pragma once
 
+#include "files/output_lock.hpp"
 #include "models/model_enums.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,10 +69,12 @@ struct TavrinPrepConfig
 
     Fraction quantize_fraction() const { return parse_fraction(quantize_grid); }
 
-    // Creates the stems, MIDI and reports folders unless this is a dry run, and removes the partial
-    // files a killed run left in them. The separation engines create the generated-stems folder
-    // themselves.
-    void ensure_output_dirs() const;
+    // Locks the output folder for the caller's run (files/output_lock.hpp: `on_wait` is told when
+    // another run holds it, and this one waits), creates the stems, MIDI and reports folders and
+    // removes the partial files a killed run left in them, which only the lock makes safe: another
+    // live run's partial files are never removed. A dry run creates and locks nothing. The
+    // separation engines create the generated-stems folder themselves.
+    [[nodiscard]] files::OutputFolderLock ensure_output_dirs(const std::function<void()>& on_wait) const;
 };
 
 } // namespace ferrow::config

@@ -41,7 +41,8 @@ void create_output_dirs(PipelineRun& run)
 {
     run.report("output_dirs", StepStatus::RUNNING);
     console::print_heading("Step 2:", "Creating output directories...");
-    run.config.ensure_output_dirs();
+    run.output_lock = run.config.ensure_output_dirs(
+        [&] { console::print_waiting_for_folder(run.config.resolved_output_dir()); });
     if (run.config.dry_run)
     {
         console::print_line("  (dry run — no directories created)", Style::dim);
@@ -52,7 +53,7 @@ void create_output_dirs(PipelineRun& run)
 models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
                                         const progress::ProgressCallback& on_progress)
 {
-    PipelineRun run{config, on_progress, {}, {}, {}, {}, 0.0};
+    PipelineRun run{config, on_progress, {}, {}, {}, {}, 0.0, {}};
     if (!discover_files(run))
     {
         return run.manifest;

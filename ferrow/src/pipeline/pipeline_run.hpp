@@ -24,7 +24,8 @@ struct PipelineRun
     models::ProcessingManifest manifest;
     std::optional<bpm_detection::RhythmAnalysis> rhythm; // with the user's tempo adjustments applied
     std::optional<models::AlignmentResult> alignment;
-    double trim_offset = 0.0; // seconds cut from the start of every audio and MIDI file
+    double trim_offset = 0.0;            // seconds cut from the start of every audio and MIDI file
+    files::OutputFolderLock output_lock; // held from the creation of the output folders to the end
 
     void report(std::string_view step, progress::StepStatus status, const std::string& detail = {}) const;
     void add_warning(std::string text) { manifest.warnings.push_back(std::move(text)); }

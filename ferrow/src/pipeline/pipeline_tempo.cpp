@@ -1,6 +1,7 @@
 // Steps 3 and 4: the song's tempo and beat 1 with the user's adjustments, the alignment at the
 // target rate and the trim offset every file is cut by.
 #include "analysis/alignment.hpp"
+#include "analysis/rhythm_fallback.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -61,7 +62,12 @@ void detect_tempo(PipelineRun& run)
     try
     {
         bpm_detection::RhythmAnalysis analysis =
-            bpm_detection::analyze_rhythm(run.inventory, run.config.detect_downbeat);
+            bpm_detection::analyze_working_rhythm(run.inventory, run.config.detect_downbeat,
+                                                  [&](std::string warning)
+                                                  {
+                                                      console::print_warning(warning, 2);
+                                                      run.add_warning(std::move(warning));
+                                                  });
         const alignment::TempoAdjustment adjustment = alignment::adjust_tempo(analysis.result, run.config);
         print_adjustments(adjustment, run.config);
         analysis.result = adjustment.result;

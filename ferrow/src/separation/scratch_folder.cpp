@@ -1,5 +1,7 @@
 #include "separation/scratch_folder.hpp"
 
+#include "files/wav_completeness.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,14 @@ std::vector<fs::path> move_into_folder(const std::vector<NamedFile>& files, cons
         if (!names.insert(named.name).second)
         {
             throw std::runtime_error("Two separated files are both named " + named.name);
+        }
+    }
+    // An engine may end "successfully" with a file a full disk cut short; none replaces an earlier one.
+    for (const NamedFile& named : files)
+    {
+        if (const auto fault = files::wav_size_fault(named.file))
+        {
+            throw std::runtime_error("Incomplete separated file " + named.name + ": " + *fault);
         }
     }
     fs::create_directories(folder);

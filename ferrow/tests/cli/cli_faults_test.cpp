@@ -9,13 +9,18 @@
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "models/model_json.hpp"
+#include "support/file_text.hpp"
 #include "support/small_disk.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace ferrow
 {
@@ -150,6 +155,60 @@ TEST_F(OutputFaults, AFullDiskDuringTheSamplerExportKeepsTheEarlierRun)
     EXPECT_EQ(fixtures::folder_tree(disk.path()), before);
 }
 
+// Every file under `root` but the filler, with its content.
+std::map<std::string, std::string> contents_of(const fs::path& root)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : fixtures::folder_tree(root))
+        if (file.back() != '/' && file != "filler")
+            contents[file] = test::read_text(root / file);
+    return contents;
+}
+
+// Fills the disk but for `room` bytes, with blocks taken for real (not a sparse file).
+void fill_disk_leaving(const fs::path& filler, std::uintmax_t room)
+{
+    const std::uintmax_t available = fs::space(filler.parent_path()).available;
+    ASSERT_GT(available, room);
+    const int descriptor = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(::posix_fallocate(descriptor, 0, static_cast<off_t>(available - room)), 0);
+    ::close(descriptor);
+}
+
+// A rerun over a complete run, on a disk with room for nothing, a few clips or most of a stem:
+// the run ends with status 1 naming the file that did not fit, and the earlier run's files are
+// all still there, byte for byte.
+TEST_F(OutputFaults, ARerunOnANearlyFullDiskNeverDamagesTheEarlierRun)
+{
+    const test::SmallDisk disk(40 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skip_reason();
+    const fs::path output = disk.path() / "processed";
+    const Strings export_sampler{"export-sampler", song_.string(), "--process-first", "--output-dir",
+                                 output.string()};
+    const auto first = ferrow(export_sampler);
+    ASSERT_EQ(first.exit_status, 0) << first.standard_error;
+    const auto earlier = contents_of(disk.path());
+
+    // A stem of the song takes 3.5 MB.
+    for (const std::uintmax_t room :
+         {std::uintmax_t{16 * 1024}, std::uintmax_t{600 * 1024}, std::uintmax_t{3 * 1024 * 1024}})
+    {
+        SCOPED_TRACE(room);
+        fill_disk_leaving(disk.path() / "filler", room);
+
+        const auto rerun = ferrow(export_sampler);
+
+        EXPECT_EQ(rerun.exit_status, 1) << rerun.standard_output;
+        EXPECT_THAT(rerun.standard_error,
+                    AllOf(StartsWith("Error: Cannot write output file " + output.string()),
+                          EndsWith(": No space left on device\n")));
+        EXPECT_EQ(contents_of(disk.path()), earlier);
+        fs::remove(disk.path() / "filler");
+    }
+}
+
 // As root nothing is read-only and only a mounted disk can fill up; an injected fault plays each.
 TEST_F(OutputFaults, InjectedDiskFaultsEndTheProgramWithStatusOne)
 {
@@ -179,6 +238,30 @@ TEST_F(OutputFaults, InjectedDiskFaultsEndTheProgramWithStatusOne)
         EXPECT_THAT(printed.text(), Not(HasSubstr("Warning")));
         EXPECT_EQ(fixtures::folder_tree(temp_.path()), before);
     }
+}
+
+// ffmpeg has been seen to end with status 0 after "No space left on device", the sizes in its header
+// never filled in: that file is not taken, and the earlier run's stem stays.
+TEST_F(OutputFaults, AnIncompleteFileThatFfmpegCallsFinishedIsNotTaken)
+{
+    ASSERT_EQ(ferrow({"process", song_.string()}).exit_status, 0);
+    const fs::path bass = song_ / "processed" / "stems" / "02_bass.wav";
+    const std::string earlier = test::read_text(bass);
+    const fs::path stand_in = temp_.path() / "ffmpeg";
+    std::ofstream(stand_in) << "#!/bin/sh\n"
+                               "for output; do :; done\n"
+                               "ffmpeg \"$@\" || exit\n"
+                               "case \"$*\" in *'2 Bass.wav'*) printf '\\377\\377\\377\\377' |"
+                               " dd of=\"$output\" bs=1 seek=4 conv=notrunc 2>/dev/null;; esac\n";
+    fs::permissions(stand_in, fs::perms::owner_all);
+
+    const auto run = ferrow({"process", song_.string()}, {"FERROW_FFMPEG=" + stand_in.string()});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_THAT(run.standard_output,
+                HasSubstr("Warning: Failed to process 2 Bass.wav: Incomplete output file " + bass.string() +
+                          ": its header claims 4294967303 bytes but "));
+    EXPECT_EQ(test::read_text(bass), earlier);
 }
 
 TEST_F(OutputFaults, FfmpegKilledOnOneFileCostsOnlyThatFile)

@@ -4,8 +4,10 @@
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "fixtures/wav_file.hpp"
 #include "models/model_json.hpp"
 #include "support/stand_in_engines.hpp"
+#include "support/wav_header.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -54,6 +56,15 @@ protected:
         spec.sample_rate = 44100;
         spec.format = fixtures::SampleFormat::PCM_24;
         return fixtures::write_song(song_, spec);
+    }
+
+    // A song at 96 BPM whose drums stem is cut to 30 bytes, its mix intact.
+    void write_song_with_a_cut_drums_stem()
+    {
+        fixtures::SongSpec spec;
+        spec.bars = 4;
+        spec.bpm = 96.0;
+        fs::resize_file(fixtures::write_song(song_, spec).stems[0], 30);
     }
 
     // A song folder with only its MIDI files.
@@ -202,6 +213,16 @@ TEST_F(FerrowProgram, ProcessWritesEveryFileAndTheManifest)
     EXPECT_THAT(run.standard_output, HasSubstr("│ Analysed file: 1 Drums.wav "));
     EXPECT_NEAR(manifest["downbeat_time"].get<double>(), song.truth.downbeat_time, 0.03);
     EXPECT_EQ(manifest["target_sr"], 48000);
+    // every bar line of the song, in the trimmed stems' seconds and on the bar's first sound
+    const auto bar_times = manifest["bar_times"].get<std::vector<double>>();
+    ASSERT_EQ(bar_times.size(), song.truth.bar_downbeat_times.size() + 1)
+        << "the last bar's closing line too";
+    for (std::size_t i = 0; i < song.truth.bar_downbeat_times.size(); ++i)
+    {
+        const double truth = song.truth.bar_downbeat_times[i] - offset;
+        EXPECT_LE(bar_times[i], truth + 1e-4) << "bar " << i + 1;
+        EXPECT_GE(bar_times[i], truth - 0.002) << "bar " << i + 1;
+    }
     const std::vector<std::pair<std::string, std::string>> stems = {{"00_full_mix.wav", "full_mix"},
                                                                     {"01_drums.wav", "drums"},
                                                                     {"02_bass.wav", "bass"},
@@ -264,8 +285,12 @@ TEST_F(FerrowProgram, DryRunWritesNothingAtAll)
 
 TEST_F(FerrowProgram, FailedTempoAnalysisLeavesTheTempoOutAndGoesOn)
 {
+    // The drums stem is unreadable and every other file silent: no source has a tempo.
     const fixtures::SongFiles song = write_song();
     std::ofstream(song.stems[0]) << "not audio";
+    for (const fs::path& other : {song.full_mix, song.stems[1], song.stems[2]})
+        fixtures::write_wav(other, fixtures::silence(2, 44100, static_cast<std::size_t>(song.truth.frames)),
+                            fixtures::SampleFormat::PCM_24);
 
     const auto run = ferrow({"process", song_.string()});
 
@@ -277,8 +302,58 @@ TEST_F(FerrowProgram, FailedTempoAnalysisLeavesTheTempoOutAndGoesOn)
     EXPECT_EQ(manifest["offset_seconds"], 0.0);
     EXPECT_EQ(manifest["stems"].size(), 3U);
     EXPECT_EQ(manifest["midi_files"][0]["processing_steps"][6], "tempo set: 120.0");
-    EXPECT_THAT(manifest["warnings"][0].get<std::string>(), StartsWith("BPM detection failed: "));
-    EXPECT_THAT(run.standard_output, HasSubstr("  Warnings: 3\n"));
+    EXPECT_THAT(manifest["warnings"][0].get<std::string>(),
+                StartsWith("Cannot read the tempo from 1 Drums.wav"));
+    EXPECT_THAT(manifest["warnings"][4].get<std::string>(), StartsWith("BPM detection failed: "));
+    EXPECT_THAT(run.standard_output, HasSubstr("  Warnings: 7\n"));
+}
+
+TEST_F(FerrowProgram, ACutDrumsStemLeavesTheTempoToTheMix)
+{
+    write_song_with_a_cut_drums_stem();
+
+    const auto run = ferrow({"process", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    const models::Json manifest = read_json(reports_ / "manifest.json");
+    EXPECT_NEAR(manifest["bpm"].get<double>(), 96.0, 0.5);
+    EXPECT_THAT(manifest["warnings"][0].get<std::string>(),
+                StartsWith("Cannot read the tempo from 1 Drums.wav: "));
+    EXPECT_THAT(run.standard_output, HasSubstr("Warning: Cannot read the tempo from 1 Drums.wav: "));
+}
+
+TEST_F(FerrowProgram, CommandsThatReadTheTempoPassOverACutDrumsStem)
+{
+    write_song_with_a_cut_drums_stem();
+
+    for (const char* command : {"analyze", "detect-sections", "choose-grid-anchor", "requantize-midi"})
+    {
+        SCOPED_TRACE(command);
+        const auto run = ferrow({command, song_.string()});
+        EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+        EXPECT_THAT(run.standard_output, HasSubstr("Warning: Cannot read the tempo from 1 Drums.wav: "));
+    }
+    const std::string analyzed = ferrow({"analyze", song_.string()}).standard_output;
+    EXPECT_THAT(analyzed, HasSubstr("│ Analysed file: 0 Demo Song.wav"));
+    EXPECT_THAT(analyzed, testing::ContainsRegex("BPM: 9(5\\.[5-9]|6\\.[0-4])"));
+}
+
+// 88 KB of samples whose header says 1 Hz: six hours of audio if it were believed.
+TEST_F(FerrowProgram, AHeaderClaimingOneHertzIsRefusedAndCostsNothing)
+{
+    const fixtures::SongFiles song = write_song();
+    fixtures::write_wav(song_ / "4 Pad.wav", fixtures::silence(1, 48000, 22050),
+                        fixtures::SampleFormat::FLOAT);
+    test::set_wav_sample_rate(song_ / "4 Pad.wav", 1, 4);
+
+    const auto run = ferrow({"process", song_.string()});
+
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string warning = "Skipped 4 Pad.wav: sample rate 1 Hz is outside 8000–768000 Hz";
+    EXPECT_THAT(run.standard_output, HasSubstr(warning));
+    EXPECT_THAT(read_json(reports_ / "manifest.json")["warnings"].get<Strings>(), testing::Contains(warning));
+    EXPECT_EQ(fixtures::folder_tree(song_ / "processed" / "stems"),
+              (Strings{"00_full_mix.wav", "01_drums.wav", "02_bass.wav", "03_keyboard.wav"}));
 }
 
 TEST_F(FerrowProgram, SongWithOnlyMidiFiles)

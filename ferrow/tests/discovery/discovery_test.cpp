@@ -2,11 +2,13 @@
 #include "discovery/discovery.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
+#include "support/wav_header.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace ferrow::discovery
@@ -215,6 +217,34 @@ TEST_F(Discovery, WarnsAboutMixedRatesAndLengthsButNotAboutUnreadableHeaders)
                   "480 frames in 2 Bass.wav",
                   "Inconsistent sample rates across audio files: 44100 Hz in 1 Drums.wav, 5 Lead.wav; "
                   "48000 Hz in 2 Bass.wav — Tavrin exports should be tempo-locked at the same sample rate"}));
+}
+
+// 88 KB of samples whose header claims 1 Hz would be six hours of audio to convert and analyse.
+TEST_F(Discovery, FilesClaimingRatesNoRecordingHasAreLeftOutWithAWarning)
+{
+    const fs::path song = song_dir();
+    wav(song / "0 Song.wav", 48000, 11025);
+    wav(song / "1 Drums.wav", 48000, 11025);
+    wav(song / "2 Bass.wav", 8000, 100);
+    wav(song / "3 Keys.wav", 48000, 100);
+    wav(song / "Pad.wav", 48000, 100);
+    test::set_wav_sample_rate(song / "0 Song.wav", 1, 8);
+    test::set_wav_sample_rate(song / "1 Drums.wav", 7999, 8);
+    test::set_wav_sample_rate(song / "3 Keys.wav", 768001, 8);
+    test::set_wav_sample_rate(song / "Pad.wav", 4000000, 8);
+
+    const auto inventory = discover_project(song);
+
+    EXPECT_FALSE(inventory.full_mix.has_value());
+    ASSERT_EQ(inventory.stems.size(), 1U);
+    EXPECT_EQ(inventory.stems[0].path.filename(), "2 Bass.wav");
+    for (const std::string warning : {"Skipped 0 Song.wav: sample rate 1 Hz is outside 8000–768000 Hz",
+                                      "Skipped 1 Drums.wav: sample rate 7999 Hz is outside 8000–768000 Hz",
+                                      "Skipped 3 Keys.wav: sample rate 768001 Hz is outside 8000–768000 Hz",
+                                      "Skipped Pad.wav: sample rate 4000000 Hz is outside 8000–768000 Hz"})
+        EXPECT_NE(std::find(inventory.warnings.begin(), inventory.warnings.end(), warning),
+                  inventory.warnings.end())
+            << warning;
 }
 
 TEST_F(Discovery, VisitsFilesInCodePointOrder)

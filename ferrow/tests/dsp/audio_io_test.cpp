@@ -1,4 +1,5 @@
 #include "dsp/audio_io.hpp"
+#include "support/wav_header.hpp"
 #include "test_signals.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,31 @@ TEST_F(AudioIo, UnreadableFilesNameThemselves)
         std::runtime_error);
     std::ofstream(dir_ / "text.wav") << "not audio";
     EXPECT_THROW(decode_mono(dir_ / "text.wav"), std::runtime_error);
+}
+
+TEST_F(AudioIo, RefusesRatesNoRecordingHas)
+{
+    const std::vector<float> samples(64, 0.5f);
+    for (const int rate : {8000, 768000})
+        EXPECT_EQ(
+            decode_mono(write("fine.wav", samples, 1, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT)).sample_rate,
+            rate);
+    for (const std::uint32_t rate : {1U, 7999U, 768001U, 100000000U})
+    {
+        const auto path = write("claims.wav", samples, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        ferrow::test::set_wav_sample_rate(path, rate, 4);
+        try
+        {
+            decode_mono(path);
+            ADD_FAILURE() << rate << " Hz was read";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(std::string(error.what()), "Cannot read audio file " + path.string() +
+                                                     ": sample rate " + std::to_string(rate) +
+                                                     " Hz is outside 8000–768000 Hz");
+        }
+    }
 }
 
 TEST_F(AudioIo, ResamplesToTheAnalysisRate)

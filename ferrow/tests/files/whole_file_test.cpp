@@ -7,6 +7,8 @@
 #include "support/file_text.hpp"
 #include "support/small_disk.hpp"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,8 +35,9 @@ protected:
 
 TEST_F(WholeFile, PartialFilesSitBesideTheTargetAndKeepItsExtension)
 {
-    EXPECT_EQ(partial_path(target_), dir_.path() / ".01_drums.partial.wav");
-    EXPECT_EQ(partial_path("reports/manifest.json"), fs::path("reports/.manifest.partial.json"));
+    const std::string run = std::to_string(::getpid());
+    EXPECT_EQ(partial_path(target_), dir_.path() / (".01_drums." + run + ".partial.wav"));
+    EXPECT_EQ(partial_path("reports/manifest.json"), fs::path("reports/.manifest." + run + ".partial.json"));
     EXPECT_TRUE(is_partial_file(partial_path(target_)));
     EXPECT_TRUE(is_partial_file(partial_path("midi/midi_song.cleaned.mid")));
     for (const char* name : {"01_drums.wav", ".hidden.wav", "take.partial.wav", ".partial.wav", "."})

@@ -2,6 +2,8 @@
 #include "midi/midi_reader.hpp"
 #include "support/smf_fixture.hpp"
 
+#include <cmath>
+
 namespace ferrow::midi
 {
 namespace
@@ -94,6 +96,78 @@ TEST(MidiReader, PairsNoteOffsWithTheEarliestOpenNoteAndDropsUnclosedNotes)
     EXPECT_EQ(notes[1].velocity, 80);
     EXPECT_DOUBLE_EQ(notes[1].start, 48 * tick96);
     EXPECT_DOUBLE_EQ(notes[1].end, 144 * tick96);
+}
+
+TEST(MidiReader, PairsNotesOnOneTickFirstInFirstOut)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes events;
+        std::vector<std::pair<int, int>> notes; // start and end ticks, in the order the notes began
+    };
+    const std::vector<Case> cases = {
+        {"the next note written before the previous note-off",
+         {0x00, 0x90, 0x3C, 0x64, 0x60, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00, 0x60, 0x80, 0x3C, 0x00},
+         {{0, 96}, {96, 192}}},
+        {"the previous note-off written first",
+         {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00},
+         {{0, 96}, {96, 192}}},
+        {"a note-on and note-off on one tick", {0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00}, {{0, 0}}},
+        {"one key begun twice on one tick",
+         {0x00, 0x90, 0x3C, 0x64, 0x00, 0x90, 0x3C, 0x50, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x80, 0x3C, 0x00},
+         {{0, 96}, {0, 192}}},
+    };
+    for (const Case& test_case : cases)
+    {
+        SCOPED_TRACE(test_case.name);
+        const MidiFile file = read_midi(smf(0, 96, {concat({test_case.events, end_of_track})}));
+        std::vector<std::pair<int, int>> ticks;
+        for (const Note& note : file.instruments.at(0).notes)
+            ticks.emplace_back(static_cast<int>(std::lround(note.start / tick96)),
+                               static_cast<int>(std::lround(note.end / tick96)));
+        EXPECT_EQ(ticks, test_case.notes);
+    }
+}
+
+// Careless writers state a wrong track length; the events and their End of Track tell the truth.
+TEST(MidiReader, ReadsEveryEventOfATrackWhoseStatedLengthIsWrong)
+{
+    const Bytes c4 = concat({{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00}, end_of_track});
+    const Bytes e4 = concat({{0x00, 0x90, 0x40, 0x64, 0x60, 0x80, 0x40, 0x00}, end_of_track});
+    const Bytes two_tracks = smf(1, 96, {c4, e4});
+    constexpr std::size_t first_track = 14;
+    const std::size_t second_track = first_track + 8 + c4.size();
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        std::vector<std::size_t> misstated;
+    };
+    const std::vector<Case> cases = {
+        {"stated right", two_tracks, {}},
+        {"stated short, the next track after its End of Track",
+         test::with_stated_length(two_tracks, first_track, 4),
+         {1}},
+        {"stated long over the next track", test::with_stated_length(two_tracks, first_track, 40), {1}},
+        {"the last track stated short", test::with_stated_length(two_tracks, second_track, 2), {2}},
+        {"the last track stated past the end of the file",
+         test::with_stated_length(two_tracks, second_track, 1000),
+         {}},
+    };
+    for (const Case& test_case : cases)
+    {
+        SCOPED_TRACE(test_case.name);
+        const MidiFile file = read_midi(test_case.file);
+        ASSERT_EQ(file.instruments.size(), 2u);
+        for (const Instrument& instrument : file.instruments)
+        {
+            ASSERT_EQ(instrument.notes.size(), 1u);
+            EXPECT_DOUBLE_EQ(instrument.notes[0].end, 96 * tick96);
+        }
+        EXPECT_EQ(file.instruments[1].notes[0].pitch, 0x40);
+        EXPECT_EQ(misstated_tracks(test_case.file), test_case.misstated);
+    }
 }
 
 TEST(MidiReader, KeepsSignaturesTextsAndTheNamesOfTheSongAndItsInstruments)

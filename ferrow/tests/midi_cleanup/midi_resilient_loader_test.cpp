@@ -128,6 +128,10 @@ TEST_F(LoadMidiResilient, RecoversWhatOtherReadersForgiveKeepingTheTiming)
          smf(0, 96, {concat({{0x00, 0x90, 0x3C, 0xC8, 0x60, 0x80, 0x3C, 0x00}, end_of_track})}), 127},
         {"unknown format 3 read as format 1",
          smf(3, 96, {concat({{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00}, end_of_track})}), 100},
+        {"wrong length of track 1 corrected",
+         midi::test::with_stated_length(
+             smf(0, 96, {concat({{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00}, end_of_track})}), 14, 4),
+         100},
         {"running status continued after a meta or sysex event",
          smf(0, 96,
              {concat(

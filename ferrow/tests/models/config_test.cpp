@@ -41,12 +41,12 @@ TEST(Config, EnsureOutputDirsCreatesThreeFoldersAndNothingInADryRun)
     TavrinPrepConfig config;
     config.source_dir = temp.path() / "song";
     config.dry_run = true;
-    config.ensure_output_dirs();
+    EXPECT_FALSE(config.ensure_output_dirs({}).holds());
     EXPECT_FALSE(fs::exists(temp.path() / "song"));
 
     config.dry_run = false;
-    config.ensure_output_dirs();
-    config.ensure_output_dirs(); // existing folders are fine
+    EXPECT_TRUE(config.ensure_output_dirs({}).holds());
+    EXPECT_TRUE(config.ensure_output_dirs({}).holds()); // existing folders are fine
     EXPECT_TRUE(fs::is_directory(config.stems_dir()));
     EXPECT_TRUE(fs::is_directory(config.midi_dir()));
     EXPECT_TRUE(fs::is_directory(config.reports_dir()));
@@ -58,12 +58,12 @@ TEST(Config, EnsureOutputDirsRemovesWhatAKilledRunLeftHalfWritten)
     const fixtures::TempDir temp;
     TavrinPrepConfig config;
     config.source_dir = temp.path() / "song";
-    config.ensure_output_dirs();
+    (void)config.ensure_output_dirs({});
     for (const fs::path& folder : {config.stems_dir(), config.midi_dir(), config.reports_dir()})
         std::ofstream(folder / ".partial-left.partial.wav") << "half";
     std::ofstream(config.stems_dir() / "01_drums.wav") << "whole";
 
-    config.ensure_output_dirs();
+    (void)config.ensure_output_dirs({});
 
     EXPECT_EQ(fixtures::folder_tree(config.resolved_output_dir()),
               (std::vector<std::string>{"midi/", "reports/", "stems/", "stems/01_drums.wav"}));

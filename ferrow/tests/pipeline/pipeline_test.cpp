@@ -269,8 +269,13 @@ TEST_F(PipelineRunTest, SectionsLieOnTheSourceBarLinesThroughTheTrim)
 
 TEST_F(PipelineRunTest, FailedTempoAnalysisFallsBackTo120AndSkipsAlignment)
 {
+    // The drums stem is unreadable and every other file silent: no source has a tempo.
     const fixtures::SongFiles song = write_song();
     std::ofstream(song.stems[0]) << "not audio";
+    for (const fs::path& other : {song.full_mix, song.stems[1], song.stems[2]})
+        fixtures::write_wav(
+            other, fixtures::silence(2, spec_.sample_rate, static_cast<std::size_t>(song.truth.frames)),
+            spec_.format);
     config_.requantize_midi = true;
 
     const models::ProcessingManifest manifest = run();
@@ -284,7 +289,11 @@ TEST_F(PipelineRunTest, FailedTempoAnalysisFallsBackTo120AndSkipsAlignment)
     EXPECT_THAT(events_of("alignment"), ElementsAre(Event{"alignment", StepStatus::RUNNING, ""},
                                                     Event{"alignment", StepStatus::SKIPPED, "No BPM data"}));
     EXPECT_THAT(manifest.warnings,
-                ElementsAre(StartsWith("BPM detection failed: "),
+                ElementsAre(StartsWith("Cannot read the tempo from 1 Drums.wav: Cannot read audio file "),
+                            StartsWith("Cannot read the tempo from 0 Demo Song.wav: it has no onsets"),
+                            StartsWith("Cannot read the tempo from 2 Bass.wav: it has no onsets"),
+                            StartsWith("Cannot read the tempo from 3 Keys.wav: it has no onsets"),
+                            "BPM detection failed: no audio file has onsets to read a tempo from",
                             StartsWith("Failed to process 1 Drums.wav: ffmpeg processing failed: "),
                             "No BPM detected — MIDI cleanup used fallback of 120 BPM"));
     EXPECT_EQ(file_names(manifest.stems), (Strings{"00_full_mix.wav", "02_bass.wav", "03_keyboard.wav"}));

@@ -3,7 +3,9 @@
 // engine does, prints progress the way it does and writes one WAV file per source where it would
 // (each a copy of the input's audio, so a test can tell which input was separated).
 //
-// Environment: STAND_IN_FAIL=<status> fails after writing one source; STAND_IN_HELP_STATUS=<status>
+// Environment: STAND_IN_FAIL=<status> fails after writing one source; STAND_IN_CUT_SHORT=1 ends
+// with status 0 but leaves the last source as a full disk would (its header's sizes never filled
+// in); STAND_IN_HELP_STATUS=<status>
 // is the exit status of `--help`; STAND_IN_LOG=<file> gets one line per separation run, its
 // arguments joined by tabs.
 #include "fixtures/wav_file.hpp"
@@ -81,6 +83,12 @@ int write_sources(const fs::path& input, const std::vector<fs::path>& outputs)
             return fail_like_python(status);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (environment_status("STAND_IN_CUT_SHORT", 0) != 0 && !outputs.empty())
+    {
+        std::fstream last(outputs.back(), std::ios::in | std::ios::out | std::ios::binary);
+        last.seekp(4);
+        last.write("\xFF\xFF\xFF\xFF", 4);
     }
     return 0;
 }

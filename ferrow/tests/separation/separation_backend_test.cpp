@@ -201,6 +201,27 @@ TEST_F(SeparationEngines, AMissingEngineIsNamedAndNothingIsCreated)
     EXPECT_TRUE(engines_.runs().empty());
 }
 
+TEST_F(SeparationEngines, AFileTheEngineLeftIncompleteReplacesNothing)
+{
+    fs::create_directories(output_);
+    std::ofstream(output_ / "drums.wav") << "earlier";
+    environment_.set("STAND_IN_CUT_SHORT", "1");
+
+    try
+    {
+        separate(config(models::SeparatorBackend::DEMUCS));
+        ADD_FAILURE() << "an incomplete file was taken";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_THAT(
+            error.what(),
+            HasSubstr("Incomplete separated file vocals.wav: its header claims 4294967303 bytes but "));
+    }
+    EXPECT_EQ(processed(), (Strings{"stems_generated/", "stems_generated/drums.wav"}));
+    EXPECT_EQ(read_text(output_ / "drums.wav"), "earlier");
+}
+
 TEST_F(SeparationEngines, AFailedRunLeavesTheOutputFolderAsItWas)
 {
     fs::create_directories(output_);

@@ -68,4 +68,13 @@ void expect_midi_error(Action&& action, const std::string& message)
 
 inline const Bytes end_of_track{0x00, 0xFF, 0x2F, 0x00};
 
+// The file with the stated length of the chunk whose header starts at `chunk_offset` replaced, as
+// careless writers state it.
+inline Bytes with_stated_length(Bytes file, std::size_t chunk_offset, std::uint32_t length)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        file[chunk_offset + 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return file;
+}
+
 } // namespace ferrow::midi::test

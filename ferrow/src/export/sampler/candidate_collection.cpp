@@ -2,6 +2,7 @@
 
 #include "console/spinner.hpp"
 #include "export/sampler/clip_detection.hpp"
+#include "midi/midi_reader.hpp"
 #include "models/model_json.hpp"
 #include "models/time_signature.hpp"
 
@@ -89,6 +90,36 @@ std::vector<models::Section> sections_from_report(const std::filesystem::path& p
     }
 }
 
+// The notes of the cleaned MIDI file of the stem's type, which shares the stems' timeline. None when
+// the song has no such file or it cannot be read: the stem's hits are then heard in its audio.
+std::optional<std::vector<midi::Note>> midi_part(const config::TavrinPrepConfig& config,
+                                                 const models::ProcessingManifest& manifest,
+                                                 models::StemType stem_type)
+{
+    for (const models::ProcessedFile& file : manifest.midi_files)
+    {
+        if (file.stem_type != stem_type)
+        {
+            continue;
+        }
+        try
+        {
+            std::vector<midi::Note> notes;
+            for (const midi::Instrument& instrument :
+                 midi::read_midi_file(stem_location(config, file.output_path)).instruments)
+            {
+                notes.insert(notes.end(), instrument.notes.begin(), instrument.notes.end());
+            }
+            return notes;
+        }
+        catch (const std::exception&)
+        {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::filesystem::path stem_location(const config::TavrinPrepConfig& config, const std::filesystem::path& path)
@@ -148,7 +179,9 @@ CandidateCollection collect_candidates(const models::ProcessingManifest& manifes
         {
             const console::Spinner spinner(fmt::format("Detecting clips in {} ({}/{}, {} clips so far)...",
                                                        name, i + 1, stems.size(), collection.clips.size()));
-            auto clips = detect_stem_clips(path, stems[i].stem_type, sections, tempo_bpm);
+            const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stems[i].stem_type),
+                                  static_cast<int>(models::beats_per_bar_of(manifest.time_signature))};
+            auto clips = detect_stem_clips(path, stems[i].stem_type, sections, tempo_bpm, guide);
             collection.clips.insert(collection.clips.end(), std::make_move_iterator(clips.begin()),
                                     std::make_move_iterator(clips.end()));
         }

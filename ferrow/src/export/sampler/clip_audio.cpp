@@ -24,24 +24,25 @@ std::int64_t nearest_frame(double seconds, int sample_rate)
     return static_cast<std::int64_t>(std::nearbyint(seconds * sample_rate));
 }
 
-void apply_fades(ClipAudio& clip)
+void apply_fades(ClipAudio& clip, Fades fades)
 {
     const std::int64_t frames = clip.frames();
-    const std::int64_t fade =
-        std::min(static_cast<std::int64_t>(clip.sample_rate * fade_seconds), frames / 2);
-    if (fade <= 1)
-        return;
     const auto channels = static_cast<std::size_t>(clip.channels);
-    for (std::int64_t i = 0; i < fade; ++i)
+    const auto fade_length = [&](double seconds)
+    { return std::min(static_cast<std::int64_t>(clip.sample_rate * seconds), frames / 2); };
+    const std::int64_t fade_in = fade_length(fades.in_seconds);
+    const std::int64_t fade_out = fade_length(fades.out_seconds);
+    for (std::int64_t i = 0; fade_in > 1 && i < fade_in; ++i)
     {
-        const auto gain = static_cast<float>(static_cast<double>(i) / static_cast<double>(fade - 1));
-        const auto head = static_cast<std::size_t>(i) * channels;
-        const auto tail = static_cast<std::size_t>(frames - 1 - i) * channels;
+        const auto gain = static_cast<float>(static_cast<double>(i) / static_cast<double>(fade_in - 1));
         for (std::size_t c = 0; c < channels; ++c)
-        {
-            clip.samples[head + c] *= gain;
-            clip.samples[tail + c] *= gain;
-        }
+            clip.samples[static_cast<std::size_t>(i) * channels + c] *= gain;
+    }
+    for (std::int64_t i = 0; fade_out > 1 && i < fade_out; ++i)
+    {
+        const auto gain = static_cast<float>(static_cast<double>(i) / static_cast<double>(fade_out - 1));
+        for (std::size_t c = 0; c < channels; ++c)
+            clip.samples[static_cast<std::size_t>(frames - 1 - i) * channels + c] *= gain;
     }
 }
 
@@ -110,9 +111,37 @@ ClipAudio read_frames(const std::filesystem::path& path, const FrameRange& range
     return clip;
 }
 
-void shape_clip(ClipAudio& clip)
+void shape_clip(ClipAudio& clip, Fades fades)
 {
-    apply_fades(clip);
+    apply_fades(clip, fades);
+    limit_peak(clip);
+}
+
+void shape_loop(ClipAudio& clip, const ClipAudio& lead)
+{
+    const std::int64_t frames = clip.frames();
+    const auto crossfade = static_cast<std::int64_t>(clip.sample_rate * loop_crossfade_seconds);
+    if (crossfade < 2 || frames < 2 * crossfade)
+    {
+        shape_clip(clip);
+        return;
+    }
+    const auto channels = static_cast<std::size_t>(clip.channels);
+    const std::int64_t missing = crossfade - std::min(crossfade, lead.frames());
+    for (std::int64_t i = 0; i < crossfade; ++i)
+    {
+        const double position = static_cast<double>(i + 1) / static_cast<double>(crossfade);
+        const auto into = static_cast<float>(std::sin(position * M_PI / 2.0));
+        const auto from = static_cast<float>(std::cos(position * M_PI / 2.0));
+        const std::int64_t lead_frame = lead.frames() - crossfade + i;
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            float& sample = clip.samples[static_cast<std::size_t>(frames - crossfade + i) * channels + c];
+            const float before =
+                i < missing ? 0.0f : lead.samples[static_cast<std::size_t>(lead_frame) * channels + c];
+            sample = sample * from + before * into;
+        }
+    }
     limit_peak(clip);
 }
 

@@ -46,9 +46,27 @@ FrameRange clip_frames(const StemLength& stem, double start_seconds, double end_
 // Every channel of those frames of a stem as 32-bit floats, read without decoding the rest.
 ClipAudio read_frames(const std::filesystem::path& path, const FrameRange& range);
 
-// 5 ms linear fades at both ends when the clip has more than 2 fade frames, then scaled to a peak
-// of at most 0.95 (never raised).
-void shape_clip(ClipAudio& clip);
+// Linear fades at the two ends, each at most half the clip and applied only when longer than one
+// frame. Cuts that open just before an attack (one-shots, fills) fade in over 0.5 ms only, so the
+// attack keeps its edge.
+struct Fades
+{
+    double in_seconds = 0.005;
+    double out_seconds = 0.005;
+};
+inline constexpr Fades attack_fades{0.0005, 0.005};
+
+// The fades, then scaled to a peak of at most 0.95 (never raised).
+void shape_clip(ClipAudio& clip, Fades fades = {});
+
+// A loop wraps the way the song plays through its start: the last 10 ms of the loop are crossfaded
+// (equal power) into the 10 ms of the stem just before the loop's start, so that the wrap joins the
+// audio that really leads into the first sample. `lead` holds those frames (interleaved, the
+// clip's channels; fewer at the stem's start, where silence stands in for the missing ones). No other
+// fade, so every repeat keeps its first attack; then scaled as shape_clip. A loop shorter than twice
+// the crossfade gets shape_clip's fades instead.
+inline constexpr double loop_crossfade_seconds = 0.01;
+void shape_loop(ClipAudio& clip, const ClipAudio& lead);
 
 // Writes the clip, creating its folder. Throws std::runtime_error with libsndfile's message.
 void write_clip(const std::filesystem::path& path, const ClipAudio& clip);

@@ -16,9 +16,10 @@ using models::StemType;
 
 constexpr double tiny_level = 1e-08;
 constexpr double min_section_seconds = 0.25;
-constexpr std::array<double, 4> loop_lengths = {16.0, 8.0, 4.0, 2.0};
-constexpr std::array<double, 2> fill_lengths = {4.0, 2.0};
-constexpr std::size_t max_one_shots = 12;
+constexpr std::array<std::size_t, 3> loop_bars = {4, 2, 1};
+constexpr std::array<int, 2> short_fill_beats = {2, 1};
+constexpr double silence_share_of_level = 0.05;
+constexpr double max_silent_share = 0.5;
 
 double relative_level(double energy, double level)
 {
@@ -62,34 +63,83 @@ std::vector<models::Section> sections_within_duration(const std::vector<models::
     return within;
 }
 
+std::vector<double> bar_lines_from_start(double duration, double beat_length, int beats_per_bar)
+{
+    std::vector<double> lines;
+    const double bar = beat_length * beats_per_bar;
+    if (!(bar > 0.0))
+    {
+        return lines;
+    }
+    for (double index = 0.0; index * bar <= duration + 1e-9; index += 1.0)
+    {
+        lines.push_back(index * bar);
+    }
+    return lines;
+}
+
+BarSpan section_bars(std::span<const double> bar_times, const models::Section& section)
+{
+    const auto nearest = [bar_times](double time)
+    {
+        const auto after = std::lower_bound(bar_times.begin(), bar_times.end(), time);
+        if (after == bar_times.end())
+        {
+            return bar_times.size() - 1;
+        }
+        const auto index = static_cast<std::size_t>(after - bar_times.begin());
+        return index > 0 && time - bar_times[index - 1] < *after - time ? index - 1 : index;
+    };
+    if (bar_times.empty())
+    {
+        return {};
+    }
+    return {nearest(section.start_time), nearest(section.end_time)};
+}
+
+double silent_share(const StemFeatures& features, SampleRange range, double level, double beat_length)
+{
+    const auto window =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(beat_length * features.sample_rate())));
+    std::size_t windows = 0;
+    std::size_t silent = 0;
+    for (std::size_t first = range.first; first < range.last; first += window)
+    {
+        ++windows;
+        if (features.rms({first, std::min(range.last, first + window)}) < silence_share_of_level * level)
+        {
+            ++silent;
+        }
+    }
+    return windows == 0 ? 1.0 : static_cast<double>(silent) / static_cast<double>(windows);
+}
+
 std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models::Section& section)
 {
     const double beat = stem.beat_length;
-    const double section_beats = std::max(0.0, (section.end_time - section.start_time) / beat);
-    const double longest = std::min(16.0, section_beats + 0.05);
-    const double first_beat = std::max(0.0, std::nearbyint(section.start_time / beat));
-    const double last_beat = std::max(first_beat, std::floor(section.end_time / beat));
+    const BarSpan bars = section_bars(stem.bar_times, section);
     std::vector<DetectedClip> clips;
-    for (const double length : loop_lengths)
+    for (const std::size_t length_bars : loop_bars)
     {
-        if (length > longest)
+        const double length = static_cast<double>(length_bars * static_cast<std::size_t>(stem.beats_per_bar));
+        for (std::size_t bar = bars.first; bar + length_bars <= bars.last; bar += length_bars)
         {
-            continue;
-        }
-        const double step = std::min(4.0, length);
-        for (double b = first_beat; b + length <= last_beat + 0.01; b += step)
-        {
-            const double start = b * beat;
-            const double end = (b + length) * beat;
+            const double start = stem.bar_times[bar];
+            const double end = start + length * beat;
+            if (end > stem.features.duration())
+            {
+                continue; // a loop must be its whole length, or it drifts off the grid as it repeats
+            }
             const SampleRange range = stem.features.slice(start, end);
             const double energy = stem.features.rms(range);
-            if (range.empty() || energy < 0.1 * stem.level)
+            if (range.empty() || energy < 0.1 * stem.level ||
+                silent_share(stem.features, range, stem.level, beat) > max_silent_share)
             {
                 continue;
             }
             const double density = onset_density(stem.features.onset_count(range), length);
             DetectedClip clip = make_clip(stem, SamplerClipKind::LOOP, section.label, start, end, range);
-            clip.start_beat = b;
+            clip.start_beat = start / beat;
             clip.length_beats = length;
             clip.confidence = std::min(1.0, 0.25 + relative_level(energy, stem.level) * 0.45 + density * 0.3);
             clip.role = role_name(section.label, stem.stem_type, SamplerClipKind::LOOP, length, 1);
@@ -102,7 +152,8 @@ std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models:
 std::vector<DetectedClip> fill_candidates(const StemContext& stem, const models::Section& section)
 {
     const double beat = stem.beat_length;
-    if ((section.end_time - section.start_time) / beat < 4.0)
+    const BarSpan bars = section_bars(stem.bar_times, section);
+    if (bars.last <= bars.first)
     {
         return {};
     }
@@ -110,14 +161,28 @@ std::vector<DetectedClip> fill_candidates(const StemContext& stem, const models:
                                 stem.stem_type != StemType::PERCUSSION;
     const SamplerClipKind kind =
         stem.stem_type == StemType::FX ? SamplerClipKind::TRANSITION : SamplerClipKind::FILL;
-    std::vector<DetectedClip> clips;
-    for (const double length : fill_lengths)
+    // A section of one bar already has that bar as its loop.
+    std::vector<int> lengths;
+    if (bars.last - bars.first > 1)
     {
-        const double start = std::max(section.start_time, section.end_time - length * beat);
-        const double end = std::min(section.end_time, start + length * beat);
+        lengths.push_back(stem.beats_per_bar);
+    }
+    for (const int beats : short_fill_beats)
+    {
+        if (beats < stem.beats_per_bar)
+        {
+            lengths.push_back(beats);
+        }
+    }
+    const double end = stem.bar_times[bars.last];
+    std::vector<DetectedClip> clips;
+    for (const int length : lengths)
+    {
+        const double start = end - length * beat;
         const SampleRange range = stem.features.slice(start, end);
         const double energy = stem.features.rms(range);
-        if (range.empty() || energy < 0.12 * stem.level)
+        if (range.empty() || energy < 0.12 * stem.level ||
+            silent_share(stem.features, range, stem.level, beat) > max_silent_share)
         {
             continue;
         }
@@ -150,56 +215,6 @@ bool offers_one_shots(StemType stem_type)
     default:
         return false;
     }
-}
-
-std::vector<DetectedClip> one_shot_candidates(const StemContext& stem)
-{
-    const double beat = stem.beat_length;
-    const double rate = static_cast<double>(stem.features.sample_rate());
-    // Hits closer than 80 ms are one sound (a flam, a ringing tail), not two one-shots.
-    const auto min_gap = std::max<std::size_t>(1, static_cast<std::size_t>(rate * 0.08 / StemFeatures::hop));
-    const double window = std::min(std::max(0.18, beat * 0.5), beat * 2.0);
-    const double duration = stem.features.duration();
-
-    struct Hit
-    {
-        double score;
-        double time;
-        SampleRange range;
-    };
-    std::vector<Hit> hits;
-    for (const double time : stem.features.backtracked_onsets(min_gap))
-    {
-        const SampleRange range = stem.features.slice(time, std::min(time + window, duration));
-        if (range.empty())
-        {
-            continue;
-        }
-        const double score = 0.6 * stem.features.rms(range) + 0.4 * peak_level(stem.features.samples(range));
-        if (score >= 0.18 * stem.level)
-        {
-            hits.push_back({score, time, range});
-        }
-    }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit& a, const Hit& b)
-                     { return a.score != b.score ? a.score > b.score : a.time > b.time; });
-    hits.resize(std::min(hits.size(), max_one_shots));
-
-    std::vector<DetectedClip> clips;
-    for (std::size_t n = 0; n < hits.size(); ++n)
-    {
-        const Hit& hit = hits[n];
-        const double end = std::min(hit.time + window, duration);
-        DetectedClip clip = make_clip(stem, SamplerClipKind::ONE_SHOT, "one_shots", hit.time, end, hit.range);
-        clip.start_beat = hit.time / beat;
-        clip.length_beats = (end - hit.time) / beat;
-        clip.confidence = std::min(1.0, 0.35 + relative_level(hit.score, stem.level) * 0.45);
-        clip.role = role_name("one_shot", stem.stem_type, SamplerClipKind::ONE_SHOT, clip.length_beats,
-                              static_cast<int>(n + 1));
-        clips.push_back(std::move(clip));
-    }
-    return clips;
 }
 
 } // namespace ferrow::sampler

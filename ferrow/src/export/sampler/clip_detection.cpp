@@ -3,8 +3,10 @@
 #include "dsp/audio_io.hpp"
 #include "export/sampler/clip_candidates.hpp"
 #include "export/sampler/clip_measures.hpp"
+#include "export/sampler/one_shots.hpp"
 #include "export/sampler/stem_features.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -25,7 +27,8 @@ void append(std::vector<DetectedClip>& to, std::vector<DetectedClip> from)
 
 std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sample_rate,
                                        const std::filesystem::path& source_path, models::StemType stem_type,
-                                       const std::vector<models::Section>& sections, double tempo_bpm)
+                                       const std::vector<models::Section>& sections, double tempo_bpm,
+                                       const StemGuide& guide)
 {
     if (samples.empty() || sample_rate <= 0)
     {
@@ -38,7 +41,12 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
     }
     const double tempo = tempo_bpm > 0.0 && std::isfinite(tempo_bpm) ? tempo_bpm : fallback_tempo;
     const StemFeatures features(samples, sample_rate);
-    const StemContext stem{features, source_path, stem_type, 60.0 / tempo, level};
+    const double beat_length = 60.0 / tempo;
+    const std::vector<double> bar_times =
+        guide.bar_times.empty() ? bar_lines_from_start(features.duration(), beat_length, guide.beats_per_bar)
+                                : guide.bar_times;
+    const StemContext stem{features, source_path, stem_type,          beat_length,
+                           level,    bar_times,   guide.beats_per_bar};
 
     // Loops found by a loop-point finder would come first; this project has none.
     std::vector<DetectedClip> clips;
@@ -47,12 +55,14 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
         append(clips, loop_candidates(stem, section));
         append(clips, fill_candidates(stem, section));
     }
+    clips = limit_clip_set(drop_repeated_shorter_loops(dedupe_clips(std::move(clips))), clips_per_stem);
     if (offers_one_shots(stem_type))
     {
-        append(clips, one_shot_candidates(stem));
+        const std::vector<StemHit> hits =
+            guide.midi_notes ? hits_from_notes(*guide.midi_notes) : hits_from_audio(features);
+        append(clips, one_shot_candidates(stem, hits));
+        std::stable_sort(clips.begin(), clips.end(), clip_sort_less);
     }
-
-    clips = limit_clip_set(dedupe_clips(std::move(clips)), clips_per_stem);
     // Previews cost a pass over the clip's samples, so only the survivors get one.
     for (DetectedClip& clip : clips)
     {
@@ -63,10 +73,11 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
 
 std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
                                             models::StemType stem_type,
-                                            const std::vector<models::Section>& sections, double tempo_bpm)
+                                            const std::vector<models::Section>& sections, double tempo_bpm,
+                                            const StemGuide& guide)
 {
     const dsp::MonoAudio audio = dsp::decode_mono(stem_path);
-    return detect_clips(audio.samples, audio.sample_rate, stem_path, stem_type, sections, tempo_bpm);
+    return detect_clips(audio.samples, audio.sample_rate, stem_path, stem_type, sections, tempo_bpm, guide);
 }
 
 } // namespace ferrow::sampler

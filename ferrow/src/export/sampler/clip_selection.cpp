@@ -27,12 +27,37 @@ void sort_by_confidence(std::vector<DetectedClip>& clips)
 
 bool repeats(const DetectedClip& candidate, const DetectedClip& kept)
 {
-    return candidate.stem_type == kept.stem_type && candidate.kind == kept.kind &&
+    // One-shots are chosen one per sound already; a soft and a loud take of a drum sound alike.
+    return candidate.kind != models::SamplerClipKind::ONE_SHOT && candidate.stem_type == kept.stem_type &&
+           candidate.kind == kept.kind &&
            std::abs(candidate.length_beats - kept.length_beats) <= duplicate_length_tolerance &&
            dsp::cosine_similarity(candidate.signature, kept.signature) >= duplicate_similarity;
 }
 
+bool shorter_repeat_of(const DetectedClip& shorter, const DetectedClip& longer)
+{
+    constexpr double same_start_seconds = 0.001;
+    return shorter.kind == models::SamplerClipKind::LOOP && longer.kind == models::SamplerClipKind::LOOP &&
+           shorter.source_path == longer.source_path && longer.length_beats > shorter.length_beats &&
+           std::abs(shorter.start_time - longer.start_time) <= same_start_seconds &&
+           dsp::cosine_similarity(shorter.signature, longer.signature) >= duplicate_similarity;
+}
+
 } // namespace
+
+std::vector<DetectedClip> drop_repeated_shorter_loops(std::vector<DetectedClip> clips)
+{
+    std::vector<DetectedClip> kept;
+    for (const DetectedClip& candidate : clips)
+    {
+        if (std::none_of(clips.begin(), clips.end(),
+                         [&](const DetectedClip& longer) { return shorter_repeat_of(candidate, longer); }))
+        {
+            kept.push_back(candidate);
+        }
+    }
+    return kept;
+}
 
 bool clip_sort_less(const DetectedClip& a, const DetectedClip& b)
 {

@@ -126,8 +126,11 @@ std::string_view stem_colour(StemType stem_type)
     case StemType::GUITAR:
         return "#44b56e";
     case StemType::VOCALS:
-    case StemType::BACKING_VOCALS:
         return "#ffd36a";
+    // A colour of their own: loops of one colour queue behind each other, and backing vocals are
+    // meant to loop along with the lead.
+    case StemType::BACKING_VOCALS:
+        return "#c99cff";
     case StemType::FX:
         return "#ff64b7";
     case StemType::SAMPLE:
@@ -143,6 +146,19 @@ std::vector<SamplerClip> best_clips(std::vector<SamplerClip> clips, std::size_t 
     if (clips.size() > limit)
         clips.resize(limit);
     return clips;
+}
+
+void number_equal_names(std::vector<models::SamplerClip>& clips)
+{
+    std::map<std::string, int> uses;
+    for (const models::SamplerClip& clip : clips)
+        ++uses[clip.name];
+    std::map<std::string, int> numbered;
+    for (models::SamplerClip& clip : clips)
+    {
+        if (uses[clip.name] > 1)
+            clip.name = fmt::format("{} {}", clip.name, ++numbered[clip.name]);
+    }
 }
 
 std::vector<models::SamplerPadAssignment> assign_pads(const std::vector<SamplerClip>& clips)

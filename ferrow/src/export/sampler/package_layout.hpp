@@ -32,6 +32,10 @@ std::string_view stem_colour(models::StemType stem_type);
 // start beat ascending.
 std::vector<models::SamplerClip> best_clips(std::vector<models::SamplerClip> clips, std::size_t limit);
 
+// Equal clip names numbered in clip order ("Verse Drum 4-Beat Loop 1", "… 2"), so no two pads of a
+// bank read alike; unique names stay as they are.
+void number_equal_names(std::vector<models::SamplerClip>& clips);
+
 // Always 64 pads; pad i holds clips[i] when there is one.
 std::vector<models::SamplerPadAssignment> assign_pads(const std::vector<models::SamplerClip>& clips);
 

@@ -93,9 +93,18 @@ void write_clip_files(const std::vector<DetectedClip>& candidates,
     for (std::size_t i = 0; i < candidates.size(); ++i)
     {
         const fs::path& stem = candidates[i].source_path;
-        ClipAudio clip = read_frames(
-            stem, clip_frames(probe_stem_length(stem), candidates[i].start_time, candidates[i].end_time));
-        shape_clip(clip);
+        const StemLength length = probe_stem_length(stem);
+        const FrameRange range = clip_frames(length, candidates[i].start_time, candidates[i].end_time);
+        ClipAudio clip = read_frames(stem, range);
+        if (candidates[i].kind == models::SamplerClipKind::LOOP)
+        {
+            const auto lead = static_cast<std::int64_t>(length.sample_rate * loop_crossfade_seconds);
+            shape_loop(clip, read_frames(stem, {std::max<std::int64_t>(0, range.first - lead), range.first}));
+        }
+        else
+        {
+            shape_clip(clip, attack_fades);
+        }
         write_clip(folder / clips[i].clip_path, clip);
     }
 }
@@ -165,6 +174,7 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
     package.package_dir = package_folder(config);
     for (std::size_t i = 0; i < candidates.size(); ++i)
         package.clips.push_back(package_clip(candidates[i], i, tempo, config));
+    number_equal_names(package.clips);
     if (!config.dry_run)
     {
         files::create_output_folder(written_into / "clips");

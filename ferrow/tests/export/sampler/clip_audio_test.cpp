@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ferrow::sampler
 {
@@ -45,6 +47,98 @@ TEST(ClipAudio, FadesFiveMillisecondsAtBothEnds)
     EXPECT_FLOAT_EQ(clip.samples[2 * 6000], 0.5f);
     EXPECT_EQ(clip.samples[2 * 11999 + 1], -0.0f);
     EXPECT_EQ(clip.samples.back(), 0.0f);
+}
+
+// A sustained mono tone of 200 Hz: music that repeats every bar, as loops cut from whole bars expect.
+ClipAudio tone(std::size_t frames, int rate = 48000)
+{
+    ClipAudio stem{{}, 1, rate};
+    for (std::size_t i = 0; i < frames; ++i)
+        stem.samples.push_back(
+            0.5f * static_cast<float>(std::sin(2.0 * M_PI * 200.0 * static_cast<double>(i) / rate)));
+    return stem;
+}
+
+ClipAudio frames_of(const ClipAudio& stem, std::size_t first, std::size_t last)
+{
+    return {{stem.samples.begin() + static_cast<std::ptrdiff_t>(first),
+             stem.samples.begin() + static_cast<std::ptrdiff_t>(last)},
+            stem.channels,
+            stem.sample_rate};
+}
+
+// The largest jump between neighbouring samples across the wrap, and the quietest period of the tone
+// there against its level: what a listener hears as a click or a dip on every repeat.
+struct Wrap
+{
+    float jump = 0.0f;
+    double dip = 1.0;
+};
+
+Wrap wrap_of(const ClipAudio& loop)
+{
+    std::vector<float> round(loop.samples.end() - 480, loop.samples.end());
+    round.insert(round.end(), loop.samples.begin(), loop.samples.begin() + 480);
+    Wrap wrap;
+    for (std::size_t i = 1; i < round.size(); ++i)
+        wrap.jump = std::max(wrap.jump, std::abs(round[i] - round[i - 1]));
+    constexpr std::size_t period = 240; // 48000 / 200 samples
+    for (std::size_t at = 0; at + period <= round.size(); at += 12)
+    {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + period; ++i)
+            sum += static_cast<double>(round[i]) * static_cast<double>(round[i]);
+        wrap.dip = std::min(wrap.dip, std::sqrt(sum / static_cast<double>(period)) / (0.5 / std::sqrt(2.0)));
+    }
+    return wrap;
+}
+
+TEST(ClipAudio, LoopsWrapIntoTheAudioBeforeTheirStartWithoutClickOrDip)
+{
+    const ClipAudio stem = tone(96000);
+    const float tone_step =
+        static_cast<float>(0.5 * 2.0 * M_PI * 220.5 / 48000.0); // steepest slope per sample
+    const std::size_t lead = 480;                               // 10 ms
+    struct Case
+    {
+        const char* name;
+        std::size_t first;
+        std::size_t last;
+    };
+    for (const Case& test :
+         {Case{"inside the stem", 24017, 24017 + 48000}, Case{"at the stem's start", 0, 48000}})
+    {
+        ClipAudio loop = frames_of(stem, test.first, test.last);
+        shape_loop(loop, frames_of(stem, test.first - std::min(test.first, lead), test.first));
+        ASSERT_EQ(loop.frames(), static_cast<std::int64_t>(test.last - test.first)) << test.name;
+        EXPECT_EQ(loop.samples.front(), stem.samples[test.first])
+            << test.name << ": the first attack stays whole";
+        if (test.first >= lead)
+        {
+            const Wrap wrap = wrap_of(loop);
+            EXPECT_LE(wrap.jump, 1.5f * tone_step) << test.name;
+            EXPECT_GT(wrap.dip, 0.8) << test.name;
+        }
+        else
+        {
+            EXPECT_NEAR(loop.samples.back(), 0.0f, 1e-3f)
+                << test.name << ": silence stands in before the stem";
+        }
+    }
+    ClipAudio faded = frames_of(stem, 24017, 24017 + 48000);
+    shape_clip(faded);
+    EXPECT_LT(wrap_of(faded).dip, 0.5) << "5 ms fades at both ends leave a gap on every repeat";
+}
+
+TEST(ClipAudio, HitsFadeInOverHalfAMillisecondOnly)
+{
+    const ClipAudio clip = cut_clip(steady(0.5f, 48000), 0.25, 0.5);
+    ClipAudio hit = frames_of(steady(0.5f, 48000), 0, 24000);
+    shape_clip(hit, attack_fades);
+    EXPECT_EQ(hit.samples[0], 0.0f);
+    EXPECT_FLOAT_EQ(hit.samples[2 * 24], 0.5f) << "full level 0.5 ms in";
+    EXPECT_LT(clip.samples[2 * 24], 0.5f * 0.2f) << "where the 5 ms fade has hardly begun";
+    EXPECT_EQ(hit.samples.back(), 0.0f);
 }
 
 TEST(ClipAudio, LoudClipsComeDownToAPeakOf095AndQuietOnesStay)

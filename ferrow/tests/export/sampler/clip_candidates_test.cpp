@@ -1,5 +1,6 @@
 #include "export/sampler/clip_candidates.hpp"
 #include "export/sampler/clip_detection.hpp"
+#include "export/sampler/one_shots.hpp"
 #include "test_signals.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,15 +30,22 @@ struct Stem
     }
     Stem(const Stem&) = delete;
 
-    StemContext context(StemType stem_type, double bpm) const
+    // Bars of four beats from the stem's start unless the song's own bar lines are given.
+    StemContext context(StemType stem_type, double bpm, std::span<const double> bar_times = {}) const
     {
-        return {features, "stem.wav", stem_type, 60.0 / bpm, level};
+        if (bar_times.empty())
+        {
+            bars = bar_lines_from_start(features.duration(), 60.0 / bpm, 4);
+            bar_times = bars;
+        }
+        return {features, "stem.wav", stem_type, 60.0 / bpm, level, bar_times, 4};
     }
 
     std::vector<float> samples;
     int rate;
     StemFeatures features;
     double level;
+    mutable std::vector<double> bars;
 };
 
 Section section(double start, double end, std::string label = "full_song")
@@ -55,41 +64,46 @@ std::map<double, std::vector<double>> loop_starts(const std::vector<DetectedClip
     return starts;
 }
 
-std::vector<double> beats(double first, double step, double last)
-{
-    std::vector<double> out;
-    for (double b = first; b <= last; b += step)
-        out.push_back(b);
-    return out;
-}
-
-TEST(LoopCandidates, LengthsAndStartsFollowTheSection)
+TEST(LoopCandidates, WholeBarsFromTheBarLinesOfTheSection)
 {
     const Stem drums(test_signals::clicks(10.0, 22050, 120.0), 22050);
+    // The song's beat 1 lies 0.3 s into the stem: bars are 2 s long from there.
+    const std::vector<double> late_bars = {0.3, 2.3, 4.3, 6.3, 8.3};
     struct Case
     {
         const char* name;
         Section section;
+        std::vector<double> bar_times; // none: bars from the stem's start
         std::map<double, std::vector<double>> starts;
     };
     const Case cases[] = {
-        {"ten-second song",
+        {"ten-second song", section(0.0, 10.0), {}, {{16.0, {0}}, {8.0, {0, 8}}, {4.0, {0, 4, 8, 12, 16}}}},
+        {"a section end between bar lines snaps to the nearest",
+         section(0.0, 6.9),
+         {},
+         {{8.0, {0}}, {4.0, {0, 4, 8}}}},
+        {"a section start between bar lines too", section(1.3, 4.9), {}, {{4.0, {4}}}},
+        {"shorter than half a bar", section(0.0, 0.9), {}, {}},
+        {"loops start on the song's bar lines",
          section(0.0, 10.0),
-         {{16.0, {0, 4}}, {8.0, beats(0, 4, 12)}, {4.0, beats(0, 4, 16)}, {2.0, beats(0, 2, 18)}}},
-        {"3 beats: one 2-beat loop", section(0.0, 1.5), {{2.0, {0}}}},
-        {"15.96 beats: 16 listed but no whole 16 beats",
-         section(0.0, 7.98),
-         {{8.0, {0, 4}}, {4.0, beats(0, 4, 8)}, {2.0, beats(0, 2, 12)}}},
-        {"starts on the nearest beat", section(1.3, 5.0), {{4.0, {3}}, {2.0, {3, 5, 7}}}},
+         late_bars,
+         {{16.0, {0.6}}, {8.0, {0.6, 8.6}}, {4.0, {0.6, 4.6, 8.6, 12.6}}}},
+        // the stem ends 0.3 s into the song's last bar: no loop may be shorter than its bars
+        {"no loop runs past the stem's end",
+         section(0.0, 10.0),
+         {0.3, 2.3, 4.3, 6.3, 8.3, 10.0},
+         {{16.0, {0.6}}, {8.0, {0.6, 8.6}}, {4.0, {0.6, 4.6, 8.6, 12.6}}}},
     };
     for (const auto& test : cases)
     {
-        const auto clips = loop_candidates(drums.context(StemType::DRUMS, 120.0), test.section);
+        const auto clips =
+            loop_candidates(drums.context(StemType::DRUMS, 120.0, test.bar_times), test.section);
         EXPECT_EQ(loop_starts(clips), test.starts) << test.name;
         for (const auto& clip : clips)
         {
             EXPECT_EQ(clip.section_label, "full_song");
             EXPECT_EQ(clip.source_path, "stem.wav");
+            EXPECT_DOUBLE_EQ(clip.end_time - clip.start_time, clip.length_beats * 0.5) << test.name;
             EXPECT_GT(clip.confidence, 0.25);
             EXPECT_LE(clip.confidence, 1.0);
             EXPECT_EQ(clip.signature.size(), 38u);
@@ -97,17 +111,18 @@ TEST(LoopCandidates, LengthsAndStartsFollowTheSection)
     }
     const auto longest = loop_candidates(drums.context(StemType::DRUMS, 120.0), section(0.0, 10.0, "verse"));
     EXPECT_EQ(longest.front().role, "Verse Drum 16-Beat Loop");
-    EXPECT_EQ(longest.back().role, "Verse Drum 2-Beat Loop");
+    EXPECT_EQ(longest.back().role, "Verse Drum 4-Beat Loop");
 }
 
-TEST(LoopCandidates, QuietStretchesAreSkipped)
+TEST(LoopCandidates, MostlySilentStretchesAreSkipped)
 {
-    auto samples = test_signals::clicks(4.0, 22050, 120.0);
-    samples.resize(samples.size() * 2, 0.0f); // four seconds of clicks, four of silence
+    auto samples = test_signals::clicks(3.0, 22050, 120.0);
+    samples.resize(samples.size() * 8 / 3, 0.0f); // three seconds of clicks, five of silence
     const Stem stem(std::move(samples), 22050);
     const auto starts = loop_starts(loop_candidates(stem.context(StemType::DRUMS, 120.0), section(0.0, 8.0)));
-    EXPECT_EQ(starts.at(4.0), beats(0, 4, 4)) << "beats 8 to 12 are silent";
-    EXPECT_EQ(starts.at(2.0), beats(0, 2, 6));
+    EXPECT_FALSE(starts.contains(16.0)) << "five of its eight seconds are silent";
+    EXPECT_EQ(starts.at(8.0), std::vector<double>{0});
+    EXPECT_EQ(starts.at(4.0), (std::vector<double>{0, 4})) << "the bar from 2 s is half sound";
 }
 
 // The clip cut from round(start × rate) to round(end × rate) is the loop's length at the package
@@ -123,7 +138,7 @@ TEST(LoopCandidates, LoopsAreExactlyTheirBeatsAtAnUnevenTempo)
         detect_clips(stem.samples, rate, "stem.wav", StemType::DRUMS, {section(0.0, 10.0)}, bpm);
     clips.insert(clips.end(), detected.begin(), detected.end());
     std::erase_if(clips, [](const DetectedClip& clip) { return clip.kind != SamplerClipKind::LOOP; });
-    ASSERT_GT(clips.size(), 20u);
+    ASSERT_GT(clips.size(), 8u);
     for (const auto& clip : clips)
     {
         EXPECT_EQ(clip.start_time, clip.start_beat * beat);
@@ -138,6 +153,7 @@ TEST(FillCandidates, KindsAndMovementByStemType)
     constexpr int rate = 22050;
     const Stem tone(test_signals::sine(8.0, rate, 220.0, 0.05f), rate); // flux below 0.04
     const Stem drums(test_signals::clicks(8.0, rate, 120.0), rate);
+    using enum SamplerClipKind;
     struct Case
     {
         const char* name;
@@ -148,22 +164,14 @@ TEST(FillCandidates, KindsAndMovementByStemType)
     };
     const Case cases[] = {
         {"steady bass has no movement", tone, StemType::BASS, section(0.0, 7.9, "verse"), {}},
-        {"moving bass",
-         drums,
-         StemType::BASS,
-         section(0.0, 7.9, "verse"),
-         {SamplerClipKind::FILL, SamplerClipKind::FILL}},
-        {"drums need no movement",
-         tone,
-         StemType::DRUMS,
-         section(0.0, 7.9, "verse"),
-         {SamplerClipKind::FILL, SamplerClipKind::FILL}},
+        {"moving bass", drums, StemType::BASS, section(0.0, 7.9, "verse"), {FILL, FILL, FILL}},
+        {"drums need no movement", tone, StemType::DRUMS, section(0.0, 7.9, "verse"), {FILL, FILL, FILL}},
         {"fx stems make transitions",
          tone,
          StemType::FX,
          section(0.0, 7.9, "verse"),
-         {SamplerClipKind::TRANSITION, SamplerClipKind::TRANSITION}},
-        {"shorter than 4 beats", drums, StemType::DRUMS, section(0.0, 1.99, "verse"), {}},
+         {TRANSITION, TRANSITION, TRANSITION}},
+        {"shorter than half a bar", drums, StemType::DRUMS, section(0.0, 0.99, "verse"), {}},
     };
     for (const auto& test : cases)
     {
@@ -173,43 +181,34 @@ TEST(FillCandidates, KindsAndMovementByStemType)
             kinds.push_back(clip.kind);
         EXPECT_EQ(kinds, test.kinds) << test.name;
     }
+}
 
-    const auto fills = fill_candidates(drums.context(StemType::DRUMS, 120.0), section(0.0, 7.9, "verse"));
-    ASSERT_EQ(fills.size(), 2u);
-    EXPECT_DOUBLE_EQ(fills[0].start_beat, 11.8) << "the last 4 beats of 15.8";
-    EXPECT_DOUBLE_EQ(fills[0].length_beats, 4.0);
-    EXPECT_DOUBLE_EQ(fills[1].start_time, 6.9);
-    EXPECT_DOUBLE_EQ(fills[1].length_beats, 2.0);
-    EXPECT_EQ(fills[0].role, "Verse Drum Fill");
-    const SampleRange range = drums.features.slice(5.9, 7.9);
+TEST(FillCandidates, EndOnTheSectionsClosingBarLineAndStartOnABeat)
+{
+    constexpr int rate = 22050;
+    const Stem drums(test_signals::clicks(10.0, rate, 120.0), rate);
+    // beat 1 at 0.3 s; the verse ends at 7.9 s, nearest to the bar line at 8.3 s
+    const std::vector<double> bars = {0.3, 2.3, 4.3, 6.3, 8.3};
+    const auto fills =
+        fill_candidates(drums.context(StemType::DRUMS, 120.0, bars), section(0.0, 7.9, "verse"));
+    ASSERT_EQ(fills.size(), 3u);
+    const double lengths[] = {4.0, 2.0, 1.0};
+    for (std::size_t i = 0; i < fills.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ(fills[i].end_time, 8.3);
+        EXPECT_DOUBLE_EQ(fills[i].length_beats, lengths[i]);
+        EXPECT_DOUBLE_EQ(fills[i].start_time, 8.3 - lengths[i] * 0.5);
+        EXPECT_DOUBLE_EQ(fills[i].start_beat, fills[i].start_time / 0.5);
+        EXPECT_EQ(fills[i].role, "Verse Drum Fill");
+    }
+    const SampleRange range = drums.features.slice(6.3, 8.3);
     const double expected = std::min(1.0, 0.45 + spectral_flux(drums.features.samples(range)) +
                                               drums.features.rms(range) / drums.level * 0.25);
     EXPECT_NEAR(fills[0].confidence, expected, 1e-12);
 }
 
-TEST(OneShotCandidates, TwelveLoudestHitsOfPercussiveStems)
+TEST(OfferOneShots, PercussiveAndVocalStems)
 {
-    constexpr int rate = 22050;
-    const Stem drums(test_signals::clicks(20.0, rate, 120.0), rate);
-    const auto shots = one_shot_candidates(drums.context(StemType::DRUMS, 120.0));
-    ASSERT_EQ(shots.size(), 12u) << "40 hits, at most 12 kept";
-    for (std::size_t n = 0; n < shots.size(); ++n)
-    {
-        const auto& shot = shots[n];
-        EXPECT_EQ(shot.kind, SamplerClipKind::ONE_SHOT);
-        EXPECT_EQ(shot.section_label, "one_shots");
-        EXPECT_EQ(shot.role, "Drum One-Shot " + std::string(n < 9 ? "0" : "") + std::to_string(n + 1));
-        // The loud hits fall on even beats; a 0.25 s window is half a beat at 120 BPM.
-        EXPECT_NEAR(std::fmod(shot.start_beat + 0.1, 2.0), 0.1, 0.1) << n;
-        EXPECT_NEAR(shot.length_beats, 0.5, 1e-9);
-        EXPECT_DOUBLE_EQ(shot.start_beat, shot.start_time / 0.5);
-        EXPECT_LE(shot.confidence, 1.0);
-        if (n > 0)
-        {
-            EXPECT_GE(shots[n - 1].confidence, shot.confidence);
-        }
-    }
-
     const std::pair<StemType, bool> offers[] = {
         {StemType::DRUMS, true},          {StemType::PERCUSSION, true}, {StemType::VOCALS, true},
         {StemType::BACKING_VOCALS, true}, {StemType::FX, true},         {StemType::SAMPLE, true},
@@ -258,7 +257,7 @@ TEST(DetectClips, ThinnedDistinctCandidatesThatAllCutIntoClips)
     {
         const auto clips = detect_clips(samples, rate, "loop.wav", stem_type, sections, 120.0);
         ASSERT_FALSE(clips.empty());
-        EXPECT_LE(clips.size(), clips_per_stem);
+        EXPECT_LE(clips.size(), clips_per_stem + max_drum_one_shots);
         EXPECT_TRUE(std::is_sorted(clips.begin(), clips.end(), clip_sort_less));
         std::map<std::pair<SamplerClipKind, double>, int> loops;
         int shots = 0;
@@ -275,7 +274,7 @@ TEST(DetectClips, ThinnedDistinctCandidatesThatAllCutIntoClips)
         for (const auto& [key, count] : loops)
             EXPECT_EQ(count, 1) << key.second << "-beat loops of identical audio are one candidate";
         EXPECT_EQ(shots > 0, one_shots);
-        EXPECT_LE(shots, 12);
+        EXPECT_LE(shots, static_cast<int>(max_drum_one_shots));
     }
 }
 

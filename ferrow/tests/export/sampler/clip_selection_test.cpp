@@ -99,6 +99,29 @@ TEST(ClipSelection, DedupeReturnsTheSortOrderAndKeepsTheFirstOfEqualConfidences)
     EXPECT_EQ(result, (std::vector<DetectedClip>{intro, first}));
 }
 
+TEST(ClipSelection, AShorterLoopFromALongerOnesStartStaysOnlyWhenItSoundsDifferent)
+{
+    const auto loop =
+        [](double start_time, double length, std::vector<float> signature, std::string stem = "drums.wav")
+    {
+        DetectedClip c = clip(StemType::DRUMS, 0.5, std::move(signature), SamplerClipKind::LOOP, length);
+        c.start_time = start_time;
+        c.source_path = std::move(stem);
+        return c;
+    };
+    const std::vector<DetectedClip> clips = {
+        loop(2.0, 16.0, {1.0f, 0.0f}),
+        loop(2.0, 4.0, {1.0f, 0.01f}),            // one bar of the same groove: dropped
+        loop(2.0, 8.0, {0.0f, 1.0f}),             // two bars that sound different: kept
+        loop(4.0, 4.0, {1.0f, 0.0f}),             // another start: kept
+        loop(2.0, 4.0, {1.0f, 0.0f}, "bass.wav"), // another stem: kept
+    };
+    std::vector<double> kept;
+    for (const DetectedClip& c : drop_repeated_shorter_loops(clips))
+        kept.push_back(c.length_beats + c.start_time / 100.0 + (c.source_path == "bass.wav" ? 0.5 : 0.0));
+    EXPECT_EQ(kept, (std::vector<double>{16.02, 8.02, 4.04, 4.52}));
+}
+
 TEST(ClipSelection, ThinningTakesStemTypesInTurn)
 {
     // 300 candidates of three stem types, each type's confidences falling; percussion runs out first.

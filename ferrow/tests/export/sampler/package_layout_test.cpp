@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ferrow::sampler
 {
 namespace
@@ -98,6 +100,8 @@ TEST(PackageLayout, PadsCarryTheirClipOrStayEmpty)
     EXPECT_TRUE(last.empty);
     EXPECT_EQ(last.playback_mode, "trigger");
     EXPECT_EQ(stem_colour(StemType::ORGAN), "#a7a9ad");
+    EXPECT_NE(stem_colour(StemType::BACKING_VOCALS), stem_colour(StemType::VOCALS))
+        << "loops of one colour queue behind each other; lead and backing vocals must loop together";
     EXPECT_EQ(stem_colour(StemType::WOODWINDS), "#42cbd4");
 }
 
@@ -144,6 +148,26 @@ TEST(PackageLayout, OneBankUpToSixtyFourClipsThenSectionAndOneShotBanks)
     EXPECT_TRUE(banks[4].pads[1].empty);
     EXPECT_EQ(banks[1].pads[31].empty, false);
     EXPECT_EQ(banks[1].pads[32].empty, true) << "32 verse clips";
+}
+
+TEST(PackageLayout, EqualNamesAreNumberedAndUniqueOnesStay)
+{
+    std::vector<SamplerClip> clips = {clip("a", "verse"), clip("b", "verse"), clip("c", "chorus"),
+                                      clip("d", "verse")};
+    clips[0].name = clips[1].name = clips[3].name = "Verse Drum 4-Beat Loop";
+    clips[2].name = "Kick 01";
+    number_equal_names(clips);
+    Strings names;
+    for (const SamplerClip& c : clips)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (Strings{"Verse Drum 4-Beat Loop 1", "Verse Drum 4-Beat Loop 2", "Kick 01",
+                              "Verse Drum 4-Beat Loop 3"}));
+    for (const auto& bank : build_banks(clips))
+    {
+        std::set<std::string> seen;
+        for (const auto& pad : bank.pads)
+            EXPECT_TRUE(pad.empty || seen.insert(pad.name).second) << bank.name << ": " << pad.name;
+    }
 }
 
 TEST(PackageLayout, ControllerMappingsForTheThreeProfiles)

@@ -1,0 +1,107 @@
+#include "analysis/rhythm_fallback.hpp"
+#include "discovery/discovery.hpp"
+#include "fixtures/song_writer.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "fixtures/wav_file.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace ferrow::bpm_detection
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+// A song at 96 BPM, far from the 120 BPM a run falls back to without a tempo.
+class RhythmFallback : public testing::Test
+{
+protected:
+    RhythmFallback()
+    {
+        spec_.bpm = 96.0;
+        spec_.bars = 6;
+        song_ = fixtures::write_song(temp_.path() / "Demo Song", spec_);
+    }
+
+    // The file rewritten with `value` in every sample (its length and format kept).
+    void fill(const fs::path& path, float value) const
+    {
+        fixtures::AudioData audio =
+            fixtures::silence(2, spec_.sample_rate, static_cast<std::size_t>(song_.truth.frames));
+        std::fill(audio.samples.begin(), audio.samples.end(), value);
+        fixtures::write_wav(path, audio, fixtures::SampleFormat::FLOAT);
+    }
+
+    fixtures::TempDir temp_;
+    fixtures::SongSpec spec_;
+    fixtures::SongFiles song_;
+};
+
+TEST_F(RhythmFallback, TriesTheRhythmSourceThenTheMixThenTheOtherStems)
+{
+    const auto inventory = discovery::discover_project(song_.folder);
+    std::vector<std::string> names;
+    for (const auto& source : rhythm_sources(inventory))
+        names.push_back(source.path.filename().string());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"1 Drums.wav", "0 Demo Song.wav", "2 Bass.wav", "3 Keys.wav"}));
+}
+
+TEST_F(RhythmFallback, ADamagedDrumsStemLeavesTheTempoToTheMixAndIsNamed)
+{
+    const fs::path drums = song_.stems[0];
+    struct Damage
+    {
+        const char* name;
+        std::function<void()> apply;
+        const char* reason;
+    };
+    const std::vector<Damage> damages = {
+        {"cut to 30 bytes", [&] { fs::resize_file(drums, 30); }, "Cannot read audio file "},
+        {"silent", [&] { fill(drums, 0.0f); }, "it has no onsets"},
+        {"a constant offset", [&] { fill(drums, 0.5f); }, "it has no onsets"},
+        {"all NaN", [&] { fill(drums, std::numeric_limits<float>::quiet_NaN()); }, "it has no onsets"},
+        {"all infinite", [&] { fill(drums, std::numeric_limits<float>::infinity()); }, "it has no onsets"},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        damage.apply();
+
+        const auto found = analyze_rhythm_from_working_source(discovery::discover_project(song_.folder));
+
+        ASSERT_TRUE(found.analysis.has_value());
+        EXPECT_EQ(found.analysis->source, song_.full_mix);
+        EXPECT_NEAR(found.analysis->result.bpm, spec_.bpm, 0.01 * spec_.bpm);
+        EXPECT_THAT(
+            found.warnings,
+            ElementsAre(StartsWith(std::string("Cannot read the tempo from 1 Drums.wav: ") + damage.reason)));
+    }
+}
+
+TEST_F(RhythmFallback, NoSourceWithOnsetsGivesNoTempo)
+{
+    fs::resize_file(song_.stems[0], 30);
+    for (const fs::path& other : {song_.full_mix, song_.stems[1], song_.stems[2]})
+        fill(other, 0.0f);
+
+    const auto found = analyze_rhythm_from_working_source(discovery::discover_project(song_.folder));
+
+    EXPECT_FALSE(found.analysis.has_value());
+    EXPECT_THAT(found.warnings,
+                ElementsAre(StartsWith("Cannot read the tempo from 1 Drums.wav: Cannot read audio"),
+                            StartsWith("Cannot read the tempo from 0 Demo Song.wav: it has no onsets"),
+                            StartsWith("Cannot read the tempo from 2 Bass.wav: it has no onsets"),
+                            StartsWith("Cannot read the tempo from 3 Keys.wav: it has no onsets")));
+}
+
+} // namespace
+} // namespace ferrow::bpm_detection

@@ -1,0 +1,70 @@
+#include "dsp/attack.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ferrow::dsp
+{
+namespace
+{
+
+constexpr int rate = 48000;
+
+float noise(std::uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+}
+
+// A bright burst (a hat) starting at `at`, decaying in 10 ms.
+void add_burst(std::vector<float>& mono, std::size_t at, float gain)
+{
+    std::uint32_t state = 5;
+    for (std::size_t i = 0; i < 2400 && at + i < mono.size(); ++i)
+        mono[at + i] += gain * static_cast<float>(std::exp(-static_cast<double>(i) / 480.0)) * noise(state);
+}
+
+// A low tone (a kick's body, a held bass note) over the whole signal.
+void add_low_tone(std::vector<float>& mono, float gain)
+{
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] += gain * static_cast<float>(std::sin(2.0 * M_PI * 55.0 * static_cast<double>(i) / rate));
+}
+
+TEST(AttackStart, OpensJustBeforeTheFirstSoundOfTheStrongestAttack)
+{
+    struct Case
+    {
+        const char* name;
+        float low_tone;
+        std::optional<std::size_t> burst; // sample of its first sound
+    };
+    const Case cases[] = {
+        {"a hit in silence", 0.0f, 24000},
+        {"a hat over a ringing low note", 0.6f, 24000 + 300},
+        {"a held low note alone", 0.6f, std::nullopt},
+        {"silence", 0.0f, std::nullopt},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<float> mono(48000, 0.0f);
+        add_low_tone(mono, test.low_tone);
+        if (test.burst)
+            add_burst(mono, *test.burst, 0.4f);
+        const auto attack = attack_start(mono, rate, 0.5, 0.02);
+        ASSERT_EQ(attack.has_value(), test.burst.has_value()) << test.name;
+        if (attack)
+        {
+            EXPECT_LE(attack->start, *test.burst) << test.name << ": never after the first sound";
+            EXPECT_GE(attack->start + 96, *test.burst) << test.name << ": at most 2 ms before it";
+            EXPECT_GT(attack->rise, 0.0) << test.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace ferrow::dsp
