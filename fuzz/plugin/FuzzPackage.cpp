@@ -6,8 +6,6 @@ namespace FuzzPackage
 {
 namespace
 {
-constexpr double sampleRate = 8000.0;
-constexpr int blockSize = 512;
 constexpr int blocksHeld = 10;
 constexpr int blocksAfterRelease = 4;
 
@@ -40,12 +38,11 @@ juce::File writePackage()
     return folder;
 }
 
-std::set<int> padNotes(TavrinSamplerAudioProcessor& processor)
+std::set<int> padNotes(const SamplerEngine& engine)
 {
     std::set<int> notes;
-    const juce::ScopedLock lock(processor.processorLock);
-    if (!processor.package.banks.empty())
-        for (const auto& pad : processor.package.banks.front().pads)
+    if (!engine.getPackage().banks.empty())
+        for (const auto& pad : engine.getPackage().banks.front().pads)
             notes.insert(pad.note & 0x7f);
     return notes;
 }
@@ -96,14 +93,14 @@ juce::String wellFormedManifest()
 })";
 }
 
-void prepare(TavrinSamplerAudioProcessor& processor)
+void prepare(SamplerEngine& engine)
 {
-    processor.prepareToPlay(sampleRate, blockSize);
+    engine.prepare(sampleRate);
 }
 
-void playEveryPad(TavrinSamplerAudioProcessor& processor)
+void playEveryPad(SamplerEngine& engine)
 {
-    const auto notes = padNotes(processor);
+    const auto notes = padNotes(engine);
     juce::AudioBuffer<float> audio(2, blockSize);
     for (int block = 0; block < blocksHeld + blocksAfterRelease; ++block)
     {
@@ -116,7 +113,7 @@ void playEveryPad(TavrinSamplerAudioProcessor& processor)
                 midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
         }
         audio.clear();
-        processor.processBlock(audio, midi);
+        engine.render(audio, midi);
     }
 }
 } // namespace FuzzPackage

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "engine/SamplerEngine.h"
 
 // What the plug-in fuzzers share: a small real package on disk and a short performance that plays
 // whatever a fuzzed input left loaded.
@@ -15,11 +15,13 @@ juce::File manifestFile();
 // A manifest in the format ferrow writes: two clips, one bank, a one-shot and a loop pad.
 juce::String wellFormedManifest();
 
-// A processor prepared at a low sample rate, so that a launch grid point passes within a few
-// blocks.
-void prepare(TavrinSamplerAudioProcessor& processor);
+// A low sample rate, so that a launch grid point passes within a few blocks.
+constexpr double sampleRate = 8000.0;
+constexpr int blockSize = 512;
+
+void prepare(SamplerEngine& engine);
 
 // Presses every note the current bank's pads use (as MIDI carries them, 0..127), lets the launch
 // grid fire, releases them and plays on.
-void playEveryPad(TavrinSamplerAudioProcessor& processor);
+void playEveryPad(SamplerEngine& engine);
 } // namespace FuzzPackage

@@ -1,8 +1,8 @@
 // Any text as the plug-in's JSON: every value of every object, at any depth, read with each of the
 // lenient readers, and every text read as a colour.
 #include "KnownJuceFaults.h"
-#include "LenientJson.h"
 #include "fuzz_entry.h"
+#include "package/LenientJson.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 // and the state a real processor saves after loading it, with presets, a learned control and a
 // controller profile set; and numbers that JUCE's own parser cannot read safely.
 #include "FuzzPackage.h"
+#include "PluginProcessor.h"
 
 #include <iostream>
 
@@ -21,15 +22,21 @@ void writeSeed(const juce::File& folder, const juce::String& fuzzer, const juce:
 juce::String savedState()
 {
     TavrinSamplerAudioProcessor processor;
-    FuzzPackage::prepare(processor);
+    processor.prepareToPlay(FuzzPackage::sampleRate, FuzzPackage::blockSize);
     juce::String error;
     if (!processor.loadPackage(FuzzPackage::manifestFile(), error))
         throw std::runtime_error(error.toStdString());
-    processor.setHardwareControlValue(processor.hardwareControls.front().id, 0.75f);
-    processor.hardwareControls.back().assignment = {MidiAssignment::Kind::cc, 2, 21};
-    processor.stutterMode = true;
-    processor.launchQuantizationBeats = 1.0;
-    processor.controllerProfile = ControllerProfile::launchpadX;
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setHardwareControlValue(engine.getControls().front().id, 0.75f);
+            auto controls = engine.getControls();
+            controls.back().assignment = {MidiAssignment::Kind::cc, 2, 21};
+            engine.setControls(std::move(controls));
+            engine.setStutterMode(true);
+            engine.setLaunchQuantization(1.0);
+            engine.setControllerProfile(ControllerProfile::launchpadX);
+        });
     processor.savePresetSlot(2);
 
     juce::MemoryBlock state;

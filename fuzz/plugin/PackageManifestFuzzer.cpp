@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (KnownJuceFaults::overflowsJuceNumberParsing(data, size))
         return 0;
-    static TavrinSamplerAudioProcessor processor;
-    static const bool prepared = (FuzzPackage::prepare(processor), true);
+    static SamplerEngine engine;
+    static SamplerPackageLoader loader;
+    static const bool prepared = (FuzzPackage::prepare(engine), loader.registerBasicFormats(), true);
     juce::ignoreUnused(prepared);
 
     const auto manifest = FuzzPackage::manifestFile();
@@ -19,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SamplerPackage package;
     juce::String error;
-    if (processor.packageLoader.loadPackageManifest(manifest, package, error))
+    if (loader.loadPackageManifest(manifest, package, error))
     {
-        processor.installPackage(std::move(package));
-        FuzzPackage::playEveryPad(processor);
+        engine.swapPackage(SamplerEngine::InstalledPackage(std::move(package)), {});
+        FuzzPackage::playEveryPad(engine);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // and a project must load again.
 #include "FuzzPackage.h"
 #include "KnownJuceFaults.h"
+#include "PluginProcessor.h"
 #include "fuzz_entry.h"
 
 #include <cmath>
@@ -19,19 +20,20 @@ juce::String savedState(TavrinSamplerAudioProcessor& processor)
 // What a host project restores: the package, the bank, the controller, the grid, stutter and every
 // control with its MIDI assignment. Preset slots are left out: an empty slot is saved without
 // controls and restored with the current ones, which changes nothing a musician can recall.
-bool sameSettings(const TavrinSamplerAudioProcessor& a, const TavrinSamplerAudioProcessor& b)
+bool sameSettings(const SamplerEngine& a, const SamplerEngine& b)
 {
     const auto sameControl = [](const HardwareControl& x, const HardwareControl& y)
     {
         return x.id == y.id && x.value == y.value && x.assignment.kind == y.assignment.kind &&
                x.assignment.channel == y.assignment.channel && x.assignment.number == y.assignment.number;
     };
-    const auto sameGrid = a.launchQuantizationBeats == b.launchQuantizationBeats ||
-                          (std::isnan(a.launchQuantizationBeats) && std::isnan(b.launchQuantizationBeats));
-    return a.package.manifestFile == b.package.manifestFile && a.currentBank == b.currentBank &&
-           a.controllerProfile == b.controllerProfile && sameGrid && a.stutterMode == b.stutterMode &&
-           std::equal(a.hardwareControls.begin(), a.hardwareControls.end(), b.hardwareControls.begin(),
-                      b.hardwareControls.end(), sameControl);
+    const auto gridA = a.getLaunchQuantizationBeats(), gridB = b.getLaunchQuantizationBeats();
+    const auto sameGrid = gridA == gridB || (std::isnan(gridA) && std::isnan(gridB));
+    const auto &controlsA = a.getControls(), &controlsB = b.getControls();
+    return a.getPackage().manifestFile == b.getPackage().manifestFile &&
+           a.getCurrentBank() == b.getCurrentBank() && a.getControllerProfile() == b.getControllerProfile() &&
+           sameGrid && a.isStutterMode() == b.isStutterMode() &&
+           std::equal(controlsA.begin(), controlsA.end(), controlsB.begin(), controlsB.end(), sameControl);
 }
 } // namespace
 
@@ -43,16 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::ignoreUnused(package);
 
     TavrinSamplerAudioProcessor processor;
-    FuzzPackage::prepare(processor);
+    processor.prepareToPlay(FuzzPackage::sampleRate, FuzzPackage::blockSize);
     processor.setStateInformation(data, static_cast<int>(size));
-    FuzzPackage::playEveryPad(processor);
+    processor.withEngine([](SamplerEngine& engine) { FuzzPackage::playEveryPad(engine); });
     const auto saved = savedState(processor);
 
     TavrinSamplerAudioProcessor restored;
     restored.setStateInformation(saved.toRawUTF8(), static_cast<int>(saved.getNumBytesAsUTF8()));
-    const juce::ScopedLock lock(processor.processorLock);
-    const juce::ScopedLock restoredLock(restored.processorLock);
-    if (!sameSettings(processor, restored))
+    const auto same = processor.withEngine(
+        [&restored](const SamplerEngine& engine)
+        {
+            return restored.withEngine([&engine](const SamplerEngine& other)
+                                       { return sameSettings(engine, other); });
+        });
+    if (!same)
         __builtin_trap();
     return 0;
 }

@@ -5,9 +5,12 @@
 // layers it is made of). The third switches between two banks whose pads differ in colour and name,
 // so every pad is drawn from nothing, as on a bank switch or a package load.
 #include "EditorImage.h"
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace EngineQuestions;
 
 namespace
 {
@@ -57,14 +60,15 @@ void paintRepeatedly(benchmark::State& state, Change change)
                       juce::SoftwareImageType());
     for (auto _ : state)
     {
-        {
-            const juce::ScopedLock lock(processor.processorLock);
-            if (change == Change::everyPadLitOrPutOut)
-                for (auto& lit : processor.padActive)
-                    lit = !lit;
-            if (change == Change::bank)
-                processor.currentBank = 1 - processor.currentBank;
-        }
+        processor.withEngine(
+            [change](SamplerEngine& engine)
+            {
+                if (change == Change::everyPadLitOrPutOut)
+                    for (int pad = 0; pad < PadBank::numPads; ++pad)
+                        SamplerEngineTestAccess::setPadLit(engine, pad, !engine.isPadLit(pad));
+                if (change == Change::bank)
+                    engine.setCurrentBank(1 - engine.getCurrentBank());
+            });
         juce::Graphics g(image);
         editor->paintEntireComponent(g, true);
         benchmark::ClobberMemory();

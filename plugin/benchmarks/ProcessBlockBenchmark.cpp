@@ -1,8 +1,11 @@
 // Real-time budget of the renderer: 64 looping stereo voices in 512-sample blocks at 48 kHz must
 // leave the host almost all of the block's 10.7 ms.
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace EngineQuestions;
 
 namespace
 {
@@ -18,18 +21,20 @@ void processBlockWith64LoopingVoices(benchmark::State& state)
         TestPackages::addPad(package, pad, pad, juce::Colour(0xff000000u + static_cast<juce::uint32>(pad)));
     }
     driver.install(std::move(package));
-    {
-        const juce::ScopedLock lock(driver.processor.processorLock);
-        for (int pad = 0; pad < PadBank::numPads; ++pad)
-            driver.processor.pendingTriggers.push_back(
-                {pad, -1, 0, true, false, false,
-                 juce::String::toHexString(static_cast<int>(0xff000000u + static_cast<juce::uint32>(pad)))});
-    }
+    driver.processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            for (int pad = 0; pad < PadBank::numPads; ++pad)
+                SamplerEngineTestAccess::schedule(
+                    engine, {pad, -1, 0, true, false, false,
+                             juce::String::toHexString(
+                                 static_cast<int>(0xff000000u + static_cast<juce::uint32>(pad)))});
+        });
 
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     driver.processor.processBlock(buffer, midi);
-    if (driver.processor.activeVoices.size() != 64)
+    if (voices(driver.processor).size() != 64)
         state.SkipWithError("expected 64 voices");
 
     for (auto _ : state)

@@ -2,8 +2,8 @@
 // helper the plug-in finds on this machine, and says which helper that was and what it loaded.
 // Exits 0 when the package loaded.
 // usage: tavrin-helper-check <song folder>
-#include "AnalysisWorker.h"
-#include "HelperPlaces.h"
+#include "PickedSource.h"
+#include "launcher/HelperPlaces.h"
 
 #include <iostream>
 
@@ -33,10 +33,13 @@ int main(int argc, char* argv[])
 
     TavrinSamplerAudioProcessor processor;
     loadPickedSource(processor, songFolder);
-    const juce::ScopedLock lock(processor.processorLock);
-    const auto& package = processor.package;
-    std::cout << "status: " << processor.statusMessage.text() << "\n"
-              << "package: " << package.manifestFile.getFullPathName() << ", " << package.clips.size()
-              << " clips in " << package.banks.size() << " banks" << std::endl;
-    return package.clips.empty() ? 1 : 0;
+    return processor.withEngine(
+        [](const SamplerEngine& engine)
+        {
+            const auto& package = engine.getPackage();
+            std::cout << "status: " << engine.getStatus().text() << "\n"
+                      << "package: " << package.manifestFile.getFullPathName() << ", " << package.clips.size()
+                      << " clips in " << package.banks.size() << " banks" << std::endl;
+            return package.clips.empty() ? 1 : 0;
+        });
 }

@@ -1,4 +1,5 @@
 // Package loads on one thread while the audio thread renders and MIDI presses arrive.
+#include "EngineQuestions.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+using namespace EngineQuestions;
 using namespace TestPackageFiles;
 
 namespace
@@ -69,9 +71,10 @@ TEST(Concurrency, LoadsWhileRenderingNeverMixPackages)
         ++blocks;
 
         const juce::ScopedLock lock(driver.processor.processorLock);
-        const auto& package = driver.processor.package;
-        blocksWithVoices += driver.processor.activeVoices.empty() ? 0 : 1;
-        for (const auto& voice : driver.processor.activeVoices)
+        const auto& package = driver.processor.withEngine(
+            [](const SamplerEngine& engine) -> const SamplerPackage& { return engine.getPackage(); });
+        blocksWithVoices += voices(driver.processor).empty() ? 0 : 1;
+        for (const auto& voice : voices(driver.processor))
         {
             const auto clipCount = static_cast<int>(package.clips.size());
             const auto& pad = package.banks.empty()

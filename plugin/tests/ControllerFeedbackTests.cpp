@@ -1,7 +1,9 @@
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 using Bytes = std::vector<juce::uint8>;
 
@@ -91,9 +93,9 @@ TEST(ControllerFeedback, ProcessorQueuesOnlyValidPads)
     const juce::ScopedLock lock(driver.processor.processorLock);
     driver.processor.queuePadFeedbackLocked(64);
     driver.processor.queuePadFeedbackLocked(-1);
-    EXPECT_TRUE(driver.processor.feedbackQueue.isEmpty());
+    EXPECT_TRUE(pendingFeedback(driver.processor).isEmpty());
     driver.processor.queuePadFeedbackLocked(0);
-    EXPECT_EQ(driver.processor.feedbackQueue.getNumEvents(), 1);
+    EXPECT_EQ(pendingFeedback(driver.processor).getNumEvents(), 1);
 }
 
 TEST(ControllerFeedback, PackageInstallQueuesTheWholeBankInOrder)
@@ -102,7 +104,7 @@ TEST(ControllerFeedback, PackageInstallQueuesTheWholeBankInOrder)
     auto package = makePackage();
     package.clips.push_back(makeConstantClip(10, 0.5f));
     addPad(package, 5, 0, juce::Colour(0xff0000ff));
-    driver.processor.controllerProfile = ControllerProfile::generic8x8;
+    setControllerProfile(driver.processor, ControllerProfile::generic8x8);
     driver.install(std::move(package));
 
     const auto out = driver.renderBlock(16);

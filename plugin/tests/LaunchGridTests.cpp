@@ -1,11 +1,13 @@
-#include "LaunchGrid.h"
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
+#include "engine/LaunchGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 
 TEST(LaunchGrid, QuantumForEachGridSizeAt120Bpm)
@@ -120,8 +122,8 @@ TEST(LaunchGrid, TwoPressesInOnePeriodGiveOneStartWithTheSecondNote)
         driver.processor.triggerPadLocked(0, 41, 200);
     }
     driver.render(6100, 512);
-    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
-    EXPECT_EQ(driver.processor.activeVoices.front().note, 41);
+    ASSERT_EQ(voices(driver.processor).size(), 1u);
+    EXPECT_EQ(voices(driver.processor).front().note, 41);
 }
 
 TEST(LaunchGrid, BpmZeroUsesHalfSecondBeatsForTheGrid)
@@ -131,10 +133,10 @@ TEST(LaunchGrid, BpmZeroUsesHalfSecondBeatsForTheGrid)
     package.clips.push_back(makeConstantClip(100, 0.5f));
     addPad(package, 0, 0, juce::Colour(0xffe53935));
     driver.install(std::move(package));
-    driver.processor.launchQuantizationBeats = 1.0;
+    setLaunchGrid(driver.processor, 1.0);
 
     driver.processor.triggerPad(0);
-    ASSERT_EQ(driver.processor.pendingTriggers.size(), 1u);
-    EXPECT_EQ(driver.processor.pendingTriggers.front().startSample, 24000);
-    EXPECT_EQ(driver.processor.statusMessage, "Queued: Pad 0 @ 1/4");
+    ASSERT_EQ(pendingTriggers(driver.processor).size(), 1u);
+    EXPECT_EQ(pendingTriggers(driver.processor).front().startSample, 24000);
+    EXPECT_EQ(statusText(driver.processor), "Queued: Pad 0 @ 1/4");
 }

@@ -1,14 +1,16 @@
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 
 namespace
 {
 const juce::Colour blue{0xff1e88e5};
 const juce::Colour orange{0xffff8000};
-constexpr float gain = TavrinSamplerAudioProcessor::voiceGain;
+constexpr float gain = SamplerEngine::voiceGain;
 
 // Pad 0 and pad 1 are loops of one colour (values 0.1 and 0.2), pad 2 a loop of another colour
 // (0.4); loops last 1000 samples.
@@ -46,7 +48,7 @@ TEST(Stutter, ReleaseBeforeTheGridPointPreventsTheStart)
 {
     Driver driver;
     driver.install(singlePadPackage(makeConstantClip(20000, 0.5f), blue));
-    driver.processor.stutterMode = true;
+    setStutterMode(driver.processor, true);
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {3000, noteOff(36)}});
     EXPECT_EQ(out.audio.getMagnitude(0, 0, 12000), 0.0f);
@@ -56,7 +58,7 @@ TEST(Stutter, ReleaseSilencesFromTheFirstSampleOfItsBlock)
 {
     Driver driver;
     driver.install(singlePadPackage(makeConstantClip(20000, 0.5f), blue));
-    driver.processor.stutterMode = true;
+    setStutterMode(driver.processor, true);
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});
     EXPECT_EQ(out.audio.getSample(0, 5999), 0.0f);
@@ -73,7 +75,7 @@ TEST(Stutter, ModeNameAndTriggerModeReleaseChangesNothing)
 
     const auto out = driver.render(12000, 512, {{0, noteOn(36)}, {9000, noteOff(36)}});
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 11999), 0.5f * gain);
-    driver.processor.stutterMode = true;
+    setStutterMode(driver.processor, true);
     EXPECT_EQ(driver.processor.getTriggerModeName(), "Stutter");
 }
 
@@ -90,18 +92,18 @@ TEST(LongPress, ArmsTheLoopOnTheGridAndCutsTheOneShot)
     driver.install(std::move(package));
 
     const auto out = driver.render(48512, 512, {{0, noteOn(36)}});
-    EXPECT_EQ(driver.processor.statusMessage, "Loop armed: Groove");
-    ASSERT_EQ(driver.processor.pendingTriggers.size(), 1u);
-    EXPECT_EQ(driver.processor.pendingTriggers.front().startSample, 54000);
-    EXPECT_TRUE(driver.processor.pendingTriggers.front().looping);
+    EXPECT_EQ(statusText(driver.processor), "Loop armed: Groove");
+    ASSERT_EQ(pendingTriggers(driver.processor).size(), 1u);
+    EXPECT_EQ(pendingTriggers(driver.processor).front().startSample, 54000);
+    EXPECT_TRUE(pendingTriggers(driver.processor).front().looping);
 
     const auto more = driver.render(6000, 512);
     // Sample 54000 is index 5488 of the second render.
     EXPECT_NEAR(more.audio.getSample(0, 5487), ramp[47999] * gain, 1e-6) << "the one-shot plays up to 54000";
     EXPECT_NEAR(more.audio.getSample(0, 5488), ramp[0] * gain, 1e-6) << "the loop restarts the clip";
-    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
-    EXPECT_TRUE(driver.processor.activeVoices.front().looping);
-    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+    ASSERT_EQ(voices(driver.processor).size(), 1u);
+    EXPECT_TRUE(voices(driver.processor).front().looping);
+    EXPECT_EQ(playingPadOfGroup(driver.processor, blue), 0);
 }
 
 TEST(LoopGroups, QueuedLoopTakesOverAtTheLoopEndInTheSameSample)
@@ -109,11 +111,11 @@ TEST(LoopGroups, QueuedLoopTakesOverAtTheLoopEndInTheSameSample)
     Driver driver;
     driver.install(makeLoopPackage());
     startLoopA(driver);
-    ASSERT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+    ASSERT_EQ(playingPadOfGroup(driver.processor, blue), 0);
 
     driver.render(100, 100, {{55110, noteOn(37)}, {55120, noteOff(37)}});
-    EXPECT_EQ(driver.processor.statusMessage, "Queued loop: Loop B");
-    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].queuedPad, 1);
+    EXPECT_EQ(statusText(driver.processor), "Queued loop: Loop B");
+    EXPECT_EQ(queuedPadOfGroup(driver.processor, blue), 1);
 
     // Loop A started at 54000 and lasts 1000 samples: it wraps at 55000, 56000, ...; B takes over
     // at the first end after the press, 56000.
@@ -121,12 +123,12 @@ TEST(LoopGroups, QueuedLoopTakesOverAtTheLoopEndInTheSameSample)
     const auto takeover = 56000 - 55200;
     EXPECT_FLOAT_EQ(out.audio.getSample(0, takeover - 1), 0.1f * gain);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, takeover), 0.2f * gain);
-    EXPECT_EQ(driver.processor.statusMessage, "Playing: Loop B");
-    const auto& group = driver.processor.loopGroups[blue.toString()];
+    EXPECT_EQ(statusText(driver.processor), "Playing: Loop B");
+    const auto group = loopGroupOf(driver.processor, blue);
     EXPECT_EQ(group.activePad, 1);
     EXPECT_EQ(group.queuedPad, -1);
-    ASSERT_EQ(driver.processor.activeVoices.size(), 1u);
-    EXPECT_EQ(driver.processor.activeVoices.front().padIndex, 1);
+    ASSERT_EQ(voices(driver.processor).size(), 1u);
+    EXPECT_EQ(voices(driver.processor).front().padIndex, 1);
 }
 
 TEST(LoopGroups, PressingTheQueuedPadAgainClearsTheQueue)
@@ -137,7 +139,7 @@ TEST(LoopGroups, PressingTheQueuedPadAgainClearsTheQueue)
 
     driver.render(100, 100,
                   {{55110, noteOn(37)}, {55120, noteOff(37)}, {55130, noteOn(37)}, {55140, noteOff(37)}});
-    EXPECT_EQ(driver.processor.statusMessage, "Loop queue cleared");
+    EXPECT_EQ(statusText(driver.processor), "Loop queue cleared");
     const auto out = driver.render(3000, 512);
     EXPECT_EQ(firstSampleAtOrAfter(out.audio, 0, 0.2f * gain), -1) << "A keeps looping";
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 2999), 0.1f * gain);
@@ -150,11 +152,10 @@ TEST(LoopGroups, PressingThePlayingLoopPadHoldsIt)
         Driver driver;
         driver.install(makeLoopPackage());
         startLoopA(driver);
-        driver.processor.stutterMode = stutter;
+        setStutterMode(driver.processor, stutter);
         driver.render(100, 100, {{55110, noteOn(36)}});
-        EXPECT_EQ(driver.processor.statusMessage,
-                  stutter ? "Loop held: Loop A" : "Hold to stop loop: Loop A");
-        EXPECT_TRUE(driver.processor.pendingTriggers.empty());
+        EXPECT_EQ(statusText(driver.processor), stutter ? "Loop held: Loop A" : "Hold to stop loop: Loop A");
+        EXPECT_TRUE(pendingTriggers(driver.processor).empty());
     }
 }
 
@@ -165,7 +166,7 @@ TEST(LoopGroups, LoopsOfTwoColoursPlayTogether)
     const auto out = driver.render(
         56000, 512, {{0, noteOn(36)}, {0, noteOn(38)}, {50000, noteOff(36)}, {50000, noteOff(38)}});
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 55500), (0.1f + 0.4f) * gain);
-    EXPECT_EQ(driver.processor.activeVoices.size(), 2u);
+    EXPECT_EQ(voices(driver.processor).size(), 2u);
 }
 
 TEST(LoopGroups, LongPressOnThePlayingLoopStopsItInTriggerModeOnly)
@@ -175,7 +176,7 @@ TEST(LoopGroups, LongPressOnThePlayingLoopStopsItInTriggerModeOnly)
         Driver driver;
         driver.install(makeLoopPackage());
         startLoopA(driver);
-        driver.processor.stutterMode = stutter;
+        setStutterMode(driver.processor, stutter);
 
         // Held from 55100: the long press falls at 103100, the stop on the grid point after it.
         const auto out = driver.render(55000, 512, {{55100, noteOn(36)}});
@@ -183,14 +184,14 @@ TEST(LoopGroups, LongPressOnThePlayingLoopStopsItInTriggerModeOnly)
         if (stutter)
         {
             EXPECT_FLOAT_EQ(out.audio.getSample(0, 54999), 0.1f * gain);
-            EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+            EXPECT_EQ(playingPadOfGroup(driver.processor, blue), 0);
         }
         else
         {
             EXPECT_FLOAT_EQ(out.audio.getSample(0, stopAt - 1), 0.1f * gain);
             EXPECT_EQ(out.audio.getMagnitude(0, stopAt, 55000 - stopAt), 0.0f);
-            EXPECT_EQ(driver.processor.statusMessage, "Loop stopped");
-            EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, -1);
+            EXPECT_EQ(statusText(driver.processor), "Loop stopped");
+            EXPECT_EQ(playingPadOfGroup(driver.processor, blue), -1);
         }
     }
 }
@@ -201,12 +202,10 @@ TEST(LoopGroups, QueuedPadThatCannotPlayIsForgottenAtTheLoopEnd)
     driver.install(makeLoopPackage());
     startLoopA(driver);
     driver.render(100, 100, {{55110, noteOn(37)}, {55120, noteOff(37)}});
-    {
-        const juce::ScopedLock lock(driver.processor.processorLock);
-        driver.processor.package.banks.front().pads[1].empty = true;
-    }
+    driver.processor.withEngine([](SamplerEngine& engine)
+                                { SamplerEngineTestAccess::emptyPad(engine, 0, 1); });
     const auto out = driver.render(2000, 512);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 1500), 0.1f * gain);
-    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].queuedPad, -1);
-    EXPECT_EQ(driver.processor.loopGroups[blue.toString()].activePad, 0);
+    EXPECT_EQ(queuedPadOfGroup(driver.processor, blue), -1);
+    EXPECT_EQ(playingPadOfGroup(driver.processor, blue), 0);
 }

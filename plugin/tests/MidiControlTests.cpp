@@ -1,7 +1,9 @@
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 using Bytes = std::vector<juce::uint8>;
 using Kind = MidiAssignment::Kind;
@@ -18,19 +20,28 @@ void installPadOnNote36(Driver& driver, bool padEmpty = false)
     driver.renderBlock(16);
 }
 
-HardwareControl& control(Driver& driver, const juce::String& id)
+const HardwareControl control(Driver& driver, const juce::String& id)
 {
-    for (auto& c : driver.processor.hardwareControls)
+    for (const auto& c : controls(driver.processor))
         if (c.id == id)
             return c;
     throw std::runtime_error("no control " + id.toStdString());
+}
+
+void assign(Driver& driver, const juce::String& id, MidiAssignment assignment)
+{
+    auto changed = controls(driver.processor);
+    for (auto& c : changed)
+        if (c.id == id)
+            c.assignment = assignment;
+    setControls(driver.processor, std::move(changed));
 }
 
 void startLearning(Driver& driver, const juce::String& id)
 {
     {
         const juce::ScopedLock lock(driver.processor.processorLock);
-        driver.processor.midiLearnActive = true;
+        setMidiLearn(driver.processor, true);
     }
     driver.processor.touchHardwareControl(id);
 }
@@ -45,9 +56,10 @@ Rendered send(Driver& driver, const juce::MidiMessage& message)
 std::vector<Bytes> queuedBytes(Driver& driver)
 {
     std::vector<Bytes> result;
-    for (const auto metadata : driver.processor.feedbackQueue)
+    for (const auto metadata : pendingFeedback(driver.processor))
         result.push_back(bytesOf(metadata.getMessage()));
-    driver.processor.feedbackQueue.clear();
+    driver.processor.withEngine([](SamplerEngine& engine)
+                                { SamplerEngineTestAccess::clearPendingFeedback(engine); });
     return result;
 }
 } // namespace
@@ -81,7 +93,7 @@ TEST(HardwareControls, DefaultPanel)
         EXPECT_EQ(control.assignment.number, c.controller);
     }
     TavrinSamplerAudioProcessor processor;
-    EXPECT_EQ(processor.hardwareControls.size(), 28u);
+    EXPECT_EQ(EngineQuestions::controls(processor).size(), 28u);
 }
 
 TEST(HardwareControls, MessagesForValuesAndAssignments)
@@ -103,17 +115,17 @@ TEST(HardwareControls, MessagesForValuesAndAssignments)
     driver.processor.setMomentaryControl("button4", false);
     EXPECT_EQ(queuedBytes(driver), (std::vector<Bytes>{{0xb0, 0x53, 0x7f}, {0xb0, 0x53, 0x00}}));
 
-    control(driver, "knob2").assignment = {Kind::note, 2, 60};
+    assign(driver, "knob2", {Kind::note, 2, 60});
     driver.processor.setHardwareControlValue("knob2", 0.004f);
     driver.processor.setHardwareControlValue("knob2", 0.0f);
     EXPECT_EQ(queuedBytes(driver), (std::vector<Bytes>{{0x91, 0x3c, 0x01}, {0x81, 0x3c, 0x00}}));
 
-    control(driver, "knob3").assignment = {Kind::cc, 20, -1};
+    assign(driver, "knob3", {Kind::cc, 20, -1});
     driver.processor.setHardwareControlValue("knob3", 0.9f);
     EXPECT_TRUE(queuedBytes(driver).empty());
     EXPECT_EQ(control(driver, "knob3").value, 0.9f);
 
-    control(driver, "knob4").assignment = {Kind::cc, 20, 5};
+    assign(driver, "knob4", {Kind::cc, 20, 5});
     driver.processor.setHardwareControlValue("knob4", 1.0f);
     EXPECT_EQ(queuedBytes(driver), (std::vector<Bytes>{{0xbf, 0x05, 0x7f}})) << "channel 20 is sent on 16";
 
@@ -144,7 +156,7 @@ TEST(HardwareControls, TransportCommands)
     {
         driver.processor.triggerTransportCommand(index);
         EXPECT_EQ(queuedBytes(driver), std::vector<Bytes>{bytes}) << index;
-        EXPECT_EQ(driver.processor.statusMessage, status);
+        EXPECT_EQ(statusText(driver.processor), status);
     }
     driver.processor.triggerTransportCommand(6);
     EXPECT_TRUE(queuedBytes(driver).empty());
@@ -163,7 +175,7 @@ TEST(MidiLearn, ControlChangeIsLearnedAndThenMovesTheControl)
 {
     Driver driver;
     startLearning(driver, "knob1");
-    EXPECT_EQ(driver.processor.statusMessage, "Learn: send MIDI to knob1");
+    EXPECT_EQ(statusText(driver.processor), "Learn: send MIDI to knob1");
 
     const auto echoed = send(driver, juce::MidiMessage::controllerEvent(3, 74, 100));
     EXPECT_EQ(echoed.midiOut.size(), 1u) << "a learned event still passes through";
@@ -172,9 +184,9 @@ TEST(MidiLearn, ControlChangeIsLearnedAndThenMovesTheControl)
     EXPECT_EQ(knob.assignment.channel, 3);
     EXPECT_EQ(knob.assignment.number, 74);
     EXPECT_EQ(knob.value, 0.5f) << "the learning event does not move the control";
-    EXPECT_EQ(driver.processor.statusMessage, "K1 learned CC74");
-    EXPECT_FALSE(driver.processor.midiLearnActive);
-    EXPECT_TRUE(driver.processor.learnTargetId.isEmpty());
+    EXPECT_EQ(statusText(driver.processor), "K1 learned CC74");
+    EXPECT_FALSE(isLearning(driver.processor));
+    EXPECT_TRUE(learnTarget(driver.processor).isEmpty());
 
     send(driver, juce::MidiMessage::controllerEvent(3, 74, 100));
     EXPECT_FLOAT_EQ(control(driver, "knob1").value, 100.0f / 127.0f);
@@ -186,12 +198,12 @@ TEST(MidiLearn, PadNotesPlayPadsInsteadOfBeingLearned)
     installPadOnNote36(driver);
     startLearning(driver, "button1");
     send(driver, noteOn(36));
-    EXPECT_EQ(driver.processor.pendingTriggers.size(), 1u) << "pad 0 plays";
-    EXPECT_TRUE(driver.processor.midiLearnActive) << "learn keeps waiting";
+    EXPECT_EQ(pendingTriggers(driver.processor).size(), 1u) << "pad 0 plays";
+    EXPECT_TRUE(isLearning(driver.processor)) << "learn keeps waiting";
     EXPECT_EQ(control(driver, "button1").assignment.kind, Kind::cc);
 
     send(driver, juce::MidiMessage::pitchWheel(1, 9000));
-    EXPECT_TRUE(driver.processor.midiLearnActive) << "pitch bend is not learnable";
+    EXPECT_TRUE(isLearning(driver.processor)) << "pitch bend is not learnable";
 }
 
 TEST(MidiLearn, NotesOfEmptyPadsAndNoteOffsAreLearned)
@@ -205,7 +217,7 @@ TEST(MidiLearn, NotesOfEmptyPadsAndNoteOffsAreLearned)
         const auto& button = control(driver, "button1");
         EXPECT_EQ(button.assignment.kind, Kind::note);
         EXPECT_EQ(button.assignment.number, 36);
-        EXPECT_EQ(driver.processor.statusMessage, "B1 learned N36");
+        EXPECT_EQ(statusText(driver.processor), "B1 learned N36");
     }
 }
 
@@ -214,27 +226,28 @@ TEST(MidiLearn, UnknownTargetEndsLearnAndTheEventIsHandledNormally)
     Driver driver;
     {
         const juce::ScopedLock lock(driver.processor.processorLock);
-        driver.processor.midiLearnActive = true;
-        driver.processor.learnTargetId = "knob99";
+        setMidiLearn(driver.processor, true);
+        driver.processor.withEngine([](SamplerEngine& engine)
+                                    { SamplerEngineTestAccess::setLearnTarget(engine, "knob99"); });
     }
     send(driver, juce::MidiMessage::controllerEvent(1, 20, 127));
-    EXPECT_FALSE(driver.processor.midiLearnActive);
+    EXPECT_FALSE(isLearning(driver.processor));
     EXPECT_EQ(control(driver, "knob1").value, 1.0f) << "the default binding still moves knob1";
 
     driver.processor.touchHardwareControl("knob2");
-    EXPECT_TRUE(driver.processor.learnTargetId.isEmpty()) << "touching outside learn does nothing";
+    EXPECT_TRUE(learnTarget(driver.processor).isEmpty()) << "touching outside learn does nothing";
 }
 
 TEST(MidiLearn, IncomingMidiMovesOnlyTheFirstMatchingControl)
 {
     Driver driver;
     installPadOnNote36(driver);
-    control(driver, "fader1").assignment = {Kind::cc, 1, 20};
+    assign(driver, "fader1", {Kind::cc, 1, 20});
     send(driver, juce::MidiMessage::controllerEvent(1, 20, 127));
     EXPECT_EQ(control(driver, "knob1").value, 1.0f);
     EXPECT_EQ(control(driver, "fader1").value, 0.35f);
 
-    control(driver, "knob5").assignment = {Kind::note, 1, 60};
+    assign(driver, "knob5", {Kind::note, 1, 60});
     const std::vector<std::pair<juce::MidiMessage, float>> noteCases = {
         {noteOn(60, 1, 127), 1.0f}, {noteOn(60, 1, 64), 64.0f / 127.0f}, {noteOff(60, 1), 0.0f}};
     for (const auto& [message, expected] : noteCases)
@@ -245,7 +258,7 @@ TEST(MidiLearn, IncomingMidiMovesOnlyTheFirstMatchingControl)
     send(driver, noteOn(60, 2, 127));
     EXPECT_EQ(control(driver, "knob5").value, 0.0f) << "another channel does not match";
 
-    control(driver, "knob6").assignment = {Kind::note, 1, 36};
+    assign(driver, "knob6", {Kind::note, 1, 36});
     send(driver, noteOn(36, 1, 127));
     EXPECT_EQ(control(driver, "knob6").value, 0.5f) << "a pad note is never taken by a control";
 }

@@ -8,7 +8,7 @@ using namespace TestPackageFiles;
 
 namespace
 {
-constexpr float gain = TavrinSamplerAudioProcessor::voiceGain;
+constexpr float gain = SamplerEngine::voiceGain;
 constexpr double ticksPerSecond = 1920.0; // 960 ticks per beat at 120 BPM
 constexpr double rate = 48000.0;
 

@@ -1,14 +1,16 @@
-#include "TestPackages.h"
+#include "EngineQuestions.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 
 namespace
 {
 const juce::Colour red{0xffe53935};
 const juce::Colour green{0xff43a047};
-constexpr float gain = TavrinSamplerAudioProcessor::voiceGain;
+constexpr float gain = SamplerEngine::voiceGain;
 
 int firstNonZero(const juce::AudioBuffer<float>& audio, int channel = 0)
 {
@@ -32,7 +34,7 @@ TEST(ProcessorFrame, WithoutPackageNotesAreSilentAndEchoed)
     EXPECT_EQ(out.midiOutPositions[0], 10);
     EXPECT_TRUE(out.midiOut[0].isNoteOn());
     EXPECT_EQ(driver.processor.getSongTitle(), "No Track Loaded");
-    EXPECT_EQ(driver.processor.statusMessage, "Load a Tavrin Sampler package");
+    EXPECT_EQ(statusText(driver.processor), "Load a Tavrin Sampler package");
 }
 
 TEST(ProcessorFrame, BusLayouts)
@@ -104,8 +106,8 @@ TEST(PadPlayback, ThreeSampleClipSoundsExactlyOnceThenEnds)
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 6001), -0.4f * gain);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 6002), 0.6f * gain);
     EXPECT_EQ(out.audio.getSample(0, 6003), 0.0f);
-    EXPECT_TRUE(driver.processor.activeVoices.empty());
-    EXPECT_FALSE(driver.processor.padActive[0]);
+    EXPECT_TRUE(voices(driver.processor).empty());
+    EXPECT_FALSE(isLit(driver.processor, 0));
 }
 
 TEST(PadPlayback, ResamplesWithLinearInterpolation)
@@ -119,7 +121,7 @@ TEST(PadPlayback, ResamplesWithLinearInterpolation)
     driver.processor.triggerPad(0);
     const auto out = driver.render(6100, 512);
 
-    EXPECT_DOUBLE_EQ(driver.processor.activeVoices.front().increment, 0.91875);
+    EXPECT_DOUBLE_EQ(voices(driver.processor).front().increment, 0.91875);
     for (int k : {0, 1, 7, 50})
     {
         const auto position = k * 0.91875;
@@ -182,10 +184,10 @@ TEST(PadPlayback, NoteOnAnyChannelPlaysLowestMatchingPad)
     driver.install(std::move(package));
 
     driver.render(512, 512, {{100, noteOn(60, 11)}});
-    ASSERT_EQ(driver.processor.pendingTriggers.size(), 1u);
-    EXPECT_EQ(driver.processor.pendingTriggers.front().padIndex, 2);
-    EXPECT_EQ(driver.processor.lastTriggeredPad, 2);
-    EXPECT_EQ(driver.processor.statusMessage, "Queued: Pad 2 @ 1/16");
+    ASSERT_EQ(pendingTriggers(driver.processor).size(), 1u);
+    EXPECT_EQ(pendingTriggers(driver.processor).front().padIndex, 2);
+    EXPECT_EQ(lastTriggeredPad(driver.processor), 2);
+    EXPECT_EQ(statusText(driver.processor), "Queued: Pad 2 @ 1/16");
 }
 
 TEST(PadPlayback, NoteOffOfUnheldNoteChangesNothing)
@@ -195,7 +197,7 @@ TEST(PadPlayback, NoteOffOfUnheldNoteChangesNothing)
     driver.render(512, 512, {{0, noteOn(36)}});
 
     const auto out = driver.render(512, 512, {{600, noteOff(50)}});
-    EXPECT_EQ(driver.processor.pressStates.size(), 1u);
+    EXPECT_EQ(heldPadCount(driver.processor), 1u);
     EXPECT_TRUE(out.midiOut.size() == 1u && out.midiOut[0].isNoteOff()) << "only the echo leaves";
 }
 
@@ -213,7 +215,7 @@ TEST(PadPlayback, RetriggerOfOneShotCutsTheFirstVoice)
     const auto out = driver.render(13000, 512, {{0, noteOn(36)}, {10, noteOff(36)}, {6500, noteOn(36)}});
     EXPECT_NEAR(out.audio.getSample(0, 11999), ramp[5999] * gain, 1e-6);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 12000), 0.0f) << "the second start restarts the clip";
-    EXPECT_EQ(driver.processor.activeVoices.size(), 1u);
+    EXPECT_EQ(voices(driver.processor).size(), 1u);
 }
 
 TEST(PadPlayback, TriggerInThePastFiresAtBlockStart)
@@ -238,8 +240,8 @@ TEST(PadPlayback, ZeroSampleBlockFiresNothingAndDropsFeedback)
 
     const auto empty = driver.renderBlock(0);
     EXPECT_TRUE(empty.midiOut.empty());
-    EXPECT_EQ(driver.processor.pendingTriggers.size(), 1u);
-    EXPECT_EQ(driver.processor.sampleCounter, 0);
+    EXPECT_EQ(pendingTriggers(driver.processor).size(), 1u);
+    EXPECT_EQ(sampleClock(driver.processor), 0);
 
     const auto next = driver.renderBlock(6001);
     EXPECT_EQ(next.midiOut.size(), 1u)
@@ -269,14 +271,14 @@ TEST(PadPlayback, ReleaseResourcesEndsPlaybackButKeepsTheClock)
     Driver driver;
     driver.install(singlePadPackage(makeConstantClip(100000, 0.5f), red));
     driver.render(7000, 512, {{0, noteOn(36)}});
-    ASSERT_FALSE(driver.processor.activeVoices.empty());
-    ASSERT_FALSE(driver.processor.pressStates.empty());
+    ASSERT_FALSE(voices(driver.processor).empty());
+    ASSERT_FALSE((heldPadCount(driver.processor) == 0));
 
     driver.processor.releaseResources();
-    EXPECT_TRUE(driver.processor.activeVoices.empty());
-    EXPECT_TRUE(driver.processor.pressStates.empty());
-    EXPECT_FALSE(driver.processor.padActive[0]);
-    EXPECT_EQ(driver.processor.sampleCounter, 7000);
+    EXPECT_TRUE(voices(driver.processor).empty());
+    EXPECT_TRUE((heldPadCount(driver.processor) == 0));
+    EXPECT_FALSE(isLit(driver.processor, 0));
+    EXPECT_EQ(sampleClock(driver.processor), 7000);
 }
 
 TEST(PadPlayback, PrepareToPlayKeepsIncrementOfSoundingVoices)
@@ -287,6 +289,6 @@ TEST(PadPlayback, PrepareToPlayKeepsIncrementOfSoundingVoices)
     driver.render(6001, 512);
 
     driver.processor.prepareToPlay(96000.0, 256);
-    EXPECT_DOUBLE_EQ(driver.processor.activeVoices.front().increment, 0.91875);
-    EXPECT_EQ(driver.processor.currentSampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ(voices(driver.processor).front().increment, 0.91875);
+    EXPECT_EQ(sampleRate(driver.processor), 96000.0);
 }

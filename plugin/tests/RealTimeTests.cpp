@@ -1,6 +1,7 @@
 // The audio thread must never touch the heap: a host plays the plug-in block by block while another
 // thread swaps packages and moves controls, and every processBlock call is counted.
 #include "AudioThreadAllocations.h"
+#include "EngineQuestions.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <set>
 #include <thread>
 
+using namespace EngineQuestions;
 using namespace TestPackages;
 
 namespace
@@ -203,14 +205,17 @@ private:
 
         const juce::ScopedLock lock(processor.processorLock);
         const auto pad0Lit = ControllerFeedback::makePadStateMessage(
-            processor.controllerProfile, processor.package.banks.front().pads[0], true);
+            controllerProfile(processor),
+            processor.withEngine([](const SamplerEngine& engine)
+                                 { return engine.getPackage().banks.front().pads[0]; }),
+            true);
         for (const auto event : midi)
         {
             tally.pad0LitMessages += sameBytes(event, pad0Lit) ? 1 : 0;
             tally.faderMessages += startsWithBytes(event, {0xb0, 32}) ? 1 : 0;
             tally.transportMessages += startsWithBytes(event, {0xf0, 0x7f, 0x7f, 0x06}) ? 1 : 0;
         }
-        tally.statusTexts.insert(processor.statusMessage.text());
+        tally.statusTexts.insert(statusText(processor));
     }
 
     TavrinSamplerAudioProcessor& processor;
@@ -231,8 +236,8 @@ void swapAndControl(TavrinSamplerAudioProcessor& processor, const juce::File& ma
         processor.setMomentaryControl("button2", swap % 2 == 0);
         {
             const juce::ScopedLock lock(processor.processorLock);
-            processor.stutterMode = swap % 4 == 1;
-            processor.midiLearnActive = swap % 3 == 2;
+            setStutterMode(processor, swap % 4 == 1);
+            setMidiLearn(processor, swap % 3 == 2);
         }
         processor.touchHardwareControl("knob8");
 
@@ -247,8 +252,8 @@ void swapAndControl(TavrinSamplerAudioProcessor& processor, const juce::File& ma
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const juce::ScopedLock lock(processor.processorLock);
-    processor.stutterMode = false;
-    processor.midiLearnActive = false;
+    setStutterMode(processor, false);
+    setMidiLearn(processor, false);
 }
 } // namespace
 
@@ -331,7 +336,7 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
     {
         SCOPED_TRACE(ControllerFeedback::getProfileName(profile).toStdString());
         TavrinSamplerAudioProcessor processor;
-        processor.controllerProfile = profile;
+        setControllerProfile(processor, profile);
         processor.prepareToPlay(48000.0, maxBlockSize);
         processor.installPackage(makeStagePackage());
         Host host(processor);
@@ -357,7 +362,7 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
         processor.prepareToPlay(48000.0, maxBlockSize);
         {
             const juce::ScopedLock lock(processor.processorLock);
-            processor.midiLearnActive = true;
+            setMidiLearn(processor, true);
         }
         processor.touchHardwareControl("knob8");
         host.playToCycleEnd(tally);

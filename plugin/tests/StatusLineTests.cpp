@@ -1,4 +1,4 @@
-#include "StatusLine.h"
+#include "engine/StatusLine.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@ namespace EditorImage
 void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<int>& pads, double seconds)
 {
     constexpr int blockSize = 512;
-    const auto sampleRate = processor.currentSampleRate;
+    const auto sampleRate =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getSampleRate(); });
     processor.prepareToPlay(sampleRate, blockSize);
     for (const auto pad : pads)
         processor.triggerPad(pad);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 // Pictures of the real editor without a window or a display, drawn by JUCE's software renderer.
 // Needs a JUCE message manager on the calling thread (juce::ScopedJuceInitialiser_GUI).

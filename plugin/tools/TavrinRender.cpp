@@ -67,8 +67,12 @@ int run(const Options& options)
         std::cerr << error << "\n";
         return 1;
     }
-    processor.launchQuantizationBeats = options.gridBeats;
-    processor.stutterMode = options.stutter;
+    processor.withEngine(
+        [&options](SamplerEngine& engine)
+        {
+            engine.setLaunchQuantization(options.gridBeats);
+            engine.setStutterMode(options.stutter);
+        });
 
     const auto events = OfflineRender::readPerformance(options.performance, options.rate);
     const auto lastEvent = events.empty() ? 0 : events.back().sample;
@@ -86,7 +90,8 @@ int run(const Options& options)
         std::cerr << "Could not write " << options.midiOut.getFullPathName() << "\n";
         return 1;
     }
-    std::cout << processor.statusMessage << "\n";
+    std::cout << processor.withEngine([](const SamplerEngine& engine) { return engine.getStatus().text(); })
+              << "\n";
     return 0;
 }
 } // namespace

@@ -1,6 +1,6 @@
 // tavrin-snapshot: draws Tavrin Sampler's editor into a PNG file without a display, with a package
 // loaded and pads pressed through the real processor.
-#include "EditorActions.h"
+#include "editor/EditorActions.h"
 #include "EditorImage.h"
 
 #include <iostream>

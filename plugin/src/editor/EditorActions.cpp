@@ -1,0 +1,90 @@
+#include "editor/EditorActions.h"
+
+#include "engine/LaunchGrid.h"
+
+namespace EditorActions
+{
+ControllerProfile nextControllerProfile(ControllerProfile profile)
+{
+    switch (profile)
+    {
+    case ControllerProfile::generic8x8:
+        return ControllerProfile::abletonPush;
+    case ControllerProfile::abletonPush:
+        return ControllerProfile::launchpadX;
+    case ControllerProfile::launchpadX:
+        break;
+    }
+    return ControllerProfile::generic8x8;
+}
+
+void toggleMidiLearn(TavrinSamplerAudioProcessor& processor)
+{
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setMidiLearn(!engine.isMidiLearnActive());
+            engine.setStatus(engine.isMidiLearnActive() ? "Learn: touch a control" : "MIDI learn off");
+        });
+}
+
+void stepBank(TavrinSamplerAudioProcessor& processor, int direction)
+{
+    processor.withEngine(
+        [direction](SamplerEngine& engine)
+        {
+            const auto count = static_cast<int>(engine.getPackage().banks.size());
+            if (count == 0)
+                return;
+            engine.setCurrentBank(((engine.getCurrentBank() + direction) % count + count) % count);
+            engine.queueBankFeedback();
+        });
+}
+
+void stepControllerProfile(TavrinSamplerAudioProcessor& processor)
+{
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setControllerProfile(nextControllerProfile(engine.getControllerProfile()));
+            engine.setStatus("Controller profile: " +
+                             ControllerFeedback::getProfileName(engine.getControllerProfile()));
+            engine.queueBankFeedback();
+        });
+}
+
+void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor)
+{
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setLaunchQuantization(LaunchGrid::nextQuantization(engine.getLaunchQuantizationBeats()));
+            engine.setStatus("Pad launch: " +
+                             LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()));
+        });
+}
+
+void toggleTriggerMode(TavrinSamplerAudioProcessor& processor)
+{
+    processor.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setStutterMode(!engine.isStutterMode());
+            engine.setStatus(engine.isStutterMode() ? "Stutter mode" : "Trigger mode");
+        });
+}
+
+void resendPadLeds(TavrinSamplerAudioProcessor& processor)
+{
+    processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });
+}
+
+void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress)
+{
+    const auto slotNumber = juce::jlimit(0, TavrinSamplerAudioProcessor::numPresetSlots - 1, slot) + 1;
+    if (processor.getPresetSlot(slotNumber).saved && !longPress)
+        processor.recallPresetSlot(slotNumber);
+    else
+        processor.savePresetSlot(slotNumber);
+}
+} // namespace EditorActions

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+// What the editor's clicks do to the processor. Each action reaches the engine through the
+// processor's `withEngine`, for a short moment only, and leaves the status line as the musician
+// should read it.
+namespace EditorActions
+{
+// The profile after the given one: Generic 8x8, Ableton Push, Launchpad X, round again.
+ControllerProfile nextControllerProfile(ControllerProfile profile);
+
+// Switches learn on or off, forgetting any control chosen for learning.
+void toggleMidiLearn(TavrinSamplerAudioProcessor& processor);
+
+// Moves to the next (+1) or previous (-1) bank, wrapping around, and shows it on the controller.
+// Nothing happens without a package.
+void stepBank(TavrinSamplerAudioProcessor& processor, int direction);
+
+void stepControllerProfile(TavrinSamplerAudioProcessor& processor);
+void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor);
+void toggleTriggerMode(TavrinSamplerAudioProcessor& processor);
+
+// Sends the LED states of the whole current bank again, for a controller plugged in late.
+void resendPadLeds(TavrinSamplerAudioProcessor& processor);
+
+// A released preset button (slot 0 to 4): a short press recalls a saved slot; a long press, or any
+// press on an empty slot, saves into it.
+void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress);
+} // namespace EditorActions

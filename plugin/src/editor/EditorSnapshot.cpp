@@ -1,0 +1,105 @@
+#include "editor/EditorSnapshot.h"
+
+#include "PluginProcessor.h"
+#include "editor/EditorTexts.h"
+#include "engine/LaunchGrid.h"
+
+namespace
+{
+// The identifiers of the panel's knobs, faders and buttons by position, made once rather than on
+// every repaint.
+template <size_t N>
+const std::array<juce::String, N>& controlIds(const char* kind)
+{
+    static const auto ids = [kind]
+    {
+        std::array<juce::String, N> made;
+        for (size_t i = 0; i < N; ++i)
+            made[i] = EditorTexts::controlId(kind, static_cast<int>(i));
+        return made;
+    }();
+    return ids;
+}
+
+template <size_t N>
+void readControlValues(const SamplerEngine& engine, const std::array<juce::String, N>& ids,
+                       std::array<float, N>& values)
+{
+    for (size_t i = 0; i < N; ++i)
+        values[i] = engine.getControlValue(ids[i]);
+}
+
+void readWaveform(const SamplerEngine& engine, int padIndex, PadView& view)
+{
+    if (const auto* waveform = engine.getPadWaveform(padIndex))
+        view.waveform.assign(waveform->begin(), waveform->end());
+    else
+        view.waveform.clear();
+}
+
+void readPad(const SamplerEngine& engine, int padIndex, PadView& view)
+{
+    static const PadAssignment noPad;
+    const auto* found = engine.getPad(padIndex);
+    const auto& pad = found != nullptr ? *found : noPad;
+    view.empty = pad.empty;
+    view.colour = pad.colour;
+    view.name = pad.name;
+    view.stemType = pad.stemType;
+    view.note = pad.note;
+    view.lit = engine.isPadLit(padIndex);
+    view.queued = engine.isPadQueued(padIndex);
+}
+
+void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
+{
+    const auto& banks = engine.getPackage().banks;
+    snapshot.bankCount = static_cast<int>(banks.size());
+    snapshot.bankIndex = juce::jlimit(0, std::max(0, snapshot.bankCount - 1), engine.getCurrentBank());
+    snapshot.bankName = banks.empty() ? juce::String() : banks[static_cast<size_t>(snapshot.bankIndex)].name;
+}
+
+void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot)
+{
+    const auto& package = engine.getPackage();
+    snapshot.songTitle = package.songTitle.isEmpty() ? juce::String("No Track Loaded") : package.songTitle;
+    snapshot.statusMessage = engine.getStatus();
+    snapshot.learnActive = engine.isMidiLearnActive();
+    snapshot.learnControlChosen = engine.getLearnTargetId().isNotEmpty();
+
+    snapshot.bpm = package.bpm;
+    readBank(engine, snapshot);
+    snapshot.triggerModeName = engine.isStutterMode() ? "Stutter" : "Trigger";
+    snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
+
+    readControlValues(engine, controlIds<EditorLayout::numKnobs>("knob"), snapshot.knobValues);
+    readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);
+    readControlValues(engine, controlIds<EditorLayout::numMomentaries>("button"), snapshot.momentaryValues);
+
+    for (size_t i = 0; i < snapshot.pads.size(); ++i)
+    {
+        auto& view = snapshot.pads[i];
+        readPad(engine, static_cast<int>(i), view);
+        if (view.empty)
+            view.waveform.clear(); // an empty pad in the grid draws no content
+        else
+            readWaveform(engine, static_cast<int>(i), view);
+    }
+
+    const auto infoPad = engine.getLastTriggeredPad();
+    readPad(engine, infoPad, snapshot.infoPad);
+    readWaveform(engine, infoPad, snapshot.infoPad);
+    snapshot.playheadProgress = engine.getPlayheadProgress(infoPad);
+}
+} // namespace
+
+void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot)
+{
+    processor.withEngine(
+        [&processor, &snapshot](const SamplerEngine& engine)
+        {
+            readEngine(engine, snapshot);
+            for (size_t k = 0; k < snapshot.presetSaved.size(); ++k)
+                snapshot.presetSaved[k] = processor.isPresetSlotSavedLocked(static_cast<int>(k) + 1);
+        });
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "editor/EditorLayout.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
+
+class TavrinSamplerAudioProcessor;
+
+// What one pad looks like: no audio, only what is drawn.
+struct PadView
+{
+    bool empty = true;
+    bool lit = false;
+    bool queued = false;
+    juce::Colour colour;
+    juce::String name;
+    juce::String stemType;
+    int note = 0;
+    std::vector<float> waveform;
+
+    bool operator==(const PadView&) const = default;
+};
+
+// Everything one repaint draws from the processor, copied in a single short read so that drawing
+// never holds the processor lock and never asks the processor again.
+struct EditorSnapshot
+{
+    juce::String songTitle;
+    juce::String statusMessage;
+    bool learnActive = false;
+    bool learnControlChosen = false;
+
+    double bpm = 120.0;
+    int bankIndex = 0;
+    int bankCount = 0;
+    juce::String bankName; // empty when no package is loaded
+    juce::String triggerModeName;
+    juce::String quantizationName;
+    std::array<bool, EditorLayout::numPresetSlots> presetSaved{};
+
+    std::array<float, EditorLayout::numKnobs> knobValues{};
+    std::array<float, EditorLayout::numFaders> faderValues{};
+    std::array<float, EditorLayout::numMomentaries> momentaryValues{};
+
+    std::array<PadView, EditorLayout::numPads> pads;
+
+    // The last triggered pad, shown large in the centre panel with its playhead (0 to 1).
+    PadView infoPad;
+    float playheadProgress = 0.0f;
+};
+
+// Refills `snapshot` from the processor under one hold of its lock. Waveform lists keep their
+// capacity between repaints, so a steady repaint allocates nothing for them.
+void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot);
+
+// The editor's own marks drawn over the processor state.
+struct EditorMarks
+{
+    int selectedPad = 0;
+    int hoveredPad = -1;
+    int draggedKnob = -1;
+    int draggedFader = -1;
+    int pressedPresetSlot = -1;
+};

@@ -1,0 +1,28 @@
+#include "editor/EditorTexts.h"
+
+namespace EditorTexts
+{
+juce::String tempoText(double bpm)
+{
+    const auto tenths = std::round(bpm * 10.0); // std::round takes halves away from zero
+    auto text = juce::String(tenths / 10.0, 1);
+    return text.endsWith(".0") ? text.dropLastCharacters(2) : text;
+}
+
+juce::String bankText(int bankIndex, int bankCount)
+{
+    return juce::String(bankIndex + 1) + "/" + juce::String(std::max(bankCount, 1));
+}
+
+juce::String learnButtonText(bool learnActive, bool controlChosen)
+{
+    if (!learnActive)
+        return "LEARN";
+    return controlChosen ? "LISTEN" : "TOUCH";
+}
+
+juce::String controlId(const char* kind, int index)
+{
+    return juce::String(kind) + juce::String(index + 1);
+}
+} // namespace EditorTexts

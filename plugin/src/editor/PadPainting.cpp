@@ -1,0 +1,205 @@
+// The pad panel: its body, the transport buttons and the 8 x 8 pads.
+#include "editor/EditorColours.h"
+#include "editor/EditorPainting.h"
+
+namespace EditorPainting
+{
+namespace
+{
+const juce::Colour emptyPadBase{0xff23272a};
+
+// How strongly a pad glows and how its face and outline are drawn at each emphasis.
+struct PadEmphasis
+{
+    juce::uint8 glowAlpha;
+    float glowSpread;
+    float faceAlpha;
+    juce::uint8 outlineAlpha;
+    float outlineThickness;
+};
+
+PadEmphasis emphasisFor(const PadView& pad)
+{
+    static constexpr std::array<PadEmphasis, numPadEmphases> emphases{{
+        {0x2e, 2.0f, 0.42f, 0x6b, 1.1f},
+        {0x61, 5.0f, 0.70f, 0xcc, 2.2f},
+        {0x85, 9.0f, 0.94f, 0xf2, 3.0f},
+    }};
+    return emphases[static_cast<size_t>(padEmphasis(pad))];
+}
+
+// The pad's coloured face, lit from the centre, brighter the more the pad is emphasised.
+void drawPadFace(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, juce::Colour base,
+                 const PadEmphasis& emphasis)
+{
+    const auto centreColour = base.withMultipliedBrightness(pad.empty ? 0.22f : 1.55f)
+                                  .withAlpha(pad.empty ? 0.0f : emphasis.faceAlpha);
+    const auto edgeColour = base.withMultipliedBrightness(0.25f).withAlpha(pad.empty ? 0.0f : 0.2f);
+    g.setGradientFill(
+        juce::ColourGradient(centreColour, area.getCentre(), edgeColour, area.getBottomLeft(), true));
+    g.fillRoundedRectangle(area.reduced(5.0f), 7.0f);
+}
+} // namespace
+
+void drawPadPanel(juce::Graphics& g, const EditorLayout& layout)
+{
+    const auto panel = layout.padPanel.toFloat();
+    g.setColour(EditorColours::shadow);
+    g.fillRoundedRectangle(panel.translated(0.0f, 2.0f), 9.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1f2228), panel.getTopLeft(),
+                                           juce::Colour(0xff090b0e), panel.getBottomRight(), false));
+    g.fillRoundedRectangle(panel, 8.0f);
+    g.setColour(juce::Colour(0xcc444950));
+    g.drawRoundedRectangle(panel, 8.0f, 1.0f);
+}
+
+void drawTransport(juce::Graphics& g, const EditorLayout& layout)
+{
+    static const char* const labels[] = {"", "", "", "ARM", "M", "S"};
+    for (size_t i = 0; i < layout.transportAreas.size(); ++i)
+    {
+        const auto area = layout.transportAreas[i];
+        const auto highlighted = i == 0 || i == 2; // play and record
+        g.setColour(EditorColours::shadow);
+        g.fillRoundedRectangle(area.translated(0.0f, 2.0f), 5.0f);
+        g.setColour(juce::Colour(highlighted ? 0xff38262e : 0xff1f2227));
+        g.fillRoundedRectangle(area, 5.0f);
+        g.setColour(juce::Colour(highlighted ? 0xe6f24a8b : 0xe6444950));
+        g.drawRoundedRectangle(area, 5.0f, 1.0f);
+
+        const auto icon = area.reduced(12.0f, 8.0f);
+        g.setColour(EditorColours::text);
+        if (i == 0)
+        {
+            juce::Path play;
+            play.addTriangle(icon.getTopLeft(), icon.getBottomLeft(), {icon.getRight(), icon.getCentreY()});
+            g.fillPath(play);
+        }
+        else if (i == 1)
+        {
+            g.fillRect(icon.reduced(3.0f));
+        }
+        else if (i == 2)
+        {
+            g.setColour(juce::Colour(0xfff65c71));
+            g.fillEllipse(icon.reduced(2.0f));
+        }
+        else
+        {
+            const juce::String label(labels[i]);
+            g.setFont(juce::Font(label == "ARM" ? 10.0f : 13.0f, juce::Font::bold));
+            g.drawText(label, area.toNearestInt(), juce::Justification::centred);
+        }
+    }
+}
+
+void drawPadBase(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad)
+{
+    const auto base = pad.empty ? emptyPadBase : pad.colour;
+    const auto emphasis = emphasisFor(pad);
+
+    g.setColour(EditorColours::shadow);
+    g.fillRoundedRectangle(area.translated(0.0f, 4.0f), 8.0f);
+    if (!pad.empty)
+    {
+        g.setColour(base.withAlpha(emphasis.glowAlpha));
+        g.fillRoundedRectangle(area.expanded(emphasis.glowSpread), 12.0f);
+    }
+    drawPadFace(g, area, pad, base, emphasis);
+}
+
+void drawPadMarks(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected,
+                  bool hovered)
+{
+    if (!pad.empty)
+    {
+        const auto emphasis = emphasisFor(pad);
+        g.setColour(pad.colour.withAlpha(emphasis.outlineAlpha));
+        g.drawRoundedRectangle(area.reduced(1.0f), 8.0f, emphasis.outlineThickness);
+        if (pad.queued)
+        {
+            g.setColour(juce::Colour(0xbfefefe9));
+            g.drawRoundedRectangle(area.reduced(5.0f), 6.0f, 1.4f);
+        }
+    }
+
+    if (selected)
+    {
+        g.setColour(juce::Colour(0xf2ff7e65));
+        g.drawRoundedRectangle(area.expanded(3.0f), 10.0f, 2.4f);
+    }
+    else if (hovered)
+    {
+        g.setColour(juce::Colour(0x73efefe9));
+        g.drawRoundedRectangle(area.expanded(1.0f), 10.0f, 1.2f);
+    }
+}
+
+void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad)
+{
+    const auto empty = pad.empty;
+    // Glassy shading, and a highlight over the top third.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(empty ? 0x38dadad5 : 0x78dadad5), area.getTopLeft(),
+                                           juce::Colour(empty ? 0x4c444649 : 0x6b444649),
+                                           area.getBottomRight(), false));
+    g.fillRoundedRectangle(area, 8.0f);
+
+    g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(empty ? 0x12 : 0x2e)));
+    g.fillRoundedRectangle(
+        {area.getX() + 4.0f, area.getY() + 4.0f, area.getWidth() - 8.0f, 0.34f * area.getHeight()}, 6.0f);
+
+    if (empty)
+        return;
+
+    // Waveform above the name, the note in the bottom right corner.
+    const auto x = area.getX() + 8.0f;
+    const auto w = area.getWidth() - 16.0f;
+    const auto h = area.getHeight();
+    drawWaveform(g, {x, area.getY() + 8.0f, w, std::min(h - 16.0f, 0.42f * h)}, pad.waveform,
+                 juce::Colour(0x80efefe9));
+    drawFitted(g, pad.name, {x, area.getY() + 8.0f + 0.52f * h, w, std::max(0.48f * h - 16.0f, 0.0f)},
+               juce::Font(10.0f, juce::Font::bold), juce::Colour(0xd1191a1c), juce::Justification::centred,
+               2);
+    g.setColour(juce::Colour(0x9e000000));
+    g.setFont(juce::Font(9.0f));
+    g.drawText(juce::String(pad.note),
+               juce::Rectangle<float>(x, area.getBottom() - 22.0f, w, 14.0f).toNearestInt(),
+               juce::Justification::bottomRight);
+}
+
+int padEmphasis(const PadView& pad)
+{
+    if (pad.lit)
+        return 2;
+    return pad.queued ? 1 : 0;
+}
+
+bool sameBase(const PadView& a, const PadView& b)
+{
+    return a.empty == b.empty && a.colour == b.colour && padEmphasis(a) == padEmphasis(b);
+}
+
+bool sameSurface(const PadView& a, const PadView& b)
+{
+    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform;
+}
+
+void drawWaveform(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& values,
+                  juce::Colour colour)
+{
+    if (values.empty())
+        return;
+    const auto step = area.getWidth() / static_cast<float>(values.size());
+    const auto barWidth = std::max(0.52f * step, 1.0f);
+    const auto centreY = area.getCentreY();
+    juce::Path bars;
+    for (size_t k = 0; k < values.size(); ++k)
+    {
+        const auto half = std::max(area.getHeight() * values[k] * 0.48f, 1.0f);
+        bars.addRoundedRectangle(area.getX() + static_cast<float>(k) * step, centreY - half, barWidth,
+                                 2.0f * half, 1.0f);
+    }
+    g.setColour(colour);
+    g.fillPath(bars);
+}
+} // namespace EditorPainting

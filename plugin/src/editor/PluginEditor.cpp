@@ -1,0 +1,346 @@
+#include "editor/PluginEditor.h"
+
+#include "PickedSource.h"
+#include "editor/EditorActions.h"
+#include "editor/EditorColours.h"
+#include "editor/EditorTexts.h"
+#include "engine/LaunchGrid.h"
+
+namespace
+{
+constexpr std::array<const char*, EditorLayout::numHeaderButtons> headerButtonTexts{
+    "Load", "<", ">", "MIDI", "1/16", "Trigger", "LED"};
+// The knob range spans this many pixels of vertical drag.
+constexpr float knobDragPixels = 145.0f;
+
+juce::String knobId(int index)
+{
+    return EditorTexts::controlId("knob", index);
+}
+
+juce::String faderId(int index)
+{
+    return EditorTexts::controlId("fader", index);
+}
+
+juce::String momentaryId(int index)
+{
+    return EditorTexts::controlId("button", index);
+}
+
+void colourHeaderButton(juce::TextButton& button)
+{
+    button.setColour(juce::TextButton::buttonColourId, EditorColours::buttonFace);
+    button.setColour(juce::TextButton::buttonOnColourId, EditorColours::accent);
+    button.setColour(juce::TextButton::textColourOffId, EditorColours::text);
+    button.setColour(juce::TextButton::textColourOnId, juce::Colours::black);
+}
+} // namespace
+
+TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSamplerAudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner), processor(owner)
+{
+    for (size_t i = 0; i < headerButtons.size(); ++i)
+        headerButtons[i].setButtonText(headerButtonTexts[i]);
+    setSize(EditorLayout::width, EditorLayout::height);
+    setOpaque(true);
+    setWantsKeyboardFocus(true);
+    for (auto& button : headerButtons)
+    {
+        addAndMakeVisible(button);
+        button.addListener(this);
+        colourHeaderButton(button);
+    }
+    startTimer(timerPeriodMs);
+}
+
+TavrinSamplerAudioProcessorEditor::~TavrinSamplerAudioProcessorEditor()
+{
+    fileChooser.reset();
+    for (auto& button : headerButtons)
+        button.removeListener(this);
+    stopTimer();
+}
+
+juce::TextButton& TavrinSamplerAudioProcessorEditor::getHeaderButton(EditorLayout::HeaderButton which)
+{
+    return headerButtons[static_cast<size_t>(which)];
+}
+
+void TavrinSamplerAudioProcessorEditor::resized()
+{
+    layout = makeEditorLayout(getLocalBounds());
+    for (size_t i = 0; i < headerButtons.size(); ++i)
+        headerButtons[i].setBounds(layout.headerButtons[i]);
+}
+
+void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    readEditorSnapshot(processor, snapshot);
+    painter.paint(g, getLocalBounds(), layout, snapshot, marks);
+}
+
+void TavrinSamplerAudioProcessorEditor::mouseMove(const juce::MouseEvent& event)
+{
+    const auto pad = indexOfAreaContaining(layout.padAreas, wholePixels(event.position));
+    if (pad == marks.hoveredPad)
+        return;
+    marks.hoveredPad = pad;
+    repaint();
+}
+
+void TavrinSamplerAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
+{
+    marks.hoveredPad = -1;
+    releaseHeldMomentary();
+    repaint();
+}
+
+void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
+{
+    const auto point = wholePixels(event.position);
+    const auto matched = [&]
+    {
+        if (layout.learnArea.contains(event.position))
+        {
+            EditorActions::toggleMidiLearn(processor);
+            return true;
+        }
+        return pressPresetSlot(point, event) || pressTransport(point) || pressKnob(point, event.position.y) ||
+               pressFader(point, event.position.y) || pressMomentary(point) || pressPad(point);
+    }();
+    if (matched)
+        repaint();
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event)
+{
+    const auto slot = indexOfAreaContaining(layout.presetAreas, point);
+    if (slot < 0)
+        return false;
+    marks.pressedPresetSlot = slot;
+    presetPressTime = event.eventTime.toMilliseconds();
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressTransport(juce::Point<int> point)
+{
+    const auto command = indexOfAreaContaining(layout.transportAreas, point);
+    if (command < 0)
+        return false;
+    processor.withEngine([command](SamplerEngine& engine) { engine.triggerTransportCommand(command); });
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressKnob(juce::Point<int> point, float mouseY)
+{
+    const auto knob = indexOfAreaContaining(layout.knobAreas, point);
+    if (knob < 0)
+        return false;
+    marks.draggedKnob = knob;
+    marks.draggedFader = -1;
+    dragStartY = mouseY;
+    dragStartValue = processor.withEngine(
+        [id = knobId(knob)](SamplerEngine& engine)
+        {
+            engine.touchHardwareControl(id);
+            return engine.getControlValue(id);
+        });
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressFader(juce::Point<int> point, float mouseY)
+{
+    const auto fader = indexOfAreaContaining(layout.faderAreas, point);
+    if (fader < 0)
+        return false;
+    marks.draggedFader = fader;
+    marks.draggedKnob = -1;
+    processor.withEngine([id = faderId(fader)](SamplerEngine& engine) { engine.touchHardwareControl(id); });
+    setFaderFromPosition(fader, mouseY);
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressMomentary(juce::Point<int> point)
+{
+    const auto button = indexOfAreaContaining(layout.momentaryAreas, point);
+    if (button < 0)
+        return false;
+    heldMomentary = button;
+    processor.withEngine(
+        [id = momentaryId(button)](SamplerEngine& engine)
+        {
+            engine.touchHardwareControl(id);
+            engine.setMomentaryControl(id, true);
+        });
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressPad(juce::Point<int> point)
+{
+    const auto pad = indexOfAreaContaining(layout.padAreas, point);
+    if (pad < 0)
+        return false;
+    mouseHeldPad = pad;
+    marks.selectedPad = pad;
+    processor.withEngine([pad](SamplerEngine& engine) { engine.pressPad(pad, -1, engine.getSampleClock()); });
+    return true;
+}
+
+void TavrinSamplerAudioProcessorEditor::setFaderFromPosition(int fader, float mouseY)
+{
+    const auto area = layout.faderAreas[static_cast<size_t>(fader)];
+    const auto travel = std::max(area.getHeight() - 16.0f, 0.0f);
+    const auto position = (mouseY - (area.getY() + 8.0f)) / travel; // the top of the travel is 1
+    const auto value = position < 0.0f ? 1.0f : 1.0f - std::min(position, 1.0f);
+    processor.withEngine([id = faderId(fader), value](SamplerEngine& engine)
+                         { engine.setHardwareControlValue(id, value); });
+}
+
+void TavrinSamplerAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
+{
+    if (marks.draggedKnob >= 0)
+    {
+        const auto value = (dragStartY - event.position.y) / knobDragPixels + dragStartValue;
+        processor.withEngine([id = knobId(marks.draggedKnob), value](SamplerEngine& engine)
+                             { engine.setHardwareControlValue(id, value); });
+        repaint();
+    }
+    else if (marks.draggedFader >= 0)
+    {
+        setFaderFromPosition(marks.draggedFader, event.position.y);
+        repaint();
+    }
+}
+
+void TavrinSamplerAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
+{
+    if (heldMomentary >= 0)
+    {
+        releaseHeldMomentary();
+        repaint();
+        return;
+    }
+    if (marks.pressedPresetSlot >= 0)
+    {
+        releasePresetSlot(event);
+        repaint();
+        return;
+    }
+    marks.draggedKnob = -1;
+    marks.draggedFader = -1;
+    if (mouseHeldPad < 0)
+        return;
+    processor.withEngine([pad = mouseHeldPad](SamplerEngine& engine) { engine.releasePad(pad, -1); });
+    mouseHeldPad = -1;
+    repaint();
+}
+
+void TavrinSamplerAudioProcessorEditor::releaseHeldMomentary()
+{
+    if (heldMomentary < 0)
+        return;
+    processor.withEngine([id = momentaryId(heldMomentary)](SamplerEngine& engine)
+                         { engine.setMomentaryControl(id, false); });
+    heldMomentary = -1;
+}
+
+void TavrinSamplerAudioProcessorEditor::releasePresetSlot(const juce::MouseEvent& event)
+{
+    const auto heldMs = static_cast<double>(event.eventTime.toMilliseconds() - presetPressTime);
+    EditorActions::releasePresetSlot(processor, marks.pressedPresetSlot, heldMs > longPressMs);
+    marks.pressedPresetSlot = -1;
+}
+
+void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
+{
+    if (button == &getHeaderButton(EditorLayout::load))
+        openFileChooser();
+    else if (button == &getHeaderButton(EditorLayout::bankDown))
+        EditorActions::stepBank(processor, -1);
+    else if (button == &getHeaderButton(EditorLayout::bankUp))
+        EditorActions::stepBank(processor, 1);
+    else if (button == &getHeaderButton(EditorLayout::profile))
+        EditorActions::stepControllerProfile(processor);
+    else if (button == &getHeaderButton(EditorLayout::launch))
+        EditorActions::stepLaunchQuantization(processor);
+    else if (button == &getHeaderButton(EditorLayout::mode))
+        EditorActions::toggleTriggerMode(processor);
+    else if (button == &getHeaderButton(EditorLayout::led))
+        EditorActions::resendPadLeds(processor);
+    repaint();
+}
+
+void TavrinSamplerAudioProcessorEditor::timerCallback()
+{
+    const auto [quantizationName, stutter] = processor.withEngine(
+        [](const SamplerEngine& engine)
+        {
+            return std::pair(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
+                             engine.isStutterMode());
+        });
+    getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
+    auto& modeButton = getHeaderButton(EditorLayout::mode);
+    modeButton.setButtonText(stutter ? "Stutter" : "Trigger");
+    modeButton.setToggleState(stutter, juce::dontSendNotification);
+    getHeaderButton(EditorLayout::load).setButtonText("Load");
+
+    const auto bounds = getLocalBounds();
+    repaint(layout.padPanel.getIntersection(bounds));
+    repaint(layout.centrePanel.getIntersection(bounds));
+    repaint(layout.controlStrip.toNearestInt().getIntersection(bounds));
+}
+
+void TavrinSamplerAudioProcessorEditor::openFileChooser()
+{
+    const auto current =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getPackage().manifestFile; });
+    const auto start = current.getFullPathName().isNotEmpty() && current.exists()
+                           ? current
+                           : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+
+    fileChooser = std::make_unique<juce::FileChooser>("Load Tavrin export folder or sampler manifest", start,
+                                                      "*", true);
+    const auto chooserFlags = juce::FileBrowserComponent::openMode |
+                              juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::canSelectDirectories;
+    fileChooser->launchAsync(chooserFlags,
+                             [safeThis = juce::Component::SafePointer<TavrinSamplerAudioProcessorEditor>(
+                                  this)](const juce::FileChooser& chooser)
+                             {
+                                 if (safeThis == nullptr)
+                                     return;
+                                 for (const auto& result : chooser.getURLResults())
+                                     if (result.isLocalFile())
+                                     {
+                                         safeThis->loadPickedFile(result.getLocalFile());
+                                         return;
+                                     }
+                             });
+}
+
+void TavrinSamplerAudioProcessorEditor::loadPickedFile(const juce::File& picked)
+{
+    if (picked.getFullPathName().isEmpty() || !picked.exists())
+        return;
+    auto& owner = processor;
+    processor.backgroundJobs.start(
+        [&owner, picked, safeThis = juce::Component::SafePointer<TavrinSamplerAudioProcessorEditor>(this)]
+        {
+            loadPickedSource(owner, picked);
+            juce::MessageManager::callAsync(
+                [safeThis]
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    safeThis->marks.selectedPad = 0;
+                    safeThis->repaint();
+                });
+        });
+}
+
+void TavrinSamplerAudioProcessorEditor::selectPad(int padIndex)
+{
+    marks.selectedPad = padIndex;
+    repaint();
+}

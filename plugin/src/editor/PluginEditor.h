@@ -1,0 +1,76 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorPainter.h"
+#include "editor/EditorSnapshot.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The plug-in's window: a drawn pad controller with a header of seven buttons. It keeps only what
+// the mouse is doing; everything it shows is read from the processor once per repaint.
+class TavrinSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                          private juce::Button::Listener,
+                                          private juce::Timer
+{
+public:
+    static constexpr int timerPeriodMs = 41;
+    // A preset button held longer than this saves instead of recalling.
+    static constexpr double longPressMs = 650.0;
+
+    explicit TavrinSamplerAudioProcessorEditor(TavrinSamplerAudioProcessor& owner);
+    ~TavrinSamplerAudioProcessorEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    // Keeps the header buttons in step with the processor and redraws the live panels.
+    void timerCallback() override;
+
+    // Loads a picked song folder or manifest on a background job; when it is done, and if this
+    // editor still exists, pad 0 is selected and the window redrawn.
+    void loadPickedFile(const juce::File& picked);
+
+    // Marks a pad as selected without playing it.
+    void selectPad(int padIndex);
+
+    const EditorLayout& getLayout() const { return layout; }
+    const EditorMarks& getMarks() const { return marks; }
+    juce::TextButton& getHeaderButton(EditorLayout::HeaderButton which);
+
+private:
+    void buttonClicked(juce::Button* button) override;
+    void openFileChooser();
+
+    bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
+    bool pressTransport(juce::Point<int> point);
+    bool pressKnob(juce::Point<int> point, float mouseY);
+    bool pressFader(juce::Point<int> point, float mouseY);
+    bool pressMomentary(juce::Point<int> point);
+    bool pressPad(juce::Point<int> point);
+    void releaseHeldMomentary();
+    void releasePresetSlot(const juce::MouseEvent& event);
+    void setFaderFromPosition(int fader, float mouseY);
+
+    TavrinSamplerAudioProcessor& processor;
+    std::array<juce::TextButton, EditorLayout::numHeaderButtons> headerButtons;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    EditorLayout layout;
+    EditorMarks marks;
+    EditorSnapshot snapshot;
+    EditorPainter painter;
+    int mouseHeldPad = -1;
+    int heldMomentary = -1;
+    juce::int64 presetPressTime = 0; // milliseconds, from the press event's own time stamp
+    float dragStartValue = 0.0f;
+    float dragStartY = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrinSamplerAudioProcessorEditor)
+};

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "engine/ControllerFeedback.h"
+#include "engine/HardwareControls.h"
+#include "engine/HeldPads.h"
+#include "engine/LoopGroupKeys.h"
+#include "engine/StatusLine.h"
+#include "package/SamplerPackage.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <map>
+
+// One sounding clip. Voices refer to clips and pads by index only, so replacing the package never
+// leaves a dangling reference.
+struct ActiveVoice
+{
+    int clipIndex = -1;
+    int padIndex = -1;
+    int note = -1;
+    double position = 0.0;
+    double increment = 1.0;
+    bool looping = false;
+    bool active = true;
+    bool gated = false;
+    juce::String groupKey;
+};
+
+// A start or a loop-group stop scheduled for an exact sample.
+struct PendingTrigger
+{
+    int padIndex = -1;
+    int note = -1;
+    juce::int64 startSample = 0;
+    bool looping = false;
+    bool gated = false;
+    bool stop = false;
+    juce::String groupKey;
+};
+
+// At most one loop plays per group; a second loop pad waits for the playing loop's end.
+struct LoopGroupState
+{
+    int activePad = -1;
+    int queuedPad = -1;
+};
+
+// The sampler itself: the package, the voices, the launch grid and loop groups, held pads, MIDI input
+// and learn, the hardware controls, the status line and the LED messages for the controller. It
+// knows no host, no lock and no window: it is single-threaded, and whoever owns it serialises the
+// calls (the plug-in under its processor lock, tests and tools directly). `render` runs on the audio
+// thread and allocates nothing once `prepare` has made room; everything else is meant for the
+// message thread.
+class SamplerEngine
+{
+public:
+    static constexpr float voiceGain = 0.85f;
+
+    // A package with the loop-group tables the audio thread shares, made before it is swapped in.
+    struct InstalledPackage
+    {
+        InstalledPackage() = default;
+        explicit InstalledPackage(SamplerPackage decoded);
+
+        SamplerPackage package;
+        LoopGroupKeys loopGroupKeys;
+        std::map<juce::String, LoopGroupState> loopGroups;
+    };
+
+    SamplerEngine();
+
+    // Playback at this sample rate; makes the room playing needs so that `render` never grows a list.
+    void prepare(double sampleRate);
+    // Silences everything: voices, scheduled starts, loop groups, held pads.
+    void release();
+    // One block: delivers the MIDI at its sample positions, renders the voices sample-exactly between
+    // trigger times into `buffer` (added to what it holds) and replaces `midi` by the LED and control
+    // messages for the controller.
+    void render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    // Swaps `incoming` in, shows bank 0 on the controller and resets playback. The status becomes
+    // `loadedStatus`, or keeps its text when that is empty. Returns the old package, for the caller
+    // to free once nobody waits for the engine.
+    InstalledPackage swapPackage(InstalledPackage incoming, const juce::String& loadedStatus);
+    // Selects a bank of the package (clamped), resets playback and shows the bank on the controller.
+    void selectBankAfterLoad(int bank);
+
+    // Pads of the current bank. A press with note -1 uses the pad's own note; a release with pad -1
+    // finds the pad held with `note`.
+    void pressPad(int padIndex, int note, juce::int64 pressSample);
+    void releasePad(int padIndex, int note);
+    void queuePadFeedback(int padIndex);
+    void queueBankFeedback();
+
+    // Performance settings, as the editor, presets and saved state change them.
+    void setCurrentBank(int bank) noexcept { currentBank = bank; }
+    void setLaunchQuantization(double beats) noexcept { launchQuantizationBeats = beats; }
+    void setStutterMode(bool on) noexcept { stutterMode = on; }
+    void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
+    // Switches learn on or off and forgets any control chosen for learning.
+    void setMidiLearn(bool on);
+
+    // Hardware controls and transport; moving a control sends its MIDI unless learn is on.
+    void touchHardwareControl(const juce::String& controlId);
+    void setHardwareControlValue(const juce::String& controlId, float value);
+    void setMomentaryControl(const juce::String& controlId, bool down);
+    void sendHardwareControl(const HardwareControl& control);
+    void triggerTransportCommand(int index);
+    // Replaces the controls' values and assignments, as saved state and presets restore them.
+    void setControls(std::vector<HardwareControl> controls);
+
+    void setStatus(const juce::String& text) { statusMessage = text; }
+
+    // Read-only views.
+    const SamplerPackage& getPackage() const noexcept { return package; }
+    const std::vector<ActiveVoice>& getVoices() const noexcept { return activeVoices; }
+    const std::vector<PendingTrigger>& getPendingTriggers() const noexcept { return pendingTriggers; }
+    const std::map<juce::String, LoopGroupState>& getLoopGroups() const noexcept { return loopGroups; }
+    const HeldPads& getHeldPads() const noexcept { return pressStates; }
+    const std::vector<HardwareControl>& getControls() const noexcept { return hardwareControls; }
+    // The LED and control messages waiting for the next block.
+    const juce::MidiBuffer& getPendingFeedback() const noexcept { return feedbackQueue; }
+    const StatusLine& getStatus() const noexcept { return statusMessage; }
+    int getCurrentBank() const noexcept { return currentBank; }
+    int getLastTriggeredPad() const noexcept { return lastTriggeredPad; }
+    double getLaunchQuantizationBeats() const noexcept { return launchQuantizationBeats; }
+    bool isStutterMode() const noexcept { return stutterMode; }
+    ControllerProfile getControllerProfile() const noexcept { return controllerProfile; }
+    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+    const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
+    juce::int64 getSampleClock() const noexcept { return sampleCounter; }
+    double getSampleRate() const noexcept { return currentSampleRate; }
+
+    // Pad p of the current bank; null when there is no such pad.
+    const PadAssignment* getPad(int padIndex) const;
+    const PadClip* getClipForPad(int padIndex) const;
+    // Whether a voice of pad p sounded at the end of the last block, or was started since.
+    bool isPadLit(int padIndex) const noexcept;
+    // Whether pad p waits for the playing loop of its group.
+    bool isPadQueued(int padIndex) const noexcept;
+    // The waveform preview of pad p's clip; null without a clip.
+    const juce::Array<float>* getPadWaveform(int padIndex) const;
+    // How far through its clip pad p's last listed sounding voice is, 0 to 1; 0 when none sounds.
+    float getPlayheadProgress(int padIndex) const;
+    // The value of the first control with this identifier, 0 when there is none.
+    float getControlValue(const juce::String& controlId) const;
+
+private:
+    // Pads and clips of the current bank; null when the index or the package cannot play.
+    const PadBank* currentBankPads() const;
+    const PadAssignment* playablePad(int padIndex) const;
+    const PadClip* clipForPad(const PadAssignment& pad) const;
+    bool anyActiveVoiceForPad(int padIndex) const;
+    void reservePlaybackRoom();
+    void resetPlayback();
+    HardwareControl* findControl(const juce::String& controlId);
+
+    // MIDI input, long presses and trigger firing.
+    void handleMidiEvent(const juce::uint8* bytes, int size, juce::int64 eventSample);
+    bool isPadNote(int note) const;
+    bool learnFromMidi(int status, int number);
+    void moveControlFromMidi(int status, int number, int value);
+    void pressPadForNote(int note, juce::int64 pressSample);
+    void scanLongPresses(juce::int64 blockStart, int numSamples);
+    void applyLongPress(const PressState& press, juce::int64 fireSample);
+    void firePendingTriggers(juce::int64 sample);
+    void fireStart(const PendingTrigger& trigger);
+    void fireStop(const PendingTrigger& trigger);
+
+    // Voices.
+    void renderSpan(juce::AudioBuffer<float>& buffer, int from, int to);
+    int renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer<float>& buffer, int from, int to);
+    bool handleClipEnd(ActiveVoice& voice);
+    void applyLoopEnd(ActiveVoice& voice, int clipLength);
+    void endOneShot(ActiveVoice& voice);
+    void stopGatedSound(int padIndex);
+
+    // Launch grid and loop groups.
+    juce::int64 launchQuantum() const;
+    juce::String loopGroupKey(const PadAssignment& pad) const;
+    LoopGroupState& loopGroupFor(const PadAssignment& pad);
+    void decidePress(const PadAssignment& pad, int note, juce::int64 pressSample);
+    void schedulePadStart(const PadAssignment& pad, int note, bool looping, bool gated,
+                          juce::int64 referenceSample);
+    void cancelPendingStartsForPad(int padIndex, bool gatedOnly);
+    void queueLoopPad(const PadAssignment& pad, LoopGroupState& group);
+
+    SamplerPackage package;
+    LoopGroupKeys loopGroupKeys; // of the current package
+    std::map<juce::String, LoopGroupState> loopGroups;
+    std::vector<ActiveVoice> activeVoices;
+    std::vector<PendingTrigger> pendingTriggers;
+    HeldPads pressStates;
+    std::vector<HardwareControl> hardwareControls;
+    juce::MidiBuffer feedbackQueue;
+    std::array<bool, PadBank::numPads> padActive{};
+    int currentBank = 0;
+    int lastTriggeredPad = 0;
+    juce::int64 sampleCounter = 0;
+    double currentSampleRate = 48000.0;
+    double launchQuantizationBeats = 0.25;
+    bool stutterMode = false;
+    bool midiLearnActive = false;
+    juce::String learnTargetId;
+    ControllerProfile controllerProfile = ControllerProfile::generic8x8;
+    StatusLine statusMessage{"Load a Tavrin Sampler package"};
+
+    // Room made in prepare so that playing does not grow a list on the audio thread. A pad has at
+    // most one pending start and plays at most a loop and a one-shot; four entries per pad also cover
+    // the voices that end within a block and one stop per playing loop group. The feedback queue
+    // holds a whole bank of the longest LED message (13 bytes plus 6 of bookkeeping) six times.
+    static constexpr size_t reservedVoices = 4 * PadBank::numPads;
+    static constexpr size_t reservedTriggers = 4 * PadBank::numPads;
+    static constexpr size_t reservedFeedbackBytes = 8192;
+
+    std::vector<int> voiceStops;                                    // scratch for renderSpan
+    std::vector<std::pair<PressState, juce::int64>> longPressesDue; // scratch for scanLongPresses
+
+    friend struct SamplerEngineTestAccess;
+};

@@ -1,0 +1,180 @@
+#include "package/SamplerPackage.h"
+
+#include "package/LenientJson.h"
+
+#include <map>
+
+PadBank::PadBank()
+{
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& pad = pads[static_cast<size_t>(i)];
+        pad.padIndex = i;
+        pad.row = i / numColumns;
+        pad.column = i % numColumns;
+    }
+}
+
+void SamplerPackageLoader::registerBasicFormats()
+{
+    formatManager.registerFormat(new juce::WavAudioFormat(), true);
+    formatManager.registerFormat(new juce::AiffAudioFormat(), false);
+    formatManager.registerFormat(new juce::FlacAudioFormat(), false);
+    formatManager.registerFormat(new juce::OggVorbisAudioFormat(), false);
+#if JUCE_MAC || JUCE_IOS
+    formatManager.registerFormat(new juce::CoreAudioFormat(), false);
+#endif
+}
+
+using namespace LenientJson;
+
+juce::File SamplerPackageLoader::resolvePath(const juce::File& rootDirectory, const juce::var& value)
+{
+    const auto text = value.toString();
+    if (text.startsWithChar('/') || text.startsWithChar('~'))
+        return juce::File(text);
+    return rootDirectory.getChildFile(text);
+}
+
+namespace
+{
+PadClip readClip(const juce::var& object, const juce::File& rootDirectory)
+{
+    PadClip clip;
+    clip.clipId = readText(object, "clip_id");
+    clip.name = readText(object, "name");
+    clip.role = readText(object, "role");
+    clip.kind = readText(object, "kind");
+    clip.stemType = readText(object, "stem_type");
+    clip.sectionLabel = readText(object, "section_label");
+    clip.sourceFile = SamplerPackageLoader::resolvePath(rootDirectory, object["source_path"]);
+    clip.clipFile = SamplerPackageLoader::resolvePath(rootDirectory, object["clip_path"]);
+    clip.startTime = readDouble(object, "start_time");
+    clip.endTime = readDouble(object, "end_time");
+    clip.startBeat = readDouble(object, "start_beat");
+    clip.lengthBeats = readDouble(object, "length_beats");
+    clip.bpm = readDouble(object, "bpm");
+    clip.confidence = static_cast<float>(readDouble(object, "confidence"));
+    clip.isLoop = readBool(object, "is_loop");
+    if (const auto* peaks = object["waveform"].getArray())
+        for (const auto& peak : *peaks)
+            clip.waveform.add(static_cast<float>(static_cast<double>(peak)));
+    return clip;
+}
+
+PadAssignment readPad(const juce::var& object, const std::map<juce::String, int>& clipPositions)
+{
+    PadAssignment pad;
+    pad.padIndex = juce::jlimit(0, PadBank::numPads - 1, readInt(object, "pad_index"));
+    pad.row = readInt(object, "row");
+    pad.column = readInt(object, "column");
+    pad.note = readInt(object, "note");
+    pad.midiChannel = readInt(object, "midi_channel");
+    pad.clipId = readText(object, "clip_id");
+    pad.name = readText(object, "name");
+    pad.stemType = readText(object, "stem_type");
+    pad.kind = readText(object, "kind");
+    pad.colour = readColour(readText(object, "color"));
+    pad.empty = readBool(object, "empty");
+    pad.playbackMode = readText(object, "playback_mode");
+    if (const auto found = clipPositions.find(pad.clipId); found != clipPositions.end())
+        pad.clipIndex = found->second;
+    return pad;
+}
+
+PadBank readBank(const juce::var& object, const std::map<juce::String, int>& clipPositions)
+{
+    PadBank bank;
+    bank.index = readInt(object, "index");
+    bank.name = readText(object, "name");
+    bank.sectionLabel = readText(object, "section_label");
+    for (const auto& padObject : objectsIn(object["pads"]))
+    {
+        auto pad = readPad(padObject, clipPositions);
+        bank.pads[static_cast<size_t>(pad.padIndex)] = std::move(pad);
+    }
+    return bank;
+}
+} // namespace
+
+bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::String& error)
+{
+    const auto& file = clip.clipFile;
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    {
+        error = "Missing clip audio: " + file.getFullPathName();
+        return false;
+    }
+
+    const std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
+    if (reader == nullptr)
+    {
+        error = "Could not read clip audio: " + file.getFullPathName();
+        return false;
+    }
+
+    clip.sampleRate = reader->sampleRate;
+    const auto length = static_cast<int>(reader->lengthInSamples);
+    clip.audio.setSize(static_cast<int>(reader->numChannels), std::max(0, length));
+    if (length > 0)
+        reader->read(&clip.audio, 0, length, 0, true, true);
+    if (clip.audio.getNumChannels() == 1)
+    {
+        juce::AudioBuffer<float> stereo(2, clip.audio.getNumSamples());
+        stereo.copyFrom(0, 0, clip.audio, 0, 0, clip.audio.getNumSamples());
+        stereo.copyFrom(1, 0, clip.audio, 0, 0, clip.audio.getNumSamples());
+        clip.audio = std::move(stereo);
+    }
+    return true;
+}
+
+bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package,
+                                               juce::String& error)
+{
+    if (!manifestFile.existsAsFile())
+    {
+        error = "Sampler manifest does not exist: " + manifestFile.getFullPathName();
+        return false;
+    }
+
+    const auto manifest = juce::JSON::parse(manifestFile.loadFileAsString());
+    if (!isJsonObject(manifest))
+    {
+        error = "Sampler manifest is not valid JSON.";
+        return false;
+    }
+
+    SamplerPackage loaded;
+    loaded.manifestFile = manifestFile;
+    loaded.rootDirectory = manifestFile.getParentDirectory();
+    loaded.songTitle = readText(manifest, "song_title");
+    loaded.bpm = readDouble(manifest, "bpm");
+    loaded.timeSignature = readText(manifest, "time_signature");
+    loaded.targetSampleRate = readInt(manifest, "target_sr");
+
+    std::map<juce::String, int> clipPositions;
+    for (const auto& clipObject : objectsIn(manifest["clips"]))
+    {
+        auto clip = readClip(clipObject, loaded.rootDirectory);
+        if (!readClipAudio(clip, error))
+            return false;
+        clipPositions[clip.clipId] = static_cast<int>(loaded.clips.size());
+        loaded.clips.push_back(std::move(clip));
+    }
+
+    for (const auto& bankObject : objectsIn(manifest["banks"]))
+        loaded.banks.push_back(readBank(bankObject, clipPositions));
+
+    if (const auto* warnings = manifest["warnings"].getArray())
+        for (const auto& warning : *warnings)
+            loaded.warnings.add(warning.toString());
+
+    if (loaded.banks.empty())
+    {
+        error = "Sampler manifest contains no banks.";
+        return false;
+    }
+
+    package = std::move(loaded);
+    return true;
+}

@@ -1,0 +1,165 @@
+// The state saved in the host project and the five preset slots. The package is saved by its
+// manifest path and reloaded on restore; its audio is never stored in the project.
+#include "PluginProcessor.h"
+#include "package/LenientJson.h"
+#include "state/StateJson.h"
+
+using namespace LenientJson;
+
+namespace
+{
+// A saved manifest path is absolute; anything else is taken from the working folder rather than
+// handed to juce::File, which only takes absolute paths.
+juce::File manifestFileFromText(const juce::String& text)
+{
+    return SamplerPackageLoader::resolvePath(juce::File::getCurrentWorkingDirectory(), text);
+}
+
+int clampSlot(int slotNumber)
+{
+    return juce::jlimit(1, TavrinSamplerAudioProcessor::numPresetSlots, slotNumber);
+}
+} // namespace
+
+void TavrinSamplerAudioProcessor::addMidiAssignmentJson(juce::DynamicObject& object,
+                                                        const MidiAssignment& assignment)
+{
+    StateJson::addMidiAssignment(object, assignment);
+}
+
+MidiAssignment TavrinSamplerAudioProcessor::midiAssignmentFromJson(const juce::var& value)
+{
+    return StateJson::midiAssignmentFrom(value);
+}
+
+juce::var TavrinSamplerAudioProcessor::presetToJsonLocked(const PresetSlot& slot) const
+{
+    return StateJson::presetToJson(slot);
+}
+
+PresetSlot TavrinSamplerAudioProcessor::presetFromJsonLocked(const juce::var& value) const
+{
+    return StateJson::presetFrom(value, engine.getControls());
+}
+
+void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock(processorLock);
+    juce::var document(new juce::DynamicObject());
+    auto* object = document.getDynamicObject();
+    object->setProperty("manifest", engine.getPackage().manifestFile.getFullPathName());
+    object->setProperty("bank", engine.getCurrentBank());
+    object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
+    object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
+    object->setProperty("stutterMode", engine.isStutterMode());
+    object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
+    juce::Array<juce::var> presets;
+    for (const auto& slot : presetSlots)
+        presets.add(presetToJsonLocked(slot));
+    object->setProperty("presets", presets);
+
+    destData.reset();
+    juce::MemoryOutputStream stream(destData, false);
+    stream.writeString(juce::JSON::toString(document));
+}
+
+void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto text = data != nullptr && sizeInBytes > 0
+                          ? juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes)
+                          : juce::String();
+    const auto document = juce::JSON::parse(text);
+    if (!isJsonObject(document))
+        return;
+
+    const auto manifest = readText(document, "manifest");
+    const auto bank = readInt(document, "bank");
+    const auto controller = readInt(document, "controller");
+    {
+        const juce::ScopedLock lock(processorLock);
+        if (document.hasProperty("launchQuantizationBeats"))
+            engine.setLaunchQuantization(readDouble(document, "launchQuantizationBeats"));
+        if (document.hasProperty("stutterMode"))
+            engine.setStutterMode(readBool(document, "stutterMode"));
+        if (document.hasProperty("hardwareControls"))
+        {
+            auto controls = engine.getControls();
+            StateJson::applyControls(controls, document["hardwareControls"]);
+            engine.setControls(std::move(controls));
+        }
+        if (const auto* presets = document["presets"].getArray())
+            for (int k = 0; k < std::min(numPresetSlots, presets->size()); ++k)
+                presetSlots[static_cast<size_t>(k)] = presetFromJsonLocked((*presets)[k]);
+        engine.setControllerProfile(
+            static_cast<ControllerProfile>(juce::jlimit(0, ControllerFeedback::numProfiles - 1, controller)));
+    }
+
+    if (manifest.isEmpty())
+        return;
+
+    juce::String error;
+    loadPackage(manifestFileFromText(manifest), error);
+    const juce::ScopedLock lock(processorLock);
+    if (!engine.getPackage().banks.empty())
+        engine.selectBankAfterLoad(bank);
+}
+
+void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
+{
+    const auto k = clampSlot(slotNumber);
+    const juce::ScopedLock lock(processorLock);
+    presetSlots[static_cast<size_t>(k - 1)] = PresetSlot{true,
+                                                         engine.getPackage().manifestFile.getFullPathName(),
+                                                         engine.getCurrentBank(),
+                                                         engine.getLaunchQuantizationBeats(),
+                                                         engine.isStutterMode(),
+                                                         engine.getControls()};
+    engine.setStatus("Preset " + juce::String(k) + " saved");
+}
+
+void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
+{
+    const auto k = clampSlot(slotNumber);
+    PresetSlot slot;
+    {
+        const juce::ScopedLock lock(processorLock);
+        slot = presetSlots[static_cast<size_t>(k - 1)];
+    }
+    if (!slot.saved)
+        return;
+
+    juce::String error;
+    if (slot.manifest.isNotEmpty() && !loadPackage(manifestFileFromText(slot.manifest), error))
+        return;
+
+    const juce::ScopedLock lock(processorLock);
+    const auto bankCount = static_cast<int>(engine.getPackage().banks.size());
+    engine.setCurrentBank(juce::jlimit(0, std::max(0, bankCount - 1), slot.bank));
+    engine.setLaunchQuantization(slot.quantizationBeats);
+    engine.setStutterMode(slot.stutter);
+    auto controls = engine.getControls();
+    for (const auto& saved : slot.controls)
+        if (const auto found =
+                std::find_if(controls.begin(), controls.end(),
+                             [&saved](const HardwareControl& control) { return control.id == saved.id; });
+            found != controls.end())
+        {
+            found->value = saved.value;
+            found->assignment = saved.assignment;
+        }
+    engine.setControls(std::move(controls));
+    engine.setMidiLearn(false);
+    engine.setStatus("Preset " + juce::String(k) + " loaded");
+    engine.queueBankFeedback();
+}
+
+PresetSlot TavrinSamplerAudioProcessor::getPresetSlot(int slotNumber) const
+{
+    const juce::ScopedLock lock(processorLock);
+    return presetSlots[static_cast<size_t>(clampSlot(slotNumber) - 1)];
+}
+
+bool TavrinSamplerAudioProcessor::isPresetSlotSavedLocked(int slotNumber) const
+{
+    return presetSlots[static_cast<size_t>(clampSlot(slotNumber) - 1)].saved;
+}

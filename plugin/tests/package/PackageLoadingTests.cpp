@@ -1,0 +1,252 @@
+#include "EngineQuestions.h"
+#include "TestPackageFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace EngineQuestions;
+using namespace TestPackageFiles;
+
+namespace
+{
+struct Loaded
+{
+    bool ok = false;
+    SamplerPackage package;
+    juce::String error;
+};
+
+Loaded load(const juce::File& manifest)
+{
+    SamplerPackageLoader loader;
+    loader.registerBasicFormats();
+    Loaded result;
+    result.ok = loader.loadPackageManifest(manifest, result.package, result.error);
+    return result;
+}
+
+Loaded loadText(const TempFolder& folder, const juce::String& manifestText)
+{
+    writeText(folder.file("tavrin_sampler_manifest.json"), manifestText);
+    return load(folder.file("tavrin_sampler_manifest.json"));
+}
+} // namespace
+
+TEST(PackageLoading, DecodesEveryBasicFormat)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        bool floatingPoint;
+        float tolerance;
+    };
+    const std::vector<Case> cases = {{"a.wav", 16, false, 1.0f / 16384},
+                                     {"b.wav", 24, false, 1.0f / 4000000},
+                                     {"c.wav", 32, true, 0.0f},
+                                     {"d.aiff", 24, false, 1.0f / 4000000},
+                                     {"e.flac", 24, false, 1.0f / 4000000},
+                                     {"f.ogg", 16, false, 0.05f}};
+    for (const auto& format : cases)
+    {
+        TempFolder folder;
+        const auto samples = ramp(4410, 0.5f, 2);
+        writeAudio(folder.file(juce::String("clips/") + format.name), samples, 44100.0, format.bits,
+                   format.floatingPoint);
+        const auto loaded = loadText(folder, singleClipManifest(juce::String("clips/") + format.name));
+
+        ASSERT_TRUE(loaded.ok) << format.name << ": " << loaded.error;
+        const auto& clip = loaded.package.clips.front();
+        EXPECT_EQ(clip.sampleRate, 44100.0) << format.name;
+        EXPECT_EQ(clip.audio.getNumChannels(), 2) << format.name;
+        EXPECT_EQ(clip.audio.getNumSamples(), 4410) << format.name;
+        for (const int i : {100, 2000, 4000})
+            EXPECT_NEAR(clip.audio.getSample(1, i), samples[1][static_cast<size_t>(i)], format.tolerance)
+                << format.name << " sample " << i;
+    }
+}
+
+TEST(PackageLoading, MonoClipBecomesTwoIdenticalChannels)
+{
+    TempFolder folder;
+    writeAudio(folder.file("clips/mono.wav"), ramp(100), 48000.0, 32, true);
+    const auto loaded = loadText(folder, singleClipManifest("clips/mono.wav"));
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const auto& audio = loaded.package.clips.front().audio;
+    ASSERT_EQ(audio.getNumChannels(), 2);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_EQ(audio.getSample(0, i), audio.getSample(1, i));
+    EXPECT_GT(audio.getSample(0, 99), 0.4f);
+}
+
+TEST(PackageLoading, ErrorTextsInTheirOrder)
+{
+    TempFolder folder;
+    writeAudio(folder.file("clips/good.wav"), ramp(10), 48000.0, 16);
+    writeText(folder.file("clips/notes.wav"), "this is not audio");
+    folder.file("clips/folder.wav").createDirectory();
+    const auto manifest = folder.file("tavrin_sampler_manifest.json");
+
+    struct Case
+    {
+        juce::String manifestText;
+        juce::String expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "Sampler manifest is not valid JSON."},
+        {"[1, 2]", "Sampler manifest is not valid JSON."},
+        {"{\"banks\": [", "Sampler manifest is not valid JSON."},
+        {singleClipManifest("clips/notes.wav"),
+         "Could not read clip audio: " + folder.file("clips/notes.wav").getFullPathName()},
+        {singleClipManifest("clips/missing.wav"),
+         "Missing clip audio: " + folder.file("clips/missing.wav").getFullPathName()},
+        {singleClipManifest("clips/folder.wav"),
+         "Missing clip audio: " + folder.file("clips/folder.wav").getFullPathName()},
+        {R"({"clips": [{"clip_id": "x"}], "banks": [{}]})",
+         "Missing clip audio: " + folder.path().getFullPathName()},
+        {R"({"clips": [{"clip_id": "x", "clip_path": "clips/good.wav"}], "banks": []})",
+         "Sampler manifest contains no banks."},
+        {R"({"clips": [{"clip_id": "x", "clip_path": "clips/missing.wav"}], "banks": [1, "two"]})",
+         "Missing clip audio: " + folder.file("clips/missing.wav").getFullPathName()},
+        {R"({"banks": [1, "two", null]})", "Sampler manifest contains no banks."},
+    };
+    for (const auto& c : cases)
+    {
+        writeText(manifest, c.manifestText);
+        SamplerPackage untouched;
+        untouched.songTitle = "before";
+        SamplerPackageLoader loader;
+        loader.registerBasicFormats();
+        juce::String error;
+        EXPECT_FALSE(loader.loadPackageManifest(manifest, untouched, error)) << c.manifestText;
+        EXPECT_EQ(error, c.expected) << c.manifestText;
+        EXPECT_EQ(untouched.songTitle, "before");
+    }
+
+    EXPECT_EQ(load(folder.path()).error,
+              "Sampler manifest does not exist: " + folder.path().getFullPathName());
+    EXPECT_EQ(load(folder.file("nope.json")).error,
+              "Sampler manifest does not exist: " + folder.file("nope.json").getFullPathName());
+}
+
+TEST(PackageLoading, LenientReadingOfKeysAndValues)
+{
+    TempFolder folder;
+    writeAudio(folder.file("clips/one.wav"), ramp(10), 48000.0, 16);
+    writeAudio(folder.file("clips/two.wav"), ramp(20), 48000.0, 16);
+    const auto loaded = loadText(folder, R"({
+      "clips": [
+        {"clip_id": "dup", "clip_path": "clips/one.wav", "confidence": 0.75, "waveform": [0.5, 1, 0.25]},
+        7,
+        {"clip_id": "dup", "clip_path": "./clips/../clips/two.wav", "is_loop": true, "start_beat": 4}
+      ],
+      "banks": [
+        {"index": 2.9, "name": "Bank", "pads": [
+          {"pad_index": 3, "clip_id": "dup", "name": "first", "color": "#ff735d"},
+          {"pad_index": 3, "clip_id": "dup", "name": "second", "color": "  ##80ff735d "},
+          {"pad_index": 99, "clip_id": null, "color": "#12345"},
+          {"pad_index": -5, "note": 40.7, "midi_channel": -3, "color": "#\u00ff12345"},
+          "not a pad"
+        ]},
+        {"pads": []}
+      ],
+      "warnings": ["careful", 3, true]
+    })");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const auto& package = loaded.package;
+
+    EXPECT_EQ(package.bpm, 0.0) << "a missing tempo reads as zero, not as 120";
+    EXPECT_EQ(package.timeSignature, "");
+    EXPECT_EQ(package.targetSampleRate, 0);
+    ASSERT_EQ(package.clips.size(), 2u);
+    EXPECT_FLOAT_EQ(package.clips[0].confidence, 0.75f);
+    EXPECT_EQ(package.clips[0].waveform.size(), 3);
+    EXPECT_EQ(package.clips[1].audio.getNumSamples(), 20);
+    EXPECT_TRUE(package.clips[1].isLoop);
+    EXPECT_EQ(package.clips[1].startBeat, 4.0);
+
+    ASSERT_EQ(package.banks.size(), 2u);
+    const auto& bank = package.banks[0];
+    EXPECT_EQ(bank.index, 2);
+    const auto& pad3 = bank.pads[3];
+    EXPECT_EQ(pad3.name, "second") << "a later pad with the same index wins";
+    EXPECT_EQ(pad3.clipIndex, 1) << "a later clip with the same identifier wins";
+    EXPECT_EQ(pad3.colour.getARGB(), 0x80ff735du);
+    EXPECT_FALSE(pad3.empty) << "missing \"empty\" reads as false";
+    EXPECT_EQ(pad3.playbackMode, "");
+    EXPECT_EQ(pad3.midiChannel, 0);
+    EXPECT_EQ(pad3.note, 0);
+    EXPECT_EQ(bank.pads[63].padIndex, 63);
+    EXPECT_EQ(bank.pads[63].clipIndex, -1);
+    EXPECT_EQ(bank.pads[63].colour.getARGB(), 0xff82848au);
+    EXPECT_EQ(bank.pads[0].note, 40);
+    EXPECT_EQ(bank.pads[0].colour.getARGB(), 0xff012345u) << "six characters; the non-hex one is skipped";
+    EXPECT_EQ(bank.pads[1].colour.getARGB(), 0xff2b2f35u) << "an undescribed pad keeps its default";
+    EXPECT_EQ(bank.pads[1].row, 0);
+    EXPECT_EQ(bank.pads[9].row, 1);
+    EXPECT_EQ(bank.pads[9].column, 1);
+    for (const auto& pad : package.banks[1].pads)
+        EXPECT_TRUE(pad.empty);
+    EXPECT_EQ(package.warnings.joinIntoString("|"), "careful|3|1") << "JUCE writes a boolean as 1";
+}
+
+TEST(PackageLoading, PathsRelativeToTheManifestOrTheHomeFolder)
+{
+    TempFolder folder;
+    writeAudio(folder.file("home/clips/h.wav"), ramp(10), 48000.0, 16);
+    writeAudio(folder.file("pkg/clips/r.wav"), ramp(12), 48000.0, 16);
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    setenv("HOME", folder.file("home").getFullPathName().toRawUTF8(), 1);
+
+    writeText(folder.file("pkg/m.json"), singleClipManifest("~/clips/h.wav"));
+    const auto fromHome = load(folder.file("pkg/m.json"));
+    writeText(folder.file("pkg/m.json"), singleClipManifest("clips/r.wav"));
+    const auto relative = load(folder.file("pkg/m.json"));
+    writeText(folder.file("pkg/m.json"),
+              singleClipManifest(folder.file("pkg/clips/r.wav").getFullPathName()));
+    const auto absolute = load(folder.file("pkg/m.json"));
+    setenv("HOME", previousHome.toRawUTF8(), 1);
+
+    ASSERT_TRUE(fromHome.ok) << fromHome.error;
+    EXPECT_EQ(fromHome.package.clips[0].clipFile, folder.file("home/clips/h.wav"));
+    ASSERT_TRUE(relative.ok) << relative.error;
+    EXPECT_EQ(relative.package.clips[0].audio.getNumSamples(), 12);
+    ASSERT_TRUE(absolute.ok) << absolute.error;
+    EXPECT_EQ(relative.package.rootDirectory, folder.file("pkg"));
+    EXPECT_EQ(relative.package.manifestFile, folder.file("pkg/m.json"));
+    EXPECT_EQ(SamplerPackageLoader::resolvePath(folder.path(), {}), folder.path());
+}
+
+TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
+{
+    TempFolder folder;
+    writeAudio(folder.file("clips/long.wav"),
+               std::vector<std::vector<float>>{std::vector<float>(96000, 0.5f)}, 48000.0, 32, true);
+    writeText(folder.file("good.json"), singleClipManifest("clips/long.wav"));
+    writeText(folder.file("bad.json"), singleClipManifest("clips/gone.wav"));
+
+    TestPackages::Driver driver;
+    juce::String error;
+    ASSERT_TRUE(driver.processor.loadPackage(folder.file("good.json"), error)) << error;
+    EXPECT_EQ(statusText(driver.processor), "Analysis package loaded");
+    EXPECT_EQ(driver.processor.getSongTitle(), "Disk Song");
+    const auto firstBlock = driver.renderBlock(512);
+    EXPECT_EQ(firstBlock.midiOut.size(), 64u);
+    EXPECT_EQ(TestPackages::bytesOf(firstBlock.midiOut[0]), (std::vector<juce::uint8>{0x90, 36, 9}));
+
+    driver.processor.triggerPad(0);
+    driver.render(7000, 512);
+    ASSERT_EQ(voices(driver.processor).size(), 1u);
+
+    EXPECT_FALSE(driver.processor.loadPackage(folder.file("bad.json"), error));
+    EXPECT_EQ(error, "Missing clip audio: " + folder.file("clips/gone.wav").getFullPathName());
+    EXPECT_EQ(statusText(driver.processor), error);
+    const auto stillPlaying = driver.renderBlock(512);
+    EXPECT_FLOAT_EQ(stillPlaying.audio.getSample(0, 511), 0.5f * SamplerEngine::voiceGain);
+    EXPECT_TRUE(stillPlaying.midiOut.empty());
+
+    setCurrentBank(driver.processor, 3);
+    ASSERT_TRUE(driver.processor.loadPackage(folder.file("good.json"), error));
+    EXPECT_EQ(currentBank(driver.processor), 0);
+    EXPECT_TRUE(voices(driver.processor).empty());
+    EXPECT_EQ(driver.renderBlock(512).midiOut.size(), 64u);
+}
