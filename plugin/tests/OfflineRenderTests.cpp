@@ -122,7 +122,8 @@ TEST(OfflineRender, StutterGatesTheVoiceToTheHeldPad)
     const auto audio = readWav(folder.file("out.wav"));
     EXPECT_EQ(audio.getSample(0, 5999), 0.0f);
     EXPECT_FLOAT_EQ(audio.getSample(0, 8703), 0.1f * gain);
-    EXPECT_EQ(audio.getMagnitude(0, 8704, audio.getNumSamples() - 8704), 0.0f);
+    EXPECT_EQ(TestPackages::fadeOutFault(audio, 8704, 0.1f * gain, 96), "")
+        << "released, the voice fades out over 2 ms";
 }
 
 TEST(OfflineRender, FailedLoadPrintsTheErrorAndExitsWithOne)

@@ -17,7 +17,7 @@ LoopGroupState& SamplerEngine::loopGroupFor(const PadAssignment& pad)
     return loopGroups[loopGroupKey(pad)];
 }
 
-void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 pressSample)
+void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 pressSample, float gain)
 {
     auto& group = loopGroupFor(pad);
     const auto loopLike = LaunchGrid::isLoopLike(pad, *clipForPad(pad));
@@ -38,22 +38,22 @@ void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 
         }
         else
         {
-            queueLoopPad(pad, group);
+            queueLoopPad(pad, group, gain);
         }
         return;
     }
 
-    schedulePadStart(pad, note, false, stutterMode, pressSample);
+    schedulePadStart(pad, note, false, stutterMode, pressSample, gain);
     statusMessage.show(StatusLine::Event::queued, pad.name, launchQuantizationBeats);
 }
 
 void SamplerEngine::schedulePadStart(const PadAssignment& pad, int note, bool looping, bool gated,
-                                     juce::int64 referenceSample)
+                                     juce::int64 referenceSample, float gain)
 {
     cancelPendingStartsForPad(pad.padIndex, false);
     pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
                                              LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
-                                             looping, gated, false, loopGroupKey(pad)});
+                                             looping, gated, false, loopGroupKey(pad), gain});
 }
 
 void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
@@ -66,9 +66,10 @@ void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
                           pendingTriggers.end());
 }
 
-void SamplerEngine::queueLoopPad(const PadAssignment& pad, LoopGroupState& group)
+void SamplerEngine::queueLoopPad(const PadAssignment& pad, LoopGroupState& group, float gain)
 {
     group.queuedPad = pad.padIndex;
+    group.queuedGain = gain;
     statusMessage.show(StatusLine::Event::queuedLoop, pad.name);
     queuePadFeedback(pad.padIndex);
 }
@@ -117,11 +118,11 @@ void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSamp
     }
     else if (group.activePad >= 0)
     {
-        queueLoopPad(*pad, group);
+        queueLoopPad(*pad, group, press.gain);
     }
     else if (!stutterMode)
     {
-        schedulePadStart(*pad, press.note, true, false, fireSample);
+        schedulePadStart(*pad, press.note, true, false, fireSample, press.gain);
         statusMessage.show(StatusLine::Event::loopArmed, pad->name);
     }
 }
@@ -136,8 +137,8 @@ void SamplerEngine::fireStop(const PendingTrigger& trigger)
     const auto playingPad = group.activePad;
     const auto queuedPad = group.queuedPad;
     for (auto& voice : activeVoices)
-        if (voice.active && voice.looping && voice.groupKey == trigger.groupKey)
-            voice.active = false;
+        if (voice.looping && voice.groupKey == trigger.groupKey)
+            cutVoice(voice);
     group.activePad = -1;
     group.queuedPad = -1;
 
@@ -167,7 +168,8 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
                                 true,
                                 true,
                                 false,
-                                loopGroupKey(*next)};
+                                loopGroupKey(*next),
+                                group.queuedGain};
             group.activePad = next->padIndex;
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::playing, next->name);

@@ -5,6 +5,7 @@
 #include "engine/HeldPads.h"
 #include "engine/LoopGroupKeys.h"
 #include "engine/StatusLine.h"
+#include "engine/VelocityCurve.h"
 #include "package/SamplerPackage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,6 +25,13 @@ struct ActiveVoice
     bool active = true;
     bool gated = false;
     juce::String groupKey;
+    float gain = VelocityCurves::fixedGain;
+    // Samples left of the fade-out that a cut starts; 0 while the voice is not cut. A fading voice
+    // no longer belongs to its pad: it neither lights it nor takes part in loop decisions.
+    int fadeRemaining = 0;
+
+    bool isFading() const noexcept { return fadeRemaining > 0; }
+    bool isSounding() const noexcept { return active && !isFading(); }
 };
 
 // A start or a loop-group stop scheduled for an exact sample.
@@ -36,6 +44,7 @@ struct PendingTrigger
     bool gated = false;
     bool stop = false;
     juce::String groupKey;
+    float gain = VelocityCurves::fixedGain;
 };
 
 // At most one loop plays per group; a second loop pad waits for the playing loop's end.
@@ -43,6 +52,7 @@ struct LoopGroupState
 {
     int activePad = -1;
     int queuedPad = -1;
+    float queuedGain = VelocityCurves::fixedGain;
 };
 
 // The sampler itself: the package, the voices, the launch grid and loop groups, held pads, MIDI input
@@ -54,7 +64,9 @@ struct LoopGroupState
 class SamplerEngine
 {
 public:
-    static constexpr float voiceGain = 0.85f;
+    static constexpr float voiceGain = VelocityCurves::fixedGain;
+    // A cut voice fades out over this long instead of stopping at one sample.
+    static constexpr double cutFadeSeconds = 0.002;
 
     // A package with the loop-group tables the audio thread shares, made before it is swapped in.
     struct InstalledPackage
@@ -86,8 +98,10 @@ public:
     void selectBankAfterLoad(int bank);
 
     // Pads of the current bank. A press with note -1 uses the pad's own note; a release with pad -1
-    // finds the pad held with `note`.
-    void pressPad(int padIndex, int note, juce::int64 pressSample);
+    // finds the pad held with `note`. The velocity (1 to 127) sets the voice's gain through the
+    // velocity curve.
+    void pressPad(int padIndex, int note, juce::int64 pressSample,
+                  int velocity = VelocityCurves::fullVelocity);
     void releasePad(int padIndex, int note);
     void queuePadFeedback(int padIndex);
     void queueBankFeedback();
@@ -96,6 +110,7 @@ public:
     void setCurrentBank(int bank) noexcept { currentBank = bank; }
     void setLaunchQuantization(double beats) noexcept { launchQuantizationBeats = beats; }
     void setStutterMode(bool on) noexcept { stutterMode = on; }
+    void setVelocityCurve(VelocityCurve curve) noexcept { velocityCurve = curve; }
     void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
     // Switches learn on or off and forgets any control chosen for learning.
     void setMidiLearn(bool on);
@@ -125,6 +140,9 @@ public:
     int getLastTriggeredPad() const noexcept { return lastTriggeredPad; }
     double getLaunchQuantizationBeats() const noexcept { return launchQuantizationBeats; }
     bool isStutterMode() const noexcept { return stutterMode; }
+    VelocityCurve getVelocityCurve() const noexcept { return velocityCurve; }
+    // The length of a cut's fade-out at the prepared sample rate.
+    int getCutFadeSamples() const noexcept { return cutFadeSamples; }
     ControllerProfile getControllerProfile() const noexcept { return controllerProfile; }
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
     const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
@@ -160,7 +178,7 @@ private:
     bool isPadNote(int note) const;
     bool learnFromMidi(int status, int number);
     void moveControlFromMidi(int status, int number, int value);
-    void pressPadForNote(int note, juce::int64 pressSample);
+    void pressPadForNote(int note, juce::int64 pressSample, int velocity);
     void scanLongPresses(juce::int64 blockStart, int numSamples);
     void applyLongPress(const PressState& press, juce::int64 fireSample);
     void firePendingTriggers(juce::int64 sample);
@@ -174,16 +192,20 @@ private:
     void applyLoopEnd(ActiveVoice& voice, int clipLength);
     void endOneShot(ActiveVoice& voice);
     void stopGatedSound(int padIndex);
+    void cutVoice(ActiveVoice& voice) const noexcept;
+    void addVoice(const ActiveVoice& voice);
+    void fadeOutEverything();
+    void mixCutTail(juce::AudioBuffer<float>& buffer);
 
     // Launch grid and loop groups.
     juce::int64 launchQuantum() const;
     juce::String loopGroupKey(const PadAssignment& pad) const;
     LoopGroupState& loopGroupFor(const PadAssignment& pad);
-    void decidePress(const PadAssignment& pad, int note, juce::int64 pressSample);
+    void decidePress(const PadAssignment& pad, int note, juce::int64 pressSample, float gain);
     void schedulePadStart(const PadAssignment& pad, int note, bool looping, bool gated,
-                          juce::int64 referenceSample);
+                          juce::int64 referenceSample, float gain);
     void cancelPendingStartsForPad(int padIndex, bool gatedOnly);
-    void queueLoopPad(const PadAssignment& pad, LoopGroupState& group);
+    void queueLoopPad(const PadAssignment& pad, LoopGroupState& group, float gain);
 
     SamplerPackage package;
     LoopGroupKeys loopGroupKeys; // of the current package
@@ -200,6 +222,8 @@ private:
     double currentSampleRate = 48000.0;
     double launchQuantizationBeats = 0.25;
     bool stutterMode = false;
+    VelocityCurve velocityCurve = VelocityCurve::fixed;
+    int cutFadeSamples = 96;
     bool midiLearnActive = false;
     juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;
@@ -207,11 +231,22 @@ private:
 
     // Room made in prepare so that playing does not grow a list on the audio thread. A pad has at
     // most one pending start and plays at most a loop and a one-shot; four entries per pad also cover
-    // the voices that end within a block and one stop per playing loop group. The feedback queue
+    // the voices that end within a block and one stop per playing loop group. Voices fading out
+    // after a cut get as many again; should a storm of cuts fill even that, the oldest fade ends
+    // at once rather than the list growing. The feedback queue
     // holds a whole bank of the longest LED message (13 bytes plus 6 of bookkeeping) six times.
-    static constexpr size_t reservedVoices = 4 * PadBank::numPads;
+    static constexpr size_t reservedVoices = 8 * PadBank::numPads;
+    // Outputs the fade-out of a package swap or bank change is rendered for; further outputs repeat
+    // the last.
+    static constexpr int cutTailChannels = 8;
     static constexpr size_t reservedTriggers = 4 * PadBank::numPads;
     static constexpr size_t reservedFeedbackBytes = 8192;
+
+    // Voices cut while no block runs (package swap, bank change) fade out here, mixed into the
+    // following blocks.
+    juce::AudioBuffer<float> cutTail;
+    int cutTailLength = 0;
+    int cutTailRead = 0;
 
     std::vector<int> voiceStops;                                    // scratch for renderSpan
     std::vector<std::pair<PressState, juce::int64>> longPressesDue; // scratch for scanLongPresses
