@@ -38,6 +38,7 @@ void TavrinSamplerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     buffer.clear();
 
     const juce::ScopedLock lock(processorLock);
+    engine.setPlayHead(getPlayHead());
     engine.render(buffer, midi);
 }
 

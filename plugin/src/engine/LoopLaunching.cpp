@@ -4,7 +4,20 @@
 
 juce::int64 SamplerEngine::launchQuantum() const
 {
-    return LaunchGrid::quantumSamples(currentSampleRate, launchQuantizationBeats, package.bpm);
+    return LaunchGrid::quantumSamples(
+        currentSampleRate, LaunchGrid::gridBeats(launchQuantizationBeats, package.beatsPerBar), package.bpm);
+}
+
+SamplerEngine::LaunchPoint SamplerEngine::nextLaunchPoint(juce::int64 referenceSample) const
+{
+    if (!hostPosition)
+        return {LaunchGrid::nextGridPoint(referenceSample, launchQuantum())};
+
+    // A grid point within half a sample of the press counts as passed, as on the own clock.
+    const auto halfSample = 0.5 / samplesPerHostQuarter();
+    const auto point = HostGrid::nextGridPoint(*hostPosition, launchQuantizationBeats,
+                                               hostPpqAt(referenceSample), halfSample);
+    return {std::max(referenceSample + 1, sampleAtHostPpq(point)), point};
 }
 
 juce::String SamplerEngine::loopGroupKey(const PadAssignment& pad) const
@@ -51,9 +64,9 @@ void SamplerEngine::schedulePadStart(const PadAssignment& pad, int note, bool lo
                                      juce::int64 referenceSample, float gain)
 {
     cancelPendingStartsForPad(pad.padIndex, false);
-    pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
-                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
-                                             looping, gated, false, loopGroupKey(pad), gain});
+    const auto start = nextLaunchPoint(referenceSample);
+    pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note, start.sample, looping,
+                                             gated, false, loopGroupKey(pad), gain, start.gridPpq});
 }
 
 void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
@@ -111,9 +124,9 @@ void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSamp
                                              [&key](const PendingTrigger& trigger)
                                              { return trigger.stop && trigger.groupKey == key; }),
                               pendingTriggers.end());
-        pendingTriggers.push_back(PendingTrigger{group.activePad, -1,
-                                                 LaunchGrid::nextGridPoint(fireSample, launchQuantum()),
-                                                 false, false, true, key});
+        const auto stop = nextLaunchPoint(fireSample);
+        pendingTriggers.push_back(PendingTrigger{group.activePad, -1, stop.sample, false, false, true, key,
+                                                 VelocityCurves::fixedGain, stop.gridPpq});
         statusMessage.show(StatusLine::Event::stoppingLoop, pad->name);
     }
     else if (group.activePad >= 0)
@@ -149,7 +162,7 @@ void SamplerEngine::fireStop(const PendingTrigger& trigger)
     statusMessage.show(StatusLine::Event::loopStopped);
 }
 
-void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
+void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength, int sample)
 {
     if (const auto found = loopGroups.find(voice.groupKey);
         found != loopGroups.end() && found->second.queuedPad >= 0)
@@ -170,6 +183,7 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
                                 false,
                                 loopGroupKey(*next),
                                 group.queuedGain};
+            voice.anchorPpq = hostPpqAt(sampleCounter + sample);
             group.activePad = next->padIndex;
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::playing, next->name);

@@ -100,9 +100,18 @@ void SamplerEngine::fireStart(const PendingTrigger& trigger)
         group.queuedPad = -1;
     }
 
-    addVoice(ActiveVoice{pad->clipIndex, padIndex, trigger.note < 0 ? pad->note : trigger.note, 0.0,
-                         clip->sampleRate / currentSampleRate, trigger.looping, true, trigger.gated, groupKey,
-                         trigger.gain});
+    auto voice = ActiveVoice{pad->clipIndex,
+                             padIndex,
+                             trigger.note < 0 ? pad->note : trigger.note,
+                             0.0,
+                             clip->sampleRate / currentSampleRate,
+                             trigger.looping,
+                             true,
+                             trigger.gated,
+                             groupKey,
+                             trigger.gain};
+    voice.anchorPpq = std::isnan(trigger.gridPpq) ? hostPpqAt(trigger.startSample) : trigger.gridPpq;
+    addVoice(voice);
     queuePadFeedback(padIndex);
 }
 
@@ -122,7 +131,7 @@ void SamplerEngine::renderSpan(juce::AudioBuffer<float>& buffer, int from, int t
             return;
         auto& voice = activeVoices[static_cast<size_t>(next - voiceStops.begin())];
         const auto sample = *next;
-        *next = handleClipEnd(voice) ? renderVoiceUntilClipEnd(voice, buffer, sample, to) : to;
+        *next = handleClipEnd(voice, sample) ? renderVoiceUntilClipEnd(voice, buffer, sample, to) : to;
     }
 }
 
@@ -179,7 +188,7 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
     return to;
 }
 
-bool SamplerEngine::handleClipEnd(ActiveVoice& voice)
+bool SamplerEngine::handleClipEnd(ActiveVoice& voice, int sample)
 {
     const auto clipLength = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
     if (voice.isFading())
@@ -194,7 +203,7 @@ bool SamplerEngine::handleClipEnd(ActiveVoice& voice)
         endOneShot(voice);
         return false;
     }
-    applyLoopEnd(voice, clipLength);
+    applyLoopEnd(voice, clipLength, sample);
     return true;
 }
 

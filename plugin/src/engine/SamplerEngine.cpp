@@ -54,6 +54,7 @@ void SamplerEngine::render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     const auto blockStart = sampleCounter;
     const auto numSamples = buffer.getNumSamples();
     mixCutTail(buffer);
+    followHost(numSamples);
 
     for (const auto metadata : midi)
         handleMidiEvent(metadata.data, metadata.numBytes, blockStart + metadata.samplePosition);

@@ -3,6 +3,7 @@
 #include "engine/ControllerFeedback.h"
 #include "engine/HardwareControls.h"
 #include "engine/HeldPads.h"
+#include "engine/HostGrid.h"
 #include "engine/LoopGroupKeys.h"
 #include "engine/StatusLine.h"
 #include "engine/VelocityCurve.h"
@@ -10,7 +11,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
 #include <map>
+
+inline constexpr double noHostPosition = std::numeric_limits<double>::quiet_NaN();
 
 // One sounding clip. Voices refer to clips and pads by index only, so replacing the package never
 // leaves a dangling reference.
@@ -29,6 +33,9 @@ struct ActiveVoice
     // Samples left of the fade-out that a cut starts; 0 while the voice is not cut. A fading voice
     // no longer belongs to its pad: it neither lights it nor takes part in loop decisions.
     int fadeRemaining = 0;
+    // The host PPQ at which the clip's first sample played, for re-phasing loops after a transport
+    // jump; NaN when it started on the plug-in's own clock.
+    double anchorPpq = noHostPosition;
 
     bool isFading() const noexcept { return fadeRemaining > 0; }
     bool isSounding() const noexcept { return active && !isFading(); }
@@ -45,6 +52,9 @@ struct PendingTrigger
     bool stop = false;
     juce::String groupKey;
     float gain = VelocityCurves::fixedGain;
+    // The host grid point (PPQ) the trigger is due at, kept so that a tempo change or transport
+    // jump moves `startSample` with the host; NaN for a trigger on the plug-in's own clock.
+    double gridPpq = noHostPosition;
 };
 
 // At most one loop plays per group; a second loop pad waits for the playing loop's end.
@@ -111,6 +121,10 @@ public:
     void setLaunchQuantization(double beats) noexcept { launchQuantizationBeats = beats; }
     void setStutterMode(bool on) noexcept { stutterMode = on; }
     void setVelocityCurve(VelocityCurve curve) noexcept { velocityCurve = curve; }
+    void setSyncMode(SyncMode mode) noexcept { syncMode = mode; }
+    // The host's play head, asked at the start of every block; null for none. Host sync follows it
+    // while it plays with a musical position, the plug-in's own clock otherwise.
+    void setPlayHead(juce::AudioPlayHead* head) noexcept { playHead = head; }
     void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
     // Switches learn on or off and forgets any control chosen for learning.
     void setMidiLearn(bool on);
@@ -141,6 +155,11 @@ public:
     double getLaunchQuantizationBeats() const noexcept { return launchQuantizationBeats; }
     bool isStutterMode() const noexcept { return stutterMode; }
     VelocityCurve getVelocityCurve() const noexcept { return velocityCurve; }
+    SyncMode getSyncMode() const noexcept { return syncMode; }
+    // Whether the last block's grid was the host's (sync on Host and the host playing).
+    bool isFollowingHost() const noexcept { return hostPosition.has_value(); }
+    // The host tempo of the last block that followed the host; 0 before any did.
+    double getHostBpm() const noexcept { return lastHostBpm; }
     // The length of a cut's fade-out at the prepared sample rate.
     int getCutFadeSamples() const noexcept { return cutFadeSamples; }
     ControllerProfile getControllerProfile() const noexcept { return controllerProfile; }
@@ -188,8 +207,8 @@ private:
     // Voices.
     void renderSpan(juce::AudioBuffer<float>& buffer, int from, int to);
     int renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer<float>& buffer, int from, int to);
-    bool handleClipEnd(ActiveVoice& voice);
-    void applyLoopEnd(ActiveVoice& voice, int clipLength);
+    bool handleClipEnd(ActiveVoice& voice, int sample);
+    void applyLoopEnd(ActiveVoice& voice, int clipLength, int sample);
     void endOneShot(ActiveVoice& voice);
     void stopGatedSound(int padIndex);
     void cutVoice(ActiveVoice& voice) const noexcept;
@@ -197,8 +216,23 @@ private:
     void fadeOutEverything();
     void mixCutTail(juce::AudioBuffer<float>& buffer);
 
+    // Host sync.
+    struct LaunchPoint
+    {
+        juce::int64 sample = 0;
+        double gridPpq = noHostPosition;
+    };
+    void followHost(int numSamples);
+    double samplesPerHostQuarter() const;
+    double hostPpqAt(juce::int64 sample) const;
+    juce::int64 sampleAtHostPpq(double ppq) const;
+    void retimeHostStarts();
+    void resnapStartsToHostGrid();
+    void rephaseLoopsToHostBars();
+
     // Launch grid and loop groups.
     juce::int64 launchQuantum() const;
+    LaunchPoint nextLaunchPoint(juce::int64 referenceSample) const;
     juce::String loopGroupKey(const PadAssignment& pad) const;
     LoopGroupState& loopGroupFor(const PadAssignment& pad);
     void decidePress(const PadAssignment& pad, int note, juce::int64 pressSample, float gain);
@@ -223,6 +257,12 @@ private:
     double launchQuantizationBeats = 0.25;
     bool stutterMode = false;
     VelocityCurve velocityCurve = VelocityCurve::fixed;
+    SyncMode syncMode = SyncMode::host;
+    juce::AudioPlayHead* playHead = nullptr;
+    std::optional<HostPosition> hostPosition; // at `hostBlockStart`, while the grid follows the host
+    juce::int64 hostBlockStart = 0;
+    double expectedHostPpq = 0.0; // where the next block starts if the host plays on
+    double lastHostBpm = 0.0;
     int cutFadeSamples = 96;
     bool midiLearnActive = false;
     juce::String learnTargetId;
