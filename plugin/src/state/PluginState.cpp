@@ -52,6 +52,8 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
     object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
     object->setProperty("stutterMode", engine.isStutterMode());
+    object->setProperty("velocityCurve", VelocityCurves::name(engine.getVelocityCurve()));
+    object->setProperty("sync", HostGrid::syncName(engine.getSyncMode()));
     object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
@@ -81,6 +83,10 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setLaunchQuantization(readDouble(document, "launchQuantizationBeats"));
         if (document.hasProperty("stutterMode"))
             engine.setStutterMode(readBool(document, "stutterMode"));
+        if (document.hasProperty("velocityCurve"))
+            engine.setVelocityCurve(VelocityCurves::fromName(readText(document, "velocityCurve")));
+        if (document.hasProperty("sync"))
+            engine.setSyncMode(HostGrid::syncFromName(readText(document, "sync")));
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();
@@ -113,7 +119,8 @@ void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
                                                          engine.getCurrentBank(),
                                                          engine.getLaunchQuantizationBeats(),
                                                          engine.isStutterMode(),
-                                                         engine.getControls()};
+                                                         engine.getControls(),
+                                                         engine.getVelocityCurve()};
     engine.setStatus("Preset " + juce::String(k) + " saved");
 }
 
@@ -137,6 +144,7 @@ void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
     engine.setCurrentBank(juce::jlimit(0, std::max(0, bankCount - 1), slot.bank));
     engine.setLaunchQuantization(slot.quantizationBeats);
     engine.setStutterMode(slot.stutter);
+    engine.setVelocityCurve(slot.velocity);
     auto controls = engine.getControls();
     for (const auto& saved : slot.controls)
         if (const auto found =
