@@ -2,6 +2,7 @@
 // thread swaps packages and moves controls, and every processBlock call is counted.
 #include "AudioThreadAllocations.h"
 #include "EngineQuestions.h"
+#include "HostTransport.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -381,4 +382,39 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
               "Loop stopped", "Loop armed: Pad 3", "Queued: Pad 8 @ 1/16", "K8 learned CC20"})
             EXPECT_TRUE(tally.statusTexts.contains(text)) << text;
     }
+}
+
+TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
+{
+    // The stage at a host tempo 10 % off the package's, in 3/4, with a tempo change, a transport
+    // jump back (a host loop) and a stop, velocity following a curve: grid points, re-timed and
+    // re-snapped starts and re-phased loops all come from room made before playing.
+    TavrinSamplerAudioProcessor processor;
+    processor.prepareToPlay(48000.0, maxBlockSize);
+    processor.installPackage(makeStagePackage());
+    processor.withEngine([](SamplerEngine& engine) { engine.setVelocityCurve(VelocityCurve::soft); });
+    HostTransport transport(
+        48000.0, stageTempo * 0.9, 3, 4, 0.0,
+        [&processor]
+        { return processor.withEngine([](const SamplerEngine& e) { return e.getSampleClock(); }); });
+    transport.changeTempoAt(cycleLength / 2, stageTempo * 1.1);
+    transport.jumpAt(cycleLength + 5000, 12.0);
+    processor.setPlayHead(&transport);
+
+    Host host(processor);
+    Tally tally;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        host.playToCycleEnd(tally);
+        if (cycle == 0)
+        {
+            EXPECT_TRUE(processor.withEngine([](const SamplerEngine& e) { return e.isFollowingHost(); }));
+        }
+        if (cycle == 1)
+            transport.setPlaying(false);
+    }
+    EXPECT_EQ(tally.heap.allocations, 0) << "first in block " << tally.firstBlockTouchingHeap;
+    EXPECT_EQ(tally.heap.releases, 0);
+    EXPECT_GT(tally.audibleBlocks, tally.blocks / 4);
+    processor.setPlayHead(nullptr);
 }
