@@ -146,6 +146,7 @@ struct Tally
     int blocks = 0;
     int firstBlockTouchingHeap = -1;
     int audibleBlocks = 0;
+    int stretchedBlocks = 0; // blocks after which a loop played from a stretched copy
     int pad0LitMessages = 0;
     int faderMessages = 0;
     int transportMessages = 0;
@@ -217,6 +218,10 @@ private:
             tally.transportMessages += startsWithBytes(event, {0xf0, 0x7f, 0x7f, 0x06}) ? 1 : 0;
         }
         tally.statusTexts.insert(statusText(processor));
+        const auto playing = voices(processor);
+        if (std::any_of(playing.begin(), playing.end(),
+                        [](const ActiveVoice& voice) { return voice.stretchedAudio != nullptr; }))
+            ++tally.stretchedBlocks;
     }
 
     TavrinSamplerAudioProcessor& processor;
@@ -387,8 +392,9 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
 TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
 {
     // The stage at a host tempo 10 % off the package's, in 3/4, with a tempo change, a transport
-    // jump back (a host loop) and a stop, velocity following a curve: grid points, re-timed and
-    // re-snapped starts and re-phased loops all come from room made before playing.
+    // jump back (a host loop) and a stop, velocity following a curve and loops playing stretched
+    // copies: grid points, re-timed and re-snapped starts, re-phased loops and the copies taken
+    // from and handed back to the stretcher all come from room made before playing.
     TavrinSamplerAudioProcessor processor;
     processor.prepareToPlay(48000.0, maxBlockSize);
     processor.installPackage(makeStagePackage());
@@ -397,11 +403,16 @@ TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
         48000.0, stageTempo * 0.9, 3, 4, 0.0,
         [&processor]
         { return processor.withEngine([](const SamplerEngine& e) { return e.getSampleClock(); }); });
-    transport.changeTempoAt(cycleLength / 2, stageTempo * 1.1);
-    transport.jumpAt(cycleLength + 5000, 12.0);
+    transport.changeTempoAt(3 * cycleLength / 2, stageTempo * 1.1);
+    transport.jumpAt(2 * cycleLength + 5000, 12.0);
     processor.setPlayHead(&transport);
 
+    // A first cycle, uncounted, asks for the copies; the stretcher makes them meanwhile.
     Host host(processor);
+    Tally warmUp;
+    host.playToCycleEnd(warmUp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
     Tally tally;
     for (int cycle = 0; cycle < 3; ++cycle)
     {
@@ -409,6 +420,7 @@ TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
         if (cycle == 0)
         {
             EXPECT_TRUE(processor.withEngine([](const SamplerEngine& e) { return e.isFollowingHost(); }));
+            EXPECT_GT(tally.stretchedBlocks, 0) << "loops play stretched copies";
         }
         if (cycle == 1)
             transport.setPlaying(false);

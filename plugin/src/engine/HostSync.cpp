@@ -82,7 +82,7 @@ void SamplerEngine::rephaseLoopsToHostBars()
         if (!voice.isSounding() || !voice.looping || voice.clipIndex < 0 ||
             voice.clipIndex >= static_cast<int>(package.clips.size()))
             continue;
-        const auto clipLength = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
+        const auto clipLength = voiceAudio(voice).getNumSamples();
         if (clipLength <= 0 || voice.increment <= 0.0)
             continue;
         if (std::isnan(voice.anchorPpq))

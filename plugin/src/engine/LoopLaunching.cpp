@@ -184,6 +184,7 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength, int sample)
                                 loopGroupKey(*next),
                                 group.queuedGain};
             voice.anchorPpq = hostPpqAt(sampleCounter + sample);
+            chooseLoopAudio(voice);
             group.activePad = next->padIndex;
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::playing, next->name);
@@ -195,4 +196,6 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength, int sample)
     }
 
     voice.position = std::fmod(voice.position, static_cast<double>(clipLength));
+    // A stretched copy made since the last cycle, or the host's tempo change, takes effect here.
+    chooseLoopAudio(voice);
 }

@@ -111,6 +111,7 @@ void SamplerEngine::fireStart(const PendingTrigger& trigger)
                              groupKey,
                              trigger.gain};
     voice.anchorPpq = std::isnan(trigger.gridPpq) ? hostPpqAt(trigger.startSample) : trigger.gridPpq;
+    chooseLoopAudio(voice);
     addVoice(voice);
     queuePadFeedback(padIndex);
 }
@@ -141,7 +142,7 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
     if (!voice.active || voice.clipIndex < 0 || voice.clipIndex >= static_cast<int>(package.clips.size()))
         return to;
 
-    const auto& audio = package.clips[static_cast<size_t>(voice.clipIndex)].audio;
+    const auto& audio = voiceAudio(voice);
     const auto length = audio.getNumChannels() > 0 ? audio.getNumSamples() : 0;
     if (length <= 0)
     {
@@ -190,7 +191,7 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
 
 bool SamplerEngine::handleClipEnd(ActiveVoice& voice, int sample)
 {
-    const auto clipLength = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
+    const auto clipLength = voiceAudio(voice).getNumSamples();
     if (voice.isFading())
     {
         // A cut voice has left its pad and group: it ends or wraps without telling anyone.

@@ -10,6 +10,12 @@ SamplerEngine::InstalledPackage::InstalledPackage(SamplerPackage decoded)
 
 SamplerEngine::SamplerEngine() : hardwareControls(HardwareControls::makeDefaultControls()) {}
 
+SamplerEngine::~SamplerEngine()
+{
+    delete stretchedLoops;
+    delete retiringLoops;
+}
+
 void SamplerEngine::prepare(double sampleRate)
 {
     currentSampleRate = sampleRate;
@@ -55,6 +61,7 @@ void SamplerEngine::render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     const auto numSamples = buffer.getNumSamples();
     mixCutTail(buffer);
     followHost(numSamples);
+    followHostTempoWithLoops();
 
     for (const auto metadata : midi)
         handleMidiEvent(metadata.data, metadata.numBytes, blockStart + metadata.samplePosition);
@@ -100,6 +107,7 @@ SamplerEngine::InstalledPackage SamplerEngine::swapPackage(InstalledPackage inco
     std::swap(package, incoming.package);
     std::swap(loopGroupKeys, incoming.loopGroupKeys);
     std::swap(loopGroups, incoming.loopGroups);
+    ++packageGeneration;
     selectBankAfterLoad(0);
     if (loadedStatus.isNotEmpty())
         statusMessage = loadedStatus;
@@ -215,7 +223,7 @@ float SamplerEngine::getPlayheadProgress(int padIndex) const
         if (!voice.isSounding() || voice.padIndex != padIndex || voice.clipIndex < 0 ||
             voice.clipIndex >= static_cast<int>(package.clips.size()))
             continue;
-        const auto length = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
+        const auto length = voiceAudio(voice).getNumSamples();
         if (length > 0)
             progress = juce::jlimit(0.0, 1.0, voice.position / length);
     }

@@ -8,6 +8,7 @@
 #include "engine/StatusLine.h"
 #include "engine/VelocityCurve.h"
 #include "package/SamplerPackage.h"
+#include "stretch/LoopStretcher.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -36,6 +37,8 @@ struct ActiveVoice
     // The host PPQ at which the clip's first sample played, for re-phasing loops after a transport
     // jump; NaN when it started on the plug-in's own clock.
     double anchorPpq = noHostPosition;
+    // The loop's copy stretched to the host tempo, chosen at each loop start; null for the clip.
+    const juce::AudioBuffer<float>* stretchedAudio = nullptr;
 
     bool isFading() const noexcept { return fadeRemaining > 0; }
     bool isSounding() const noexcept { return active && !isFading(); }
@@ -90,6 +93,10 @@ public:
     };
 
     SamplerEngine();
+    // Frees the stretched loop copies the engine holds.
+    ~SamplerEngine();
+    SamplerEngine(const SamplerEngine&) = delete;
+    SamplerEngine& operator=(const SamplerEngine&) = delete;
 
     // Playback at this sample rate; makes the room playing needs so that `render` never grows a list.
     void prepare(double sampleRate);
@@ -125,6 +132,10 @@ public:
     // The host's play head, asked at the start of every block; null for none. Host sync follows it
     // while it plays with a musical position, the plug-in's own clock otherwise.
     void setPlayHead(juce::AudioPlayHead* head) noexcept { playHead = head; }
+    // Where loops stretched to the host tempo come from; null for none. It must outlive the engine.
+    void setLoopStretcher(LoopStretcher* source) noexcept { stretcher = source; }
+    // Whether loops follow the host tempo, time-stretched, while the grid follows the host.
+    void setLoopStretching(bool on) noexcept { loopStretching = on; }
     void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
     // Switches learn on or off and forgets any control chosen for learning.
     void setMidiLearn(bool on);
@@ -156,6 +167,9 @@ public:
     bool isStutterMode() const noexcept { return stutterMode; }
     VelocityCurve getVelocityCurve() const noexcept { return velocityCurve; }
     SyncMode getSyncMode() const noexcept { return syncMode; }
+    bool isLoopStretching() const noexcept { return loopStretching; }
+    // Counts package swaps, so that stretched copies are never played with another package.
+    int getPackageGeneration() const noexcept { return packageGeneration; }
     // Whether the last block's grid was the host's (sync on Host and the host playing).
     bool isFollowingHost() const noexcept { return hostPosition.has_value(); }
     // The host tempo of the last block that followed the host; 0 before any did.
@@ -229,6 +243,10 @@ private:
     void retimeHostStarts();
     void resnapStartsToHostGrid();
     void rephaseLoopsToHostBars();
+    void followHostTempoWithLoops();
+    bool anyVoicePlays(const StretchedLoops& loops) const noexcept;
+    void chooseLoopAudio(ActiveVoice& voice) const noexcept;
+    const juce::AudioBuffer<float>& voiceAudio(const ActiveVoice& voice) const noexcept;
 
     // Launch grid and loop groups.
     juce::int64 launchQuantum() const;
@@ -263,6 +281,11 @@ private:
     juce::int64 hostBlockStart = 0;
     double expectedHostPpq = 0.0; // where the next block starts if the host plays on
     double lastHostBpm = 0.0;
+    LoopStretcher* stretcher = nullptr;
+    bool loopStretching = true;
+    int packageGeneration = 0;
+    StretchedLoops* stretchedLoops = nullptr; // the set loops start from
+    StretchedLoops* retiringLoops = nullptr;  // a set to hand back once no voice plays from it
     int cutFadeSamples = 96;
     bool midiLearnActive = false;
     juce::String learnTargetId;

@@ -54,6 +54,7 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     object->setProperty("stutterMode", engine.isStutterMode());
     object->setProperty("velocityCurve", VelocityCurves::name(engine.getVelocityCurve()));
     object->setProperty("sync", HostGrid::syncName(engine.getSyncMode()));
+    object->setProperty("stretchLoops", engine.isLoopStretching());
     object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
@@ -87,6 +88,8 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setVelocityCurve(VelocityCurves::fromName(readText(document, "velocityCurve")));
         if (document.hasProperty("sync"))
             engine.setSyncMode(HostGrid::syncFromName(readText(document, "sync")));
+        if (document.hasProperty("stretchLoops"))
+            engine.setLoopStretching(readBool(document, "stretchLoops"));
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();

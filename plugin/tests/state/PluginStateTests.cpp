@@ -57,15 +57,15 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest",    "bank",          "controller", "launchQuantizationBeats",
-        "stutterMode", "velocityCurve", "sync",       "hardwareControls",
-        "presets"};
+        "manifest",      "bank", "controller",   "launchQuantizationBeats", "stutterMode",
+        "velocityCurve", "sync", "stretchLoops", "hardwareControls",        "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
     EXPECT_EQ(json["manifest"].toString(), "");
     EXPECT_EQ(json["velocityCurve"].toString(), "Fixed");
     EXPECT_EQ(json["sync"].toString(), "Host");
+    EXPECT_TRUE(static_cast<bool>(json["stretchLoops"]));
     EXPECT_EQ(json["hardwareControls"].size(), 28);
     EXPECT_EQ(json["presets"].size(), 5);
     EXPECT_EQ(json["hardwareControls"][0]["assignment"]["kind"].toString(), "cc");
@@ -90,6 +90,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
         {
             engine.setVelocityCurve(VelocityCurve::soft);
             engine.setSyncMode(SyncMode::internal);
+            engine.setLoopStretching(false);
         });
     original.setHardwareControlValue("fader4", 0.9f);
     auto changed = controls(original);
@@ -112,6 +113,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
         {
             EXPECT_EQ(engine.getVelocityCurve(), VelocityCurve::soft);
             EXPECT_EQ(engine.getSyncMode(), SyncMode::internal);
+            EXPECT_FALSE(engine.isLoopStretching());
         });
     EXPECT_EQ(restored.getPresetSlot(3).velocity, VelocityCurve::hard);
     EXPECT_EQ(restored.getPresetSlot(2).velocity, VelocityCurve::soft);
