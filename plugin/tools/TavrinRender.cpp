@@ -11,7 +11,7 @@ namespace
 constexpr const char* usage =
     "usage: tavrin-render <manifest> <performance.mid> <out.wav> [--rate 48000] [--block 512] [--tail 2.0]\n"
     "                     [--grid <beats>] [--stutter] [--midi-out <file.mid>]\n"
-    "                     [--velocity Fixed|Soft|Linear|Hard] [--sync Host|Internal]\n"
+    "                     [--velocity Fixed|Soft|Linear|Hard] [--sync Host|Internal] [--no-stretch]\n"
     "                     [--host-bpm <bpm> [--host-meter N/D] [--host-start-ppq <ppq>]\n"
     "                      [--host-tempo-change <seconds>:<bpm>]...]\n";
 
@@ -34,6 +34,7 @@ struct Options
     double tail = 2.0;
     double gridBeats = 0.25;
     bool stutter = false;
+    bool stretch = true;
     VelocityCurve velocity = VelocityCurve::fixed;
     SyncMode sync = SyncMode::host;
     std::optional<HostOptions> host;
@@ -89,6 +90,8 @@ bool parseOptions(const juce::StringArray& args, Options& options)
         const auto hasValue = i + 1 < args.size();
         if (arg == "--stutter")
             options.stutter = true;
+        else if (arg == "--no-stretch")
+            options.stretch = false;
         else if (arg == "--rate" && hasValue)
             options.rate = args[++i].getDoubleValue();
         else if (arg == "--block" && hasValue)
@@ -146,6 +149,7 @@ int run(const Options& options)
             engine.setStutterMode(options.stutter);
             engine.setVelocityCurve(options.velocity);
             engine.setSyncMode(options.sync);
+            engine.setLoopStretching(options.stretch);
         });
 
     std::unique_ptr<HostTransport> transport;

@@ -168,6 +168,13 @@ public:
     VelocityCurve getVelocityCurve() const noexcept { return velocityCurve; }
     SyncMode getSyncMode() const noexcept { return syncMode; }
     bool isLoopStretching() const noexcept { return loopStretching; }
+    // The host tempo of the stretched loop copies loops start from; 0 while there are none.
+    double getStretchedLoopsBpm() const noexcept
+    {
+        return stretchedLoops != nullptr && stretchedLoops->packageGeneration == packageGeneration
+                   ? stretchedLoops->hostBpm
+                   : 0.0;
+    }
     // Counts package swaps, so that stretched copies are never played with another package.
     int getPackageGeneration() const noexcept { return packageGeneration; }
     // Whether the last block's grid was the host's (sync on Host and the host playing).

@@ -2,12 +2,16 @@
 
 #include "stretch/LoopStretch.h"
 
+#include <thread>
+
 namespace
 {
 // The tempo must hold this long before stretching starts, so that a tempo ramp is not stretched
 // at every step.
 constexpr int settleMilliseconds = 40;
 constexpr int pollMilliseconds = 10;
+// Stretching threads at most, so that a host with many instances keeps cores for its own work.
+constexpr unsigned maxHelpers = 4;
 } // namespace
 
 LoopStretcher::LoopStretcher() : juce::Thread("Tavrin loop stretcher")
@@ -105,12 +109,30 @@ std::unique_ptr<StretchedLoops> LoopStretcher::stretchAll(const Source& from, do
     result->hostBpm = hostBpm;
     result->clips.resize(from.loops.size());
     const auto ratio = from.packageBpm / hostBpm;
-    for (size_t i = 0; i < from.loops.size(); ++i)
+
+    // A bank of loops is stretched by a few helpers at once, each taking the next clip; all of
+    // them give up as soon as the tempo moves on.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> abandoned{false};
+    auto work = [&]
     {
-        if (threadShouldExit() || !requestStillWanted(from.packageGeneration, hostBpm))
-            return nullptr;
-        if (from.loops[i].getNumSamples() > 0)
-            result->clips[i] = LoopStretch::stretch(from.loops[i], from.sampleRates[i], ratio);
-    }
-    return result;
+        for (auto i = next++; i < from.loops.size(); i = next++)
+        {
+            if (threadShouldExit() || !requestStillWanted(from.packageGeneration, hostBpm))
+            {
+                abandoned = true;
+                return;
+            }
+            if (from.loops[i].getNumSamples() > 0)
+                result->clips[i] = LoopStretch::stretch(from.loops[i], from.sampleRates[i], ratio);
+        }
+    };
+    const auto helpers = std::clamp<unsigned>(std::thread::hardware_concurrency() / 2, 1, maxHelpers);
+    std::vector<std::thread> threads;
+    for (unsigned h = 1; h < helpers; ++h)
+        threads.emplace_back(work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+    return abandoned ? nullptr : std::move(result);
 }
