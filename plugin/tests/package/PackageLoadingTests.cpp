@@ -219,9 +219,7 @@ TEST(PackageLoading, PathsRelativeToTheManifestOrTheHomeFolder)
 TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
 {
     TempFolder folder;
-    writeAudio(folder.file("clips/long.wav"),
-               std::vector<std::vector<float>>{std::vector<float>(96000, 0.5f)}, 48000.0, 32, true);
-    writeText(folder.file("good.json"), singleClipManifest("clips/long.wav"));
+    writeSingleClipPackage(folder.file("good.json"), {std::vector<float>(96000, 0.5f)});
     writeText(folder.file("bad.json"), singleClipManifest("clips/gone.wav"));
 
     TestPackages::Driver driver;

@@ -146,6 +146,15 @@ std::vector<std::vector<float>> ramp(int length, float peak, int channelCount)
     return std::vector<std::vector<float>>(static_cast<size_t>(channelCount), samples);
 }
 
+juce::File writeSingleClipPackage(const juce::File& manifest, const std::vector<std::vector<float>>& channels)
+{
+    auto package =
+        TestPackages::singlePadPackage(TestPackages::makeClip(channels), juce::Colour(0xffff735du));
+    package.songTitle = "Disk Song";
+    package.banks.front().pads[0].name = "Kick";
+    return writePackage(manifest, package);
+}
+
 juce::String singleClipManifest(const juce::String& clipPath, const juce::String& extraPadKeys)
 {
     return R"({"song_title": "Disk Song", "bpm": 120.0, "time_signature": "4/4", "target_sr": 48000,

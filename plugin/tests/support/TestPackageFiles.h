@@ -33,6 +33,11 @@ void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, d
 // clip without an id gets "c" and its index). Returns `manifest`.
 juce::File writePackage(const juce::File& manifest, const SamplerPackage& package);
 
+// The song "Disk Song" whose pad 0 (note 36, "Kick") plays one clip of `channels` at 48 kHz,
+// written with writePackage. Returns `manifest`.
+juce::File writeSingleClipPackage(const juce::File& manifest,
+                                  const std::vector<std::vector<float>>& channels);
+
 // A mono clip of `length` samples holding a ramp from 0 towards `peak`.
 std::vector<std::vector<float>> ramp(int length, float peak = 0.5f, int channelCount = 1);
 
