@@ -9,17 +9,23 @@
 
 namespace
 {
-// 64 looping 4-second clips, one per pad, all in the grey of pads without a colour of their own.
 juce::File writeLargePackage(const TestPackageFiles::TempFolder& folder)
 {
-    auto package = TestPackages::makePackage();
-    for (int pad = 0; pad < PadBank::numPads; ++pad)
+    const std::vector<std::vector<float>> audio(2, std::vector<float>(4 * 48000, 0.01f));
+    juce::String clips, pads;
+    for (int i = 0; i < 64; ++i)
     {
-        package.clips.push_back(TestPackages::makeConstantClip(4 * 48000, 0.01f));
-        package.clips.back().isLoop = true;
-        TestPackages::addPad(package, pad, pad, juce::Colour(0xff82848au));
+        const auto file = folder.file("clips/clip" + juce::String(i) + ".wav");
+        TestPackageFiles::writeAudio(file, audio, 48000.0, 32, true);
+        clips << (i > 0 ? "," : "") << R"({"clip_id": "c)" << i << R"(", "clip_path": ")"
+              << file.getFullPathName() << R"(", "is_loop": true})";
+        pads << (i > 0 ? "," : "") << R"({"pad_index": )" << i << R"(, "note": )" << 36 + i
+             << R"(, "clip_id": "c)" << i << R"(", "empty": false})";
     }
-    return TestPackageFiles::writePackage(folder.file("manifest.json"), package);
+    const auto manifest = folder.file("manifest.json");
+    TestPackageFiles::writeText(manifest, R"({"bpm": 120, "clips": [)" + clips +
+                                              R"(], "banks": [{"pads": [)" + pads + "]}]}");
+    return manifest;
 }
 
 // Renders blocks on an audio thread, pressing 8 pads per block, until `work` returns; gives the
