@@ -1,7 +1,11 @@
 // The centre panel: what is loaded, how it plays, the preset slots, the last pad and the faders.
+#include "editor/CentrePanelPainting.h"
+
 #include "editor/EditorColours.h"
-#include "editor/EditorPainting.h"
 #include "editor/EditorTexts.h"
+#include "editor/HardwarePanelPainting.h"
+#include "editor/PadPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {

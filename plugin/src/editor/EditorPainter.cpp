@@ -1,5 +1,9 @@
 #include "editor/EditorPainter.h"
 
+#include "editor/CentrePanelPainting.h"
+#include "editor/HardwarePanelPainting.h"
+#include "editor/HeaderPainting.h"
+
 #include <cstring>
 
 namespace

@@ -1,6 +1,8 @@
 // The pad panel: its body, the transport buttons and the 8 x 8 pads.
+#include "editor/PadPainting.h"
+
 #include "editor/EditorColours.h"
-#include "editor/EditorPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {

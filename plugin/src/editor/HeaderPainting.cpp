@@ -1,7 +1,10 @@
-#include "editor/EditorPainting.h"
+#include "editor/HeaderPainting.h"
 
+#include "editor/CentrePanelPainting.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorTexts.h"
+#include "editor/PadPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {
@@ -82,20 +85,5 @@ void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const Edito
     g.setFont(juce::Font(10.5f, juce::Font::bold));
     g.drawText(EditorTexts::learnButtonText(active, snapshot.learnControlChosen), area.toNearestInt(),
                juce::Justification::centred);
-}
-void drawFitted(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                const juce::Font& font, juce::Colour colour, juce::Justification justification, int maxLines)
-{
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawFittedText(text, area.toNearestInt(), justification, maxLines);
-}
-
-void drawLabel(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               const juce::Font& font, juce::Colour colour, juce::Justification justification)
-{
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawText(text, area, justification, true);
 }
 } // namespace EditorPainting
