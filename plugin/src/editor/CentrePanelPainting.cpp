@@ -45,10 +45,15 @@ void drawBankBar(juce::Graphics& g, juce::Rectangle<float> bar, const EditorSnap
 {
     g.setColour(juce::Colour(0xff0e1114));
     g.fillRoundedRectangle(bar, 6.0f);
+    // Along the bottom edge, clear of the name: how far through the banks the current one is.
+    const auto share = snapshot.bankCount > 0
+                           ? static_cast<float>(snapshot.bankIndex + 1) / static_cast<float>(snapshot.bankCount)
+                           : 0.0f;
     g.setColour(juce::Colour(0xc7f24a8b));
-    g.fillRoundedRectangle({bar.getX(), bar.getY() + 24.0f, 0.64f * bar.getWidth(), 4.0f}, 2.0f);
+    g.fillRoundedRectangle({bar.getX() + 6.0f, bar.getBottom() - 7.0f, share * (bar.getWidth() - 12.0f), 3.0f},
+                           1.5f);
     const auto name = snapshot.bankCount > 0 ? snapshot.bankName : juce::String("No Bank");
-    drawLabel(g, name, {bar.getX() + 14.0f, bar.getY() + 6.0f, bar.getWidth() - 28.0f, 40.0f},
+    drawLabel(g, name, {bar.getX() + 14.0f, bar.getY() + 4.0f, bar.getWidth() - 28.0f, 38.0f},
               boldFont(16.0f), EditorColours::text, juce::Justification::centredLeft);
 }
 
@@ -91,7 +96,7 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     drawLabel(g, pad.empty ? juce::String("NO PAD") : pad.stemType.toUpperCase(),
               {box.getX() + 12.0f, box.getY() + 8.0f, box.getWidth() - 24.0f, lineHeight}, boldFont(11.0f),
               EditorColours::dimText, juce::Justification::centredLeft);
-    drawFitted(g, pad.empty ? juce::String("Load a track") : pad.name,
+    drawFitted(g, EditorTexts::padInfoText(snapshot.bankCount > 0, pad.empty, pad.name),
                {box.getX() + 116.0f, box.getY() + 8.0f, box.getWidth() - 128.0f, lineHeight}, boldFont(14.0f),
                EditorColours::text, juce::Justification::centredLeft, 1);
 
@@ -103,6 +108,17 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.fillRect(wave.withWidth(wave.getWidth() * snapshot.playheadProgress));
     g.setColour(juce::Colour(0xffffa291));
     g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
+}
+// The whole status text, wrapped onto as many lines as the box holds.
+void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
+{
+    g.setColour(juce::Colour(0xff0e1114));
+    g.fillRoundedRectangle(box, 6.0f);
+    drawLabel(g, "STATUS", {box.getX() + 12.0f, box.getY() + 6.0f, 80.0f, 14.0f}, boldFont(10.0f),
+              EditorColours::dimText, juce::Justification::centredLeft);
+    const auto text = box.withTrimmedTop(22.0f).reduced(12.0f, 2.0f);
+    drawFitted(g, status, text, juce::Font(13.0f), EditorColours::text, juce::Justification::topLeft,
+               juce::jmax(1, static_cast<int>(text.getHeight() / 14.0f)));
 }
 } // namespace
 
@@ -134,6 +150,7 @@ void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSn
         drawPresetSlot(g, layout.presetAreas[k], static_cast<int>(k), snapshot.presetSaved[k],
                        marks.pressedPresetSlot == static_cast<int>(k));
     drawPadInfo(g, layout, snapshot);
+    drawStatus(g, layout.statusArea, snapshot.statusMessage);
 
     for (size_t i = 0; i < layout.faderAreas.size(); ++i)
     {

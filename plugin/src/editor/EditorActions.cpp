@@ -28,16 +28,28 @@ void toggleMidiLearn(TavrinSamplerAudioProcessor& processor)
         });
 }
 
-void stepBank(TavrinSamplerAudioProcessor& processor, int direction)
+int stepBank(TavrinSamplerAudioProcessor& processor, int direction, int selectedPad)
 {
-    processor.withEngine(
-        [direction](SamplerEngine& engine)
+    return processor.withEngine(
+        [direction, selectedPad](SamplerEngine& engine)
         {
             const auto count = static_cast<int>(engine.getPackage().banks.size());
             if (count == 0)
-                return;
+                return selectedPad;
             engine.setCurrentBank(((engine.getCurrentBank() + direction) % count + count) % count);
             engine.queueBankFeedback();
+
+            const auto holdsClip = [&engine](int pad)
+            {
+                const auto* assignment = engine.getPad(pad);
+                return assignment != nullptr && !assignment->empty;
+            };
+            if (holdsClip(selectedPad))
+                return selectedPad;
+            for (int pad = 0; pad < PadBank::numPads; ++pad)
+                if (holdsClip(pad))
+                    return pad;
+            return selectedPad;
         });
 }
 

@@ -14,8 +14,9 @@ ControllerProfile nextControllerProfile(ControllerProfile profile);
 void toggleMidiLearn(TavrinSamplerAudioProcessor& processor);
 
 // Moves to the next (+1) or previous (-1) bank, wrapping around, and shows it on the controller.
-// Nothing happens without a package.
-void stepBank(TavrinSamplerAudioProcessor& processor, int direction);
+// Nothing happens without a package. Returns the pad to select in the bank now shown: the selected
+// one when it holds a clip there, else the bank's first pad with a clip, else the selected one.
+int stepBank(TavrinSamplerAudioProcessor& processor, int direction, int selectedPad);
 
 void stepControllerProfile(TavrinSamplerAudioProcessor& processor);
 void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor);

@@ -42,6 +42,8 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
 {
     for (size_t i = 0; i < headerButtons.size(); ++i)
         headerButtons[i].setButtonText(headerButtonTexts[i]);
+    lastSeenTriggeredPad = processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
+    marks.selectedPad = lastSeenTriggeredPad;
     setSize(EditorLayout::width, EditorLayout::height);
     setOpaque(true);
     setWantsKeyboardFocus(true);
@@ -76,7 +78,7 @@ void TavrinSamplerAudioProcessorEditor::resized()
 
 void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    readEditorSnapshot(processor, snapshot);
+    readEditorSnapshot(processor, snapshot, marks.selectedPad);
     painter.paint(g, getLocalBounds(), layout, snapshot, marks);
 }
 
@@ -257,9 +259,9 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
     if (button == &getHeaderButton(EditorLayout::load))
         openFileChooser();
     else if (button == &getHeaderButton(EditorLayout::bankDown))
-        EditorActions::stepBank(processor, -1);
+        marks.selectedPad = EditorActions::stepBank(processor, -1, marks.selectedPad);
     else if (button == &getHeaderButton(EditorLayout::bankUp))
-        EditorActions::stepBank(processor, 1);
+        marks.selectedPad = EditorActions::stepBank(processor, 1, marks.selectedPad);
     else if (button == &getHeaderButton(EditorLayout::profile))
         EditorActions::stepControllerProfile(processor);
     else if (button == &getHeaderButton(EditorLayout::launch))
@@ -273,12 +275,18 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
 
 void TavrinSamplerAudioProcessorEditor::timerCallback()
 {
-    const auto [quantizationName, stutter] = processor.withEngine(
+    const auto [quantizationName, stutter, triggeredPad] = processor.withEngine(
         [](const SamplerEngine& engine)
         {
-            return std::pair(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
-                             engine.isStutterMode());
+            return std::tuple(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
+                              engine.isStutterMode(), engine.getLastTriggeredPad());
         });
+    // A pad played from a controller becomes the selected one, as a click would make it.
+    if (triggeredPad != lastSeenTriggeredPad)
+    {
+        lastSeenTriggeredPad = triggeredPad;
+        marks.selectedPad = triggeredPad;
+    }
     getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
     auto& modeButton = getHeaderButton(EditorLayout::mode);
     modeButton.setButtonText(stutter ? "Stutter" : "Trigger");

@@ -67,6 +67,7 @@ private:
     EditorSnapshot snapshot;
     EditorPainter painter;
     int mouseHeldPad = -1;
+    int lastSeenTriggeredPad = 0;
     int heldMomentary = -1;
     juce::int64 presetPressTime = 0; // milliseconds, from the press event's own time stamp
     float dragStartValue = 0.0f;
