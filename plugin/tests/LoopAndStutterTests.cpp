@@ -246,7 +246,8 @@ TEST(LoopModes, ASecondClickStopsATogglingLoopAtTheNextGridPoint)
 {
     Driver driver;
     driver.install(makeLoopPackage());
-    driver.processor.withEngine([](SamplerEngine& engine) { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
+    driver.processor.withEngine([](SamplerEngine& engine)
+                                { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
     driver.render(12000, 512, {{100, noteOn(36)}, {200, noteOff(36)}});
 
     // Clicked again at 12100: it loops on up to the grid point at 18000, then falls silent.
@@ -257,8 +258,8 @@ TEST(LoopModes, ASecondClickStopsATogglingLoopAtTheNextGridPoint)
     EXPECT_EQ(playingPadOfGroup(driver.processor, blue), -1);
 
     // A third click starts it again; a loop of the same colour clicked meanwhile queues behind it.
-    const auto again = driver.render(12000, 512, {{24100, noteOn(36)}, {24200, noteOff(36)},
-                                                  {31000, noteOn(37)}, {31100, noteOff(37)}});
+    const auto again = driver.render(
+        12000, 512, {{24100, noteOn(36)}, {24200, noteOff(36)}, {31000, noteOn(37)}, {31100, noteOff(37)}});
     EXPECT_FLOAT_EQ(again.audio.getSample(0, 6500), 0.1f * gain);
     EXPECT_EQ(statusText(driver.processor), "Playing: Loop B") << "B takes over at A's loop end";
 }

@@ -1,5 +1,6 @@
 #include "editor/EditorActions.h"
 
+#include "editor/EditorTexts.h"
 #include "engine/LaunchGrid.h"
 
 namespace EditorActions
@@ -83,6 +84,17 @@ void toggleTriggerMode(TavrinSamplerAudioProcessor& processor)
         {
             engine.setStutterMode(!engine.isStutterMode());
             engine.setStatus(engine.isStutterMode() ? "Stutter mode" : "Trigger mode");
+        });
+}
+
+void chooseLoopMode(TavrinSamplerAudioProcessor& processor, int segment)
+{
+    processor.withEngine(
+        [segment](SamplerEngine& engine)
+        {
+            engine.setLoopMode(segment == 0 ? SamplerEngine::LoopMode::holdToLoop
+                                            : SamplerEngine::LoopMode::toggle);
+            engine.setStatus("Loops: " + EditorTexts::loopModeName(segment));
         });
 }
 

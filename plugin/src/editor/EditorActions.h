@@ -21,6 +21,8 @@ int stepBank(TavrinSamplerAudioProcessor& processor, int direction, int selected
 void stepControllerProfile(TavrinSamplerAudioProcessor& processor);
 void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor);
 void toggleTriggerMode(TavrinSamplerAudioProcessor& processor);
+// Segment 0 holds to loop, segment 1 toggles; the status names the choice ("Loops: Toggle").
+void chooseLoopMode(TavrinSamplerAudioProcessor& processor, int segment);
 
 // Sends the LED states of the whole current bank again, for a controller plugged in late.
 void resendPadLeds(TavrinSamplerAudioProcessor& processor);

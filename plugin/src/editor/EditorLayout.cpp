@@ -11,11 +11,13 @@ void layoutHeaderButtons(EditorLayout& layout)
             strip.removeFromRight(slotWidths[static_cast<size_t>(button)]).reduced(8, 14);
 
     const auto titleLeft = 570.0f;
-    const auto titleWidth = static_cast<float>(layout.headerButtons[EditorLayout::load].getX() - 8) - titleLeft;
+    const auto titleWidth =
+        static_cast<float>(layout.headerButtons[EditorLayout::load].getX() - 8) - titleLeft;
     layout.headerTitle = {titleLeft, 18.0f, titleWidth, 24.0f};
     layout.versionText = {titleLeft, 42.0f, titleWidth, 20.0f};
     const auto profileButton = layout.headerButtons[EditorLayout::profile].toFloat();
-    layout.profileName = {profileButton.getX(), profileButton.getBottom() + 1.0f, profileButton.getWidth(), 13.0f};
+    layout.profileName = {profileButton.getX(), profileButton.getBottom() + 1.0f, profileButton.getWidth(),
+                          13.0f};
 }
 
 void layoutKnobs(EditorLayout& layout)
@@ -62,7 +64,13 @@ void layoutCentreContent(EditorLayout& layout)
         layout.momentaryAreas[i] = {x + (columnWidth - 18.0f) / 2.0f, columns.getY() + 86.0f, 18.0f, 18.0f};
     }
 
-    const auto statusTop = layout.momentaryAreas[0].getBottom() + 10.0f;
+    auto loopRow =
+        juce::Rectangle<float>(inner.getX(), layout.momentaryAreas[0].getBottom() + 8.0f, u, 22.0f);
+    layout.loopModeLabel = loopRow.removeFromLeft(60.0f);
+    for (auto& segment : layout.loopModeSegments)
+        segment = loopRow.removeFromLeft(120.0f).withTrimmedRight(6.0f);
+
+    const auto statusTop = layout.loopModeLabel.getBottom() + 6.0f;
     layout.statusArea = {inner.getX(), statusTop, u, inner.getBottom() - statusTop};
 }
 

@@ -46,7 +46,10 @@ struct EditorLayout
     std::array<juce::Rectangle<float>, numPresetSlots> presetAreas;
     std::array<juce::Rectangle<float>, numFaders> faderAreas;
     std::array<juce::Rectangle<float>, numMomentaries> momentaryAreas;
-    // The status line's own box under the buttons, room for a long message on several lines.
+    // The loop setting's row: its label, then one segment per way of looping (hold, toggle).
+    juce::Rectangle<float> loopModeLabel;
+    std::array<juce::Rectangle<float>, 2> loopModeSegments;
+    // The status line's own box at the bottom, room for a long message on several lines.
     juce::Rectangle<float> statusArea;
 
     // Inside the pad panel; pad i sits at row i / 8, column i mod 8.

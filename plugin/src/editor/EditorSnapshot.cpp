@@ -72,6 +72,7 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     snapshot.triggerModeName = engine.isStutterMode() ? "Stutter" : "Trigger";
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
     snapshot.controllerProfileName = ControllerFeedback::getProfileName(engine.getControllerProfile());
+    snapshot.toggleLoops = engine.getLoopMode() == SamplerEngine::LoopMode::toggle;
 
     readControlValues(engine, controlIds<EditorLayout::numKnobs>("knob"), snapshot.knobValues);
     readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);

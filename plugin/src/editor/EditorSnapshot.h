@@ -40,6 +40,7 @@ struct EditorSnapshot
     juce::String triggerModeName;
     juce::String quantizationName;
     juce::String controllerProfileName;
+    bool toggleLoops = false; // a click toggles a loop instead of playing it once
     std::array<bool, EditorLayout::numPresetSlots> presetSaved{};
 
     std::array<float, EditorLayout::numKnobs> knobValues{};

@@ -21,6 +21,11 @@ juce::String learnButtonText(bool learnActive, bool controlChosen)
     return controlChosen ? "LISTEN" : "TOUCH";
 }
 
+juce::String loopModeName(int segment)
+{
+    return segment == 0 ? "Hold to loop" : "Toggle";
+}
+
 juce::String versionText()
 {
     return juce::String("v") + JucePlugin_VersionString;

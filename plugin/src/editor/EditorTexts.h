@@ -14,6 +14,9 @@ juce::String bankText(int bankIndex, int bankCount);
 // "LEARN" while learn is off, "TOUCH" while it waits for a control, "LISTEN" once one is chosen.
 juce::String learnButtonText(bool learnActive, bool controlChosen);
 
+// The loop setting's segments, in the order of the layout's segments: "Hold to loop", "Toggle".
+juce::String loopModeName(int segment);
+
 // "v0.1.0": the version this plug-in was built as, the project's version.
 juce::String versionText();
 

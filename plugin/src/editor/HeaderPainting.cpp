@@ -68,8 +68,8 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLa
 
 void drawHeaderTexts(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot)
 {
-    drawLabel(g, snapshot.songTitle, layout.headerTitle, juce::Font(16.0f, juce::Font::bold), headerTextColour,
-              juce::Justification::centredLeft);
+    drawLabel(g, snapshot.songTitle, layout.headerTitle, juce::Font(16.0f, juce::Font::bold),
+              headerTextColour, juce::Justification::centredLeft);
     drawLabel(g, EditorTexts::versionText(), layout.versionText, juce::Font(12.0f), EditorColours::dimText,
               juce::Justification::centredLeft);
     drawLabel(g, snapshot.controllerProfileName, layout.profileName, juce::Font(10.0f, juce::Font::bold),

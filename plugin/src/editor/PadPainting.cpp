@@ -156,8 +156,8 @@ void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadVie
     const auto texts = padTextAreas(area);
     const auto ink = padLabelColour(pad.colour);
     drawWaveform(g, texts.waveform, pad.waveform, ink.withAlpha(0.55f));
-    drawFitted(g, pad.name, texts.name, juce::Font(10.5f, juce::Font::bold), ink, juce::Justification::centred,
-               2);
+    drawFitted(g, pad.name, texts.name, juce::Font(10.5f, juce::Font::bold), ink,
+               juce::Justification::centred, 2);
     drawLabel(g, juce::String(pad.note), texts.note, juce::Font(9.0f), ink.withAlpha(0.75f),
               juce::Justification::topRight);
 }
@@ -180,7 +180,8 @@ juce::Colour padLabelColour(juce::Colour padColour)
     // black pads come out at 0x3d, white ones at 0x80.
     const auto shade = [](juce::uint8 channel)
     { return static_cast<juce::uint8>(61.0f + 0.265f * static_cast<float>(channel)); };
-    const juce::Colour face(shade(padColour.getRed()), shade(padColour.getGreen()), shade(padColour.getBlue()));
+    const juce::Colour face(shade(padColour.getRed()), shade(padColour.getGreen()),
+                            shade(padColour.getBlue()));
     const juce::Colour dark(0xff101114), light(0xfff7f7f2);
     return contrastRatio(face, dark) > contrastRatio(face, light) ? dark : light;
 }

@@ -42,7 +42,8 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
 {
     for (size_t i = 0; i < headerButtons.size(); ++i)
         headerButtons[i].setButtonText(headerButtonTexts[i]);
-    lastSeenTriggeredPad = processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
+    lastSeenTriggeredPad =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
     marks.selectedPad = lastSeenTriggeredPad;
     setSize(EditorLayout::width, EditorLayout::height);
     setOpaque(true);
@@ -108,8 +109,9 @@ void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
             EditorActions::toggleMidiLearn(processor);
             return true;
         }
-        return pressPresetSlot(point, event) || pressTransport(point) || pressKnob(point, event.position.y) ||
-               pressFader(point, event.position.y) || pressMomentary(point) || pressPad(point);
+        return pressPresetSlot(point, event) || pressLoopMode(point) || pressTransport(point) ||
+               pressKnob(point, event.position.y) || pressFader(point, event.position.y) ||
+               pressMomentary(point) || pressPad(point);
     }();
     if (matched)
         repaint();
@@ -122,6 +124,15 @@ bool TavrinSamplerAudioProcessorEditor::pressPresetSlot(juce::Point<int> point, 
         return false;
     marks.pressedPresetSlot = slot;
     presetPressTime = event.eventTime.toMilliseconds();
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressLoopMode(juce::Point<int> point)
+{
+    const auto segment = indexOfAreaContaining(layout.loopModeSegments, point);
+    if (segment < 0)
+        return false;
+    EditorActions::chooseLoopMode(processor, segment);
     return true;
 }
 

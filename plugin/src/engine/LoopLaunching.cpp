@@ -137,8 +137,8 @@ void SamplerEngine::scheduleLoopStop(const PadAssignment& pad, juce::int64 refer
                                          { return trigger.stop && trigger.groupKey == key; }),
                           pendingTriggers.end());
     pendingTriggers.push_back(PendingTrigger{pad.padIndex, -1,
-                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()), false,
-                                             false, true, key});
+                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
+                                             false, false, true, key});
     statusMessage.show(StatusLine::Event::stoppingLoop, pad.name);
 }
 

@@ -42,10 +42,9 @@ std::vector<juce::Point<int>> differences(const juce::Image& a, const juce::Imag
     return points;
 }
 
-const std::vector<juce::Colour> padColours{juce::Colour(0xff000000), juce::Colour(0xff1d2a6b),
-                                           juce::Colour(0xffe02020), juce::Colour(0xff2ec27e),
-                                           juce::Colour(0xfff5c211), juce::Colour(0xff808080),
-                                           juce::Colour(0xff9141ac), juce::Colour(0xffffffff)};
+const std::vector<juce::Colour> padColours{
+    juce::Colour(0xff000000), juce::Colour(0xff1d2a6b), juce::Colour(0xffe02020), juce::Colour(0xff2ec27e),
+    juce::Colour(0xfff5c211), juce::Colour(0xff808080), juce::Colour(0xff9141ac), juce::Colour(0xffffffff)};
 } // namespace
 
 TEST(PadReadability, NameAndNoteNumberNeverShareAPixel)

@@ -57,8 +57,8 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest", "bank", "controller", "launchQuantizationBeats", "stutterMode", "loopMode",
-        "hardwareControls", "presets"};
+        "manifest",    "bank",     "controller",       "launchQuantizationBeats",
+        "stutterMode", "loopMode", "hardwareControls", "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
@@ -137,7 +137,8 @@ TEST(PluginState, PartialDocuments)
         setControllerProfile(processor, ControllerProfile::abletonPush);
         setLaunchGrid(processor, 2.0);
         setStutterMode(processor, true);
-        processor.withEngine([](SamplerEngine& engine) { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
+        processor.withEngine([](SamplerEngine& engine)
+                             { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
         processor.setHardwareControlValue("knob1", 0.1f);
         restore(processor, c.json);
         EXPECT_EQ(currentBank(processor), c.bank) << c.json;
