@@ -74,7 +74,8 @@ red_excess() {
   r=$((16#${hex:0:2})) g=$((16#${hex:2:2})) b=$((16#${hex:4:2}))
   echo $((r - (g > b ? g : b)))
 }
-status_text() { import -window root -crop "340x20+$((left + 570))+$((top + 42))" -depth 8 rgb:- | md5sum; }
+# The status box at the bottom of the centre panel (its layout's statusArea).
+status_text() { import -window root -crop "512x62+$((left + 114))+$((top + 686))" -depth 8 rgb:- | md5sum; }
 
 # Pad 1 (the second of the top row) spans (744.75, 159) to (809.5, 223.75) in the editor. The
 # selection ring runs 3 pixels outside the pad; a lit pad glows 9 pixels around itself, where a

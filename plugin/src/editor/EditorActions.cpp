@@ -103,6 +103,18 @@ void resendPadLeds(TavrinSamplerAudioProcessor& processor)
     processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });
 }
 
+juce::File fileChooserStart(const juce::File& loadedManifest, const juce::File& home)
+{
+    if (loadedManifest.getFullPathName().isEmpty())
+        return home;
+    const auto package = loadedManifest.getParentDirectory();
+    const auto inSongFolder =
+        package.getFileName() == "sampler" && package.getParentDirectory().getFileName() == "processed";
+    const auto picked = inSongFolder ? package.getParentDirectory().getParentDirectory() : package;
+    const auto start = picked.getParentDirectory();
+    return start.isDirectory() ? start : home;
+}
+
 void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress)
 {
     const auto slotNumber = juce::jlimit(0, TavrinSamplerAudioProcessor::numPresetSlots - 1, slot) + 1;

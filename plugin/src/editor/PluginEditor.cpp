@@ -314,9 +314,8 @@ void TavrinSamplerAudioProcessorEditor::openFileChooser()
 {
     const auto current =
         processor.withEngine([](const SamplerEngine& engine) { return engine.getPackage().manifestFile; });
-    const auto start = current.getFullPathName().isNotEmpty() && current.exists()
-                           ? current
-                           : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto start = EditorActions::fileChooserStart(
+        current, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
 
     fileChooser = std::make_unique<juce::FileChooser>("Load Tavrin export folder or sampler manifest", start,
                                                       "*", true);

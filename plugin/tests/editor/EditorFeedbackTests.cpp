@@ -2,6 +2,8 @@
 // setting and the pad the info panel shows, checked on the real editor's picture and state.
 #include "EditorTestSupport.h"
 #include "EngineQuestions.h"
+#include "TestPackageFiles.h"
+#include "editor/EditorActions.h"
 #include "editor/EditorTexts.h"
 
 using namespace EngineQuestions;
@@ -183,4 +185,51 @@ TEST(EditorTexts, WhatTheInfoPanelSaysAboutItsPad)
     EXPECT_EQ(EditorTexts::padInfoText(true, false, "Kick 01"), "Kick 01");
     EXPECT_EQ(EditorTexts::loopModeName(0), "Hold to loop");
     EXPECT_EQ(EditorTexts::loopModeName(1), "Toggle");
+}
+
+TEST(FileChooserStart, AFolderAboveTheLoadedSong)
+{
+    TestPackageFiles::TempFolder folder;
+    const auto home = folder.file("home");
+    const auto inSong = folder.file("songs/Song A/processed/sampler/tavrin_sampler_manifest.json");
+    const auto loose = folder.file("packages/Package B/tavrin_sampler_manifest.json");
+    for (const auto& manifest : {inSong, loose})
+        TestPackageFiles::writeText(manifest, "{}");
+    ASSERT_TRUE(home.createDirectory());
+
+    const std::vector<std::pair<juce::File, juce::File>> cases = {
+        {inSong, folder.file("songs")},
+        {loose, folder.file("packages")},
+        {juce::File(), home},
+        {folder.file("gone/Song/processed/sampler/tavrin_sampler_manifest.json"), home},
+    };
+    for (const auto& [manifest, expected] : cases)
+        EXPECT_EQ(EditorActions::fileChooserStart(manifest, home), expected) << manifest.getFullPathName();
+}
+
+// JUCE's own browser, opened where the editor opens it: a folder typed into the name box is what
+// it hands back, also once the box has lost its focus to the Open button.
+TEST(FileChooserStart, ATypedFolderIsWhatTheBrowserChooses)
+{
+    TestPackageFiles::TempFolder folder;
+    const auto manifest = folder.file("songs/Song A/processed/sampler/tavrin_sampler_manifest.json");
+    TestPackageFiles::writeText(manifest, "{}");
+    const auto typed = folder.file("songs/Empty Song");
+    ASSERT_TRUE(typed.createDirectory());
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    juce::WildcardFileFilter filter("*", "*", "all");
+    juce::FileBrowserComponent browser(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::canSelectDirectories,
+        EditorActions::fileChooserStart(manifest, folder.path()), &filter, nullptr);
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* editorChild = dynamic_cast<juce::TextEditor*>(child))
+            nameBox = editorChild;
+    ASSERT_NE(nameBox, nullptr);
+    nameBox->setText(typed.getFullPathName());
+    ASSERT_TRUE(nameBox->onFocusLost != nullptr);
+    nameBox->onFocusLost();
+    EXPECT_EQ(browser.getSelectedFile(0), typed);
 }
