@@ -93,7 +93,9 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.drawRoundedRectangle(box, 7.0f, 1.0f);
 
     const auto lineHeight = std::min(box.getHeight() - 16.0f, 22.0f);
-    drawLabel(g, pad.empty ? juce::String("NO PAD") : pad.stemType.toUpperCase(),
+    drawLabel(g,
+              pad.empty ? juce::String(snapshot.bankCount > 0 ? "EMPTY PAD" : "NO PAD")
+                        : pad.stemType.toUpperCase(),
               {box.getX() + 12.0f, box.getY() + 8.0f, box.getWidth() - 24.0f, lineHeight}, boldFont(11.0f),
               EditorColours::dimText, juce::Justification::centredLeft);
     drawFitted(g, EditorTexts::padInfoText(snapshot.bankCount > 0, pad.empty, pad.name),
@@ -129,13 +131,12 @@ void drawLoopMode(juce::Graphics& g, const EditorLayout& layout, bool toggleLoop
 // The whole status text, wrapped onto as many lines as the box holds.
 void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
 {
+    constexpr float lineHeight = 14.0f;
     g.setColour(juce::Colour(0xff0e1114));
     g.fillRoundedRectangle(box, 6.0f);
-    drawLabel(g, "STATUS", {box.getX() + 12.0f, box.getY() + 6.0f, 80.0f, 14.0f}, boldFont(10.0f),
-              EditorColours::dimText, juce::Justification::centredLeft);
-    const auto text = box.withTrimmedTop(22.0f).reduced(12.0f, 2.0f);
+    const auto text = box.reduced(12.0f, 5.0f);
     drawFitted(g, status, text, juce::Font(13.0f), EditorColours::text, juce::Justification::topLeft,
-               juce::jmax(1, static_cast<int>(text.getHeight() / 14.0f)));
+               juce::jmax(1, static_cast<int>(text.getHeight() / lineHeight)));
 }
 } // namespace
 
