@@ -9,21 +9,18 @@ using Kind = MidiAssignment::Kind;
 
 namespace
 {
-// A package of three banks whose pad 0 plays one clip.
+// A package of three banks whose pad 0 plays one clip, kept outside the package folder.
 juce::File writeThreeBankPackage(const TempFolder& folder)
 {
-    writeAudio(folder.file("clips/a.wav"), ramp(480), 48000.0, 16);
-    auto bank = [](int index)
-    {
-        return R"({"index": )" + juce::String(index) +
-               R"(, "name": "Bank", "pads": [{"pad_index": 0, "note": 36, "clip_id": "a", "name": "A",
-                  "color": "#ff735d", "empty": false}]})";
-    };
-    const auto manifest = folder.file("pkg/tavrin_sampler_manifest.json");
-    writeText(manifest, R"({"song_title": "Saved Song", "bpm": 100, "clips": [{"clip_id": "a",
-        "clip_path": ")" + folder.file("clips/a.wav").getFullPathName() +
-                            R"("}], "banks": [)" + bank(0) + ", " + bank(1) + ", " + bank(2) + "]}");
-    return manifest;
+    auto package = TestPackages::makePackage(100.0);
+    package.songTitle = "Saved Song";
+    package.clips.push_back(TestPackages::makeClip(ramp(480)));
+    package.clips.back().clipId = "a";
+    package.clips.back().clipFile = folder.file("clips/a.wav");
+    TestPackages::addPad(package, 0, 0, juce::Colour(0xffff735du), "A");
+    package.banks.front().name = "Bank";
+    package.banks.resize(3, package.banks.front());
+    return writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), package);
 }
 
 juce::MemoryBlock stateOf(TavrinSamplerAudioProcessor& processor)
