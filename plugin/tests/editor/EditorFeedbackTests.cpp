@@ -233,3 +233,16 @@ TEST(FileChooserStart, ATypedFolderIsWhatTheBrowserChooses)
     nameBox->onFocusLost();
     EXPECT_EQ(browser.getSelectedFile(0), typed);
 }
+
+// A pad played from a controller is selected and shown, as a click would select it.
+TEST_F(EditorFeedback, APadPlayedByMidiBecomesTheSelectedOne)
+{
+    install(packageWithPads(4, red));
+    editor->selectPad(1);
+    driver.render(512, 512, {{10, TestPackages::noteOn(36 + 3)}});
+    editor->timerCallback();
+    EXPECT_EQ(editor->getMarks().selectedPad, 3);
+    editor->selectPad(2);
+    editor->timerCallback();
+    EXPECT_EQ(editor->getMarks().selectedPad, 2) << "a click's choice stays until the next pad plays";
+}
