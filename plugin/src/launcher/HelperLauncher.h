@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// Runs the ferrow helper on a song folder and waits for the package it leaves behind. The
-// processor's runSamplerExportForFolder uses the real places; tests hand in their own.
+// Runs the ferrow helper on a song folder and waits for the package it leaves behind. A picked
+// folder is exported with this platform's places (PickedSource.cpp); tests hand in their own.
 namespace HelperLauncher
 {
 // Called with each progress line of the helper as it arrives, on the thread that runs the export.
