@@ -83,9 +83,7 @@ public:
     // Swaps a decoded package in, resets playback and shows bank 0 on the controller.
     void installPackage(SamplerPackage&& newPackage);
 
-    // A song folder becomes a package through the ferrow helper (HelperLauncher.cpp). Both use no
-    // processor state; the export blocks until the helper has ended.
-    static bool runSamplerExportForFolder(const juce::File& songFolder, juce::String& error);
+    // The manifest to load for a picked file or folder (HelperLauncher.cpp); uses no processor state.
     static juce::File resolveManifestForSource(const juce::File& source);
     void setStatusMessage(const juce::String& message);
 

@@ -66,12 +66,14 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLa
     drawTransport(g, layout);
 }
 
-void drawHeaderTexts(juce::Graphics& g, const EditorSnapshot& snapshot)
+void drawHeaderTexts(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot)
 {
-    drawLabel(g, snapshot.songTitle, {570.0f, 18.0f, 250.0f, 24.0f}, juce::Font(16.0f, juce::Font::bold),
+    drawLabel(g, snapshot.songTitle, layout.headerTitle, juce::Font(16.0f, juce::Font::bold),
               headerTextColour, juce::Justification::centredLeft);
-    drawLabel(g, snapshot.statusMessage, {570.0f, 42.0f, 340.0f, 20.0f}, juce::Font(13.0f),
-              EditorColours::dimText, juce::Justification::centredLeft);
+    drawLabel(g, EditorTexts::versionText(), layout.versionText, juce::Font(12.0f), EditorColours::dimText,
+              juce::Justification::centredLeft);
+    drawLabel(g, snapshot.controllerProfileName, layout.profileName, juce::Font(10.0f, juce::Font::bold),
+              EditorColours::dimText, juce::Justification::centred);
 }
 
 void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const EditorSnapshot& snapshot)

@@ -15,7 +15,7 @@ namespace EditorPainting
 // the centre and pad panels, and the transport buttons.
 void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout);
 
-// Song title and status line in the header.
-void drawHeaderTexts(juce::Graphics& g, const EditorSnapshot& snapshot);
+// Song title, the plug-in's version and the controller profile's name in the header.
+void drawHeaderTexts(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot);
 void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const EditorSnapshot& snapshot);
 } // namespace EditorPainting

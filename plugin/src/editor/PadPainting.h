@@ -17,6 +17,22 @@ void drawTransport(juce::Graphics& g, const EditorLayout& layout);
 void drawPadBase(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad);
 // Glassy shading and, on a loaded pad, waveform, name and note. It stays inside `area`.
 void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad);
+
+// Where a loaded pad's surface draws its waveform, its name (up to two lines) and its note number,
+// apart from each other inside the pad, so the three never overlap.
+struct PadTextAreas
+{
+    juce::Rectangle<float> waveform, name, note;
+};
+PadTextAreas padTextAreas(juce::Rectangle<float> pad);
+
+// The ink for a pad's texts: dark on light pad colours, light on dark ones, whichever stands out
+// more from the face the pad colour gives.
+juce::Colour padLabelColour(juce::Colour padColour);
+// WCAG's relative luminance of a colour, 0 (black) to 1 (white).
+float relativeLuminance(juce::Colour colour);
+// WCAG's contrast ratio of two colours, 1 (equal) to 21 (black on white).
+float contrastRatio(juce::Colour a, juce::Colour b);
 // Outline, the queued pad's inner line, and the selection ring or else the hover ring. They lie
 // around the surface's waveform and texts, never over them.
 void drawPadMarks(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected,

@@ -136,6 +136,14 @@ public:
     void setLoopStretcher(LoopStretcher* source) noexcept { stretcher = source; }
     // Whether loops follow the host tempo, time-stretched, while the grid follows the host.
     void setLoopStretching(bool on) noexcept { loopStretching = on; }
+    // How a loop pad loops in trigger mode: held for a long press (a click plays it once), or
+    // toggled, a click starting it looping and the next one stopping it at the next grid point.
+    enum class LoopMode
+    {
+        holdToLoop,
+        toggle
+    };
+    void setLoopMode(LoopMode mode) noexcept { loopMode = mode; }
     void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
     // Switches learn on or off and forgets any control chosen for learning.
     void setMidiLearn(bool on);
@@ -183,6 +191,7 @@ public:
     double getHostBpm() const noexcept { return lastHostBpm; }
     // The length of a cut's fade-out at the prepared sample rate.
     int getCutFadeSamples() const noexcept { return cutFadeSamples; }
+    LoopMode getLoopMode() const noexcept { return loopMode; }
     ControllerProfile getControllerProfile() const noexcept { return controllerProfile; }
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
     const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
@@ -265,6 +274,8 @@ private:
                           juce::int64 referenceSample, float gain);
     void cancelPendingStartsForPad(int padIndex, bool gatedOnly);
     void queueLoopPad(const PadAssignment& pad, LoopGroupState& group, float gain);
+    void scheduleLoopStop(const PadAssignment& pad, juce::int64 referenceSample);
+    bool togglesLoops() const noexcept { return loopMode == LoopMode::toggle && !stutterMode; }
 
     SamplerPackage package;
     LoopGroupKeys loopGroupKeys; // of the current package
@@ -294,6 +305,7 @@ private:
     StretchedLoops* stretchedLoops = nullptr; // the set loops start from
     StretchedLoops* retiringLoops = nullptr;  // a set to hand back once no voice plays from it
     int cutFadeSamples = 96;
+    LoopMode loopMode = LoopMode::holdToLoop;
     bool midiLearnActive = false;
     juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;

@@ -52,6 +52,8 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
     object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
     object->setProperty("stutterMode", engine.isStutterMode());
+    object->setProperty("loopMode",
+                        engine.getLoopMode() == SamplerEngine::LoopMode::toggle ? "toggle" : "hold");
     object->setProperty("velocityCurve", VelocityCurves::name(engine.getVelocityCurve()));
     object->setProperty("sync", HostGrid::syncName(engine.getSyncMode()));
     object->setProperty("stretchLoops", engine.isLoopStretching());
@@ -84,6 +86,10 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setLaunchQuantization(readDouble(document, "launchQuantizationBeats"));
         if (document.hasProperty("stutterMode"))
             engine.setStutterMode(readBool(document, "stutterMode"));
+        if (document.hasProperty("loopMode"))
+            engine.setLoopMode(readText(document, "loopMode") == "toggle"
+                                   ? SamplerEngine::LoopMode::toggle
+                                   : SamplerEngine::LoopMode::holdToLoop);
         if (document.hasProperty("velocityCurve"))
             engine.setVelocityCurve(VelocityCurves::fromName(readText(document, "velocityCurve")));
         if (document.hasProperty("sync"))

@@ -54,12 +54,13 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest",      "bank", "controller",   "launchQuantizationBeats", "stutterMode",
+        "manifest",      "bank", "controller",   "launchQuantizationBeats", "stutterMode", "loopMode",
         "velocityCurve", "sync", "stretchLoops", "hardwareControls",        "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
     EXPECT_EQ(json["manifest"].toString(), "");
+    EXPECT_EQ(json["loopMode"].toString(), "hold");
     EXPECT_EQ(json["velocityCurve"].toString(), "Fixed");
     EXPECT_EQ(json["sync"].toString(), "Host");
     EXPECT_TRUE(static_cast<bool>(json["stretchLoops"]));
@@ -80,6 +81,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     setControllerProfile(original, ControllerProfile::launchpadX);
     setLaunchGrid(original, 1.0);
     setStutterMode(original, true);
+    original.withEngine([](SamplerEngine& engine) { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
     original.withEngine([](SamplerEngine& engine) { engine.setVelocityCurve(VelocityCurve::hard); });
     original.savePresetSlot(3);
     original.withEngine(
@@ -105,6 +107,8 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ(controllerProfile(restored), ControllerProfile::launchpadX);
     EXPECT_EQ(launchGridBeats(restored), 1.0);
     EXPECT_TRUE(isStutterMode(restored));
+    EXPECT_EQ(restored.withEngine([](const SamplerEngine& engine) { return engine.getLoopMode(); }),
+              SamplerEngine::LoopMode::toggle);
     restored.withEngine(
         [](const SamplerEngine& engine)
         {
@@ -151,12 +155,16 @@ TEST(PluginState, PartialDocuments)
         setControllerProfile(processor, ControllerProfile::abletonPush);
         setLaunchGrid(processor, 2.0);
         setStutterMode(processor, true);
+        processor.withEngine([](SamplerEngine& engine)
+                             { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
         processor.setHardwareControlValue("knob1", 0.1f);
         restore(processor, c.json);
         EXPECT_EQ(currentBank(processor), c.bank) << c.json;
         EXPECT_EQ(controllerProfile(processor), c.profile) << c.json;
         EXPECT_EQ(launchGridBeats(processor), 2.0) << "absent keys leave settings alone";
         EXPECT_TRUE(isStutterMode(processor));
+        EXPECT_EQ(processor.withEngine([](const SamplerEngine& engine) { return engine.getLoopMode(); }),
+                  SamplerEngine::LoopMode::toggle);
         EXPECT_FLOAT_EQ(control(processor, "knob1").value, 0.1f);
     }
 }
