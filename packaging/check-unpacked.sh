@@ -24,7 +24,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Linked libraries (from dpkg-shlibdeps), the program ferrow starts and the X libraries that JUCE
 # opens at run time.
-for package in libsndfile1 libsoxr0 libfftw3-single3 libfinal0 libpugixml1v5 libasound2 libfreetype6 \
+for package in librubberband2 libsndfile1 libsoxr0 libfftw3-single3 libfinal0 libpugixml1v5 libasound2 libfreetype6 \
   ffmpeg libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done

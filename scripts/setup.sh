@@ -12,6 +12,8 @@ packages=(
   juce-modules-source lv2-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev fonts-dejavu-core
+  # loops stretched to the host tempo
+  librubberband-dev
   # real plug-in hosts for the smoke tests, and an X server with a pointer and screenshots for the
   # Standalone window
   lilv-utils jalv jackd2 xvfb xdotool imagemagick

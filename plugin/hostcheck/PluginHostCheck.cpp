@@ -10,6 +10,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "HostTransport.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -223,6 +225,46 @@ void playPad(juce::AudioPluginInstance& plugin)
                                                               juce::String(clipValue * voiceGain, 4) + ")");
 }
 
+// The host's transport plays at 100 BPM in 3/4 from PPQ 0.5 while the package says 120 BPM: presses
+// at samples 100 and 30000 start on the host's next 1/16 grid points, PPQ 0.75 and 1.75 (samples 7200
+// and 36000), not on the plug-in's own 6000 and 30000.
+void playOnHostTimeline(juce::AudioPluginInstance& plugin)
+{
+    juce::int64 clock = 0;
+    HostTransport transport(sampleRate, 100.0, 3, 4, 0.5, [&clock] { return clock; });
+    plugin.setPlayHead(&transport);
+    plugin.prepareToPlay(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<juce::int64> onsets;
+    auto previous = 0.0f;
+    for (int block = 0; block < 100; ++block, clock += blockSize)
+    {
+        midi.clear();
+        for (const juce::int64 press : {100, 30000})
+            if (press >= clock && press < clock + blockSize)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)),
+                              static_cast<int>(press - clock));
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = buffer.getSample(0, i);
+            if (previous == 0.0f && sample != 0.0f)
+                onsets.push_back(clock + i);
+            previous = sample;
+        }
+    }
+    plugin.releaseResources();
+    plugin.setPlayHead(nullptr);
+
+    juce::StringArray heard;
+    for (const auto onset : onsets)
+        heard.add(juce::String(onset));
+    check(onsets == std::vector<juce::int64>{7200, 36000},
+          "presses start on the host's grid at 7200 and 36000 (heard at " + heard.joinIntoString(", ") + ")");
+}
+
 // A jalv state folder ("-l") whose plug-in state points at a package written beside it.
 int writeJalvState(const juce::File& folder)
 {
@@ -287,6 +329,7 @@ int runCheck(const juce::String& formatName, const juce::String& path)
     check(state.getSize() > 0, "the plug-in's state is found inside the host's state");
     plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     playPad(*plugin);
+    playOnHostTimeline(*plugin);
     plugin.reset();
     return 0;
 }

@@ -7,6 +7,7 @@ TavrinSamplerAudioProcessor::TavrinSamplerAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     packageLoader.registerBasicFormats();
+    engine.setLoopStretcher(&loopStretcher);
 }
 
 TavrinSamplerAudioProcessor::~TavrinSamplerAudioProcessor()
@@ -38,6 +39,7 @@ void TavrinSamplerAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     buffer.clear();
 
     const juce::ScopedLock lock(processorLock);
+    engine.setPlayHead(getPlayHead());
     engine.render(buffer, midi);
 }
 
@@ -68,11 +70,15 @@ void TavrinSamplerAudioProcessor::installPackage(SamplerPackage&& newPackage)
 void TavrinSamplerAudioProcessor::swapPackageIn(SamplerPackage&& incoming, const juce::String& loadedStatus)
 {
     SamplerEngine::InstalledPackage installed(std::move(incoming));
+    // The stretcher's copies of the loops are made here, not under the lock.
+    auto stretchSource = LoopStretcher::loopsOf(installed.package);
     SamplerEngine::InstalledPackage old;
     {
         const juce::ScopedLock lock(processorLock);
         old = engine.swapPackage(std::move(installed), loadedStatus);
+        stretchSource->packageGeneration = engine.getPackageGeneration();
     }
+    loopStretcher.setSource(std::move(stretchSource));
     // `old` holds the previous package and its tables: freeing them here, after the lock is
     // released, keeps the audio thread from waiting for the memory to be returned.
 }

@@ -113,6 +113,8 @@ public:
 private:
     void swapPackageIn(SamplerPackage&& incoming, const juce::String& loadedStatus);
 
+    // Before the engine: the engine plays its copies and is gone first.
+    LoopStretcher loopStretcher;
     SamplerEngine engine;
     std::array<PresetSlot, numPresetSlots> presetSlots;
 

@@ -11,6 +11,7 @@ namespace
 const juce::Colour blue{0xff1e88e5};
 const juce::Colour orange{0xffff8000};
 constexpr float gain = SamplerEngine::voiceGain;
+constexpr int fade = 96; // 2 ms at 48 kHz
 
 // Pad 0 and pad 1 are loops of one colour (values 0.1 and 0.2), pad 2 a loop of another colour
 // (0.4); loops last 1000 samples.
@@ -64,7 +65,7 @@ TEST(Stutter, ReleaseSilencesFromTheFirstSampleOfItsBlock)
     EXPECT_EQ(out.audio.getSample(0, 5999), 0.0f);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 6000), 0.5f * gain);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 8703), 0.5f * gain);
-    EXPECT_EQ(out.audio.getMagnitude(0, 8704, 12000 - 8704), 0.0f);
+    EXPECT_EQ(fadeOutFault(out.audio, 8704, 0.5f * gain, fade), "");
 }
 
 TEST(Stutter, ModeNameAndTriggerModeReleaseChangesNothing)
@@ -100,7 +101,12 @@ TEST(LongPress, ArmsTheLoopOnTheGridAndCutsTheOneShot)
     const auto more = driver.render(6000, 512);
     // Sample 54000 is index 5488 of the second render.
     EXPECT_NEAR(more.audio.getSample(0, 5487), ramp[47999] * gain, 1e-6) << "the one-shot plays up to 54000";
-    EXPECT_NEAR(more.audio.getSample(0, 5488), ramp[0] * gain, 1e-6) << "the loop restarts the clip";
+    for (const int k : {0, 50, fade - 1})
+        EXPECT_NEAR(
+            more.audio.getSample(0, 5488 + k),
+            (ramp[static_cast<size_t>(k)] + ramp[48000 + static_cast<size_t>(k)] * fadeShare(k, fade)) * gain,
+            1e-6)
+            << "the loop restarts the clip while the one-shot fades out, " << k << " samples in";
     ASSERT_EQ(voices(driver.processor).size(), 1u);
     EXPECT_TRUE(voices(driver.processor).front().looping);
     EXPECT_EQ(playingPadOfGroup(driver.processor, blue), 0);
@@ -189,7 +195,7 @@ TEST(LoopGroups, LongPressOnThePlayingLoopStopsItInTriggerModeOnly)
         else
         {
             EXPECT_FLOAT_EQ(out.audio.getSample(0, stopAt - 1), 0.1f * gain);
-            EXPECT_EQ(out.audio.getMagnitude(0, stopAt, 55000 - stopAt), 0.0f);
+            EXPECT_EQ(fadeOutFault(out.audio, stopAt, 0.1f * gain, fade), "");
             EXPECT_EQ(statusText(driver.processor), "Loop stopped");
             EXPECT_EQ(playingPadOfGroup(driver.processor, blue), -1);
         }
@@ -250,11 +256,11 @@ TEST(LoopModes, ASecondClickStopsATogglingLoopAtTheNextGridPoint)
                                 { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
     driver.render(12000, 512, {{100, noteOn(36)}, {200, noteOff(36)}});
 
-    // Clicked again at 12100: it loops on up to the grid point at 18000, then falls silent.
+    // Clicked again at 12100: it loops on up to the grid point at 18000, then fades to silence.
     const auto out = driver.render(12000, 512, {{12100, noteOn(36)}, {12200, noteOff(36)}});
     EXPECT_EQ(statusText(driver.processor), "Loop stopped");
     EXPECT_FLOAT_EQ(out.audio.getSample(0, 5999), 0.1f * gain);
-    EXPECT_EQ(out.audio.getMagnitude(0, 6000, 6000), 0.0f);
+    EXPECT_EQ(fadeOutFault(out.audio, 6000, 0.1f * gain, fade), "") << "the stop fades out over 2 ms";
     EXPECT_EQ(playingPadOfGroup(driver.processor, blue), -1);
 
     // A third click starts it again; a loop of the same colour clicked meanwhile queues behind it.

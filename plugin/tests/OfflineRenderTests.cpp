@@ -120,7 +120,8 @@ TEST(OfflineRender, StutterGatesTheVoiceToTheHeldPad)
     const auto audio = readWav(folder.file("out.wav"));
     EXPECT_EQ(audio.getSample(0, 5999), 0.0f);
     EXPECT_FLOAT_EQ(audio.getSample(0, 8703), 0.1f * gain);
-    EXPECT_EQ(audio.getMagnitude(0, 8704, audio.getNumSamples() - 8704), 0.0f);
+    EXPECT_EQ(TestPackages::fadeOutFault(audio, 8704, 0.1f * gain, 96), "")
+        << "released, the voice fades out over 2 ms";
 }
 
 TEST(OfflineRender, FailedLoadPrintsTheErrorAndExitsWithOne)
@@ -154,4 +155,64 @@ TEST(OfflineRender, OutputFilesAreReplacedWholeWithNothingLeftBeside)
     const auto unwritable = folder.file("missing/out.wav");
     EXPECT_FALSE(OfflineRender::writeFloatWav(unwritable, audio, rate));
     EXPECT_FALSE(unwritable.exists());
+}
+
+TEST(OfflineRender, HostTransportPutsStartsOnTheHostsBars)
+{
+    struct Case
+    {
+        juce::StringArray hostArgs;
+        juce::int64 expectedStart;
+    };
+    // A press at 0.1 s with the "1 bar" grid. 124 BPM in 3/4 from PPQ 0: bars of 3 quarters, the
+    // first after the press at 69677.4 samples. From PPQ 2.5 in 4/4: the bar line at PPQ 4, 1.5
+    // quarters in. A tempo change to 100 BPM at 0.5 s, before that bar line: 24000 samples at
+    // 124 BPM reach PPQ 1.0333, the remaining 1.9667 quarters at 100 BPM take 56640 more.
+    const Case cases[] = {
+        {{"--host-bpm", "124", "--host-meter", "3/4"}, 69677},
+        {{"--host-bpm", "124", "--host-start-ppq", "2.5"}, 34839},
+        {{"--host-bpm", "124", "--host-meter", "3/4", "--host-tempo-change", "0.5:100"}, 80640},
+        {{"--host-bpm", "124", "--sync", "Internal"}, 96000},
+        {{}, 96000},
+    };
+    TempFolder folder;
+    const auto manifest = writeLoopPackage(folder);
+    writePerformance(folder.file("perf.mid"), {{36, 4800, 9000}});
+    for (const auto& c : cases)
+    {
+        juce::StringArray args{manifest.getFullPathName(),
+                               folder.file("perf.mid").getFullPathName(),
+                               folder.file("out.wav").getFullPathName(),
+                               "--grid",
+                               "4",
+                               "--tail",
+                               "2.5"};
+        args.addArray(c.hostArgs);
+        const auto run = runRender(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto audio = readWav(folder.file("out.wav"));
+        int first = -1;
+        for (int i = 0; i < audio.getNumSamples() && first < 0; ++i)
+            if (audio.getSample(0, i) != 0.0f)
+                first = i;
+        EXPECT_EQ(first, c.expectedStart) << c.hostArgs.joinIntoString(" ");
+    }
+}
+
+TEST(OfflineRender, BadHostOptionsAreRefused)
+{
+    const juce::StringArray bad[] = {{"--host-meter", "3/4"},
+                                     {"--host-bpm", "0"},
+                                     {"--host-bpm", "124", "--host-meter", "3/5"},
+                                     {"--host-bpm", "124", "--host-meter", "x/4"},
+                                     {"--host-bpm", "124", "--host-tempo-change", "1.0"},
+                                     {"--host-bpm", "124", "--host-tempo-change", "1:-3"},
+                                     {"--velocity", "Loud"},
+                                     {"--sync", "host"}};
+    for (const auto& args : bad)
+    {
+        juce::StringArray command{"m.json", "p.mid", "o.wav"};
+        command.addArray(args);
+        EXPECT_EQ(runRender(command).exitCode, 2) << args.joinIntoString(" ");
+    }
 }

@@ -214,7 +214,13 @@ TEST(PadPlayback, RetriggerOfOneShotCutsTheFirstVoice)
 
     const auto out = driver.render(13000, 512, {{0, noteOn(36)}, {10, noteOff(36)}, {6500, noteOn(36)}});
     EXPECT_NEAR(out.audio.getSample(0, 11999), ramp[5999] * gain, 1e-6);
-    EXPECT_FLOAT_EQ(out.audio.getSample(0, 12000), 0.0f) << "the second start restarts the clip";
+    constexpr int fade = 96;
+    for (const int k : {0, 1, fade - 1, fade})
+        EXPECT_NEAR(
+            out.audio.getSample(0, 12000 + k),
+            (ramp[static_cast<size_t>(k)] + ramp[6000 + static_cast<size_t>(k)] * fadeShare(k, fade)) * gain,
+            1e-6)
+            << "the second start restarts the clip while the first fades out, " << k << " samples in";
     EXPECT_EQ(voices(driver.processor).size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // thread swaps packages and moves controls, and every processBlock call is counted.
 #include "AudioThreadAllocations.h"
 #include "EngineQuestions.h"
+#include "HostTransport.h"
 #include "TestPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ struct Tally
     int blocks = 0;
     int firstBlockTouchingHeap = -1;
     int audibleBlocks = 0;
+    int stretchedBlocks = 0; // blocks after which a loop played from a stretched copy
     int pad0LitMessages = 0;
     int faderMessages = 0;
     int transportMessages = 0;
@@ -190,6 +192,10 @@ private:
             tally.transportMessages += startsWithBytes(event, {0xf0, 0x7f, 0x7f, 0x06}) ? 1 : 0;
         }
         tally.statusTexts.insert(statusText(processor));
+        const auto playing = voices(processor);
+        if (std::any_of(playing.begin(), playing.end(),
+                        [](const ActiveVoice& voice) { return voice.stretchedAudio != nullptr; }))
+            ++tally.stretchedBlocks;
     }
 
     TavrinSamplerAudioProcessor& processor;
@@ -356,4 +362,46 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
               "Loop stopped", "Loop armed: Pad 3", "Queued: Pad 8 @ 1/16", "K8 learned CC20"})
             EXPECT_TRUE(tally.statusTexts.contains(text)) << text;
     }
+}
+
+TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
+{
+    // The stage at a host tempo 10 % off the package's, in 3/4, with a tempo change, a transport
+    // jump back (a host loop) and a stop, velocity following a curve and loops playing stretched
+    // copies: grid points, re-timed and re-snapped starts, re-phased loops and the copies taken
+    // from and handed back to the stretcher all come from room made before playing.
+    TavrinSamplerAudioProcessor processor;
+    processor.prepareToPlay(48000.0, maxBlockSize);
+    processor.installPackage(makeStagePackage());
+    processor.withEngine([](SamplerEngine& engine) { engine.setVelocityCurve(VelocityCurve::soft); });
+    HostTransport transport(
+        48000.0, stageTempo * 0.9, 3, 4, 0.0,
+        [&processor]
+        { return processor.withEngine([](const SamplerEngine& e) { return e.getSampleClock(); }); });
+    transport.changeTempoAt(3 * cycleLength / 2, stageTempo * 1.1);
+    transport.jumpAt(2 * cycleLength + 5000, 12.0);
+    processor.setPlayHead(&transport);
+
+    // A first cycle, uncounted, asks for the copies; the stretcher makes them meanwhile.
+    Host host(processor);
+    Tally warmUp;
+    host.playToCycleEnd(warmUp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    Tally tally;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        host.playToCycleEnd(tally);
+        if (cycle == 0)
+        {
+            EXPECT_TRUE(processor.withEngine([](const SamplerEngine& e) { return e.isFollowingHost(); }));
+            EXPECT_GT(tally.stretchedBlocks, 0) << "loops play stretched copies";
+        }
+        if (cycle == 1)
+            transport.setPlaying(false);
+    }
+    EXPECT_EQ(tally.heap.allocations, 0) << "first in block " << tally.firstBlockTouchingHeap;
+    EXPECT_EQ(tally.heap.releases, 0);
+    EXPECT_GT(tally.audibleBlocks, tally.blocks / 4);
+    processor.setPlayHead(nullptr);
 }

@@ -156,10 +156,12 @@ void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSn
 {
     drawTitleBox(g, layout.titleBox, snapshot.songTitle);
 
-    const std::array<juce::String, EditorLayout::numInfoCells> labels{"BPM", "BANK", "MODE", "QNT"};
+    const std::array<juce::String, EditorLayout::numInfoCells> labels{
+        EditorTexts::tempoLabel(snapshot.syncName), "BANK", "MODE", "QNT"};
     const std::array<juce::String, EditorLayout::numInfoCells> values{
-        EditorTexts::tempoText(snapshot.bpm), EditorTexts::bankText(snapshot.bankIndex, snapshot.bankCount),
-        snapshot.triggerModeName, snapshot.quantizationName};
+        EditorTexts::tempoValue(snapshot.bpm, snapshot.hostBpm),
+        EditorTexts::bankText(snapshot.bankIndex, snapshot.bankCount), snapshot.triggerModeName,
+        snapshot.quantizationName};
     for (size_t k = 0; k < labels.size(); ++k)
         drawInfoCell(g, layout.infoCells[k], labels[k], values[k]);
 

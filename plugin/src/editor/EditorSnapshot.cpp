@@ -68,6 +68,8 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     snapshot.learnControlChosen = engine.getLearnTargetId().isNotEmpty();
 
     snapshot.bpm = package.bpm;
+    snapshot.syncName = HostGrid::syncName(engine.getSyncMode());
+    snapshot.hostBpm = engine.isFollowingHost() ? engine.getHostBpm() : 0.0;
     readBank(engine, snapshot);
     snapshot.triggerModeName = engine.isStutterMode() ? "Stutter" : "Trigger";
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());

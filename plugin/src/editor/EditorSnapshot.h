@@ -34,6 +34,8 @@ struct EditorSnapshot
     bool learnControlChosen = false;
 
     double bpm = 120.0;
+    juce::String syncName; // "Host" or "Internal"
+    double hostBpm = 0.0;  // while the launch grid follows the host's transport, otherwise 0
     int bankIndex = 0;
     int bankCount = 0;
     juce::String bankName; // empty when no package is loaded

@@ -9,6 +9,16 @@ juce::String tempoText(double bpm)
     return text.endsWith(".0") ? text.dropLastCharacters(2) : text;
 }
 
+juce::String tempoLabel(const juce::String& syncName)
+{
+    return "BPM " + syncName.toUpperCase();
+}
+
+juce::String tempoValue(double packageBpm, double hostBpm)
+{
+    return hostBpm > 0.0 ? tempoText(packageBpm) + " / " + tempoText(hostBpm) : tempoText(packageBpm);
+}
+
 juce::String bankText(int bankIndex, int bankCount)
 {
     return juce::String(bankIndex + 1) + "/" + juce::String(std::max(bankCount, 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/VelocityCurve.h"
 #include "package/SamplerPackage.h"
 
 #include <optional>
@@ -12,6 +13,7 @@ struct PressState
     juce::int64 pressSample = 0;
     bool longPressHandled = false;
     bool stutterAtPress = false;
+    float gain = VelocityCurves::fixedGain;
 };
 
 // The pads held down, by pad index. One slot per pad of a bank, so that pressing and releasing on

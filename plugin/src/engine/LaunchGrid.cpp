@@ -27,6 +27,16 @@ juce::int64 roundHalfAwayFromZero(double value)
 }
 } // namespace
 
+bool isWholeBar(double quantizationBeats)
+{
+    return quantizationBeats == namedQuantizations[std::size(namedQuantizations) - 1].beats;
+}
+
+double gridBeats(double quantizationBeats, int beatsPerBar)
+{
+    return isWholeBar(quantizationBeats) ? static_cast<double>(beatsPerBar) : quantizationBeats;
+}
+
 double secondsPerBeat(double bpm)
 {
     return bpm > 0.0 ? 60.0 / bpm : 0.5;

@@ -2,10 +2,17 @@
 
 #include "package/SamplerPackage.h"
 
-// The musical grid that pad starts snap to. It is counted from the plug-in's own sample clock and
-// the package tempo only; the host transport is never consulted.
+// The musical grid that pad starts snap to on the plug-in's own clock: counted from its sample
+// clock at the package tempo, a bar lasting the package's beats per bar. (HostGrid counts it on the
+// host's timeline.)
 namespace LaunchGrid
 {
+// Whether a grid size is the editor's "1 bar" (4 beats), which lasts a bar of whatever meter is in
+// force; any other size counts beats.
+bool isWholeBar(double quantizationBeats);
+// The grid size in beats of a meter with `beatsPerBar` beats.
+double gridBeats(double quantizationBeats, int beatsPerBar);
+
 // Seconds per beat of a package tempo; a tempo that is not positive falls back to 120 BPM.
 double secondsPerBeat(double bpm);
 

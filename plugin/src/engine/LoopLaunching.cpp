@@ -4,7 +4,20 @@
 
 juce::int64 SamplerEngine::launchQuantum() const
 {
-    return LaunchGrid::quantumSamples(currentSampleRate, launchQuantizationBeats, package.bpm);
+    return LaunchGrid::quantumSamples(
+        currentSampleRate, LaunchGrid::gridBeats(launchQuantizationBeats, package.beatsPerBar), package.bpm);
+}
+
+SamplerEngine::LaunchPoint SamplerEngine::nextLaunchPoint(juce::int64 referenceSample) const
+{
+    if (!hostPosition)
+        return {LaunchGrid::nextGridPoint(referenceSample, launchQuantum())};
+
+    // A grid point within half a sample of the press counts as passed, as on the own clock.
+    const auto halfSample = 0.5 / samplesPerHostQuarter();
+    const auto point = HostGrid::nextGridPoint(*hostPosition, launchQuantizationBeats,
+                                               hostPpqAt(referenceSample), halfSample);
+    return {std::max(referenceSample + 1, sampleAtHostPpq(point)), point};
 }
 
 juce::String SamplerEngine::loopGroupKey(const PadAssignment& pad) const
@@ -17,7 +30,7 @@ LoopGroupState& SamplerEngine::loopGroupFor(const PadAssignment& pad)
     return loopGroups[loopGroupKey(pad)];
 }
 
-void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 pressSample)
+void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 pressSample, float gain)
 {
     auto& group = loopGroupFor(pad);
     const auto loopLike = LaunchGrid::isLoopLike(pad, *clipForPad(pad));
@@ -42,28 +55,28 @@ void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 
         }
         else
         {
-            queueLoopPad(pad, group);
+            queueLoopPad(pad, group, gain);
         }
         return;
     }
     if (loopLike && togglesLoops())
     {
-        schedulePadStart(pad, note, true, false, pressSample);
+        schedulePadStart(pad, note, true, false, pressSample, gain);
         statusMessage.show(StatusLine::Event::loopArmed, pad.name);
         return;
     }
 
-    schedulePadStart(pad, note, false, stutterMode, pressSample);
+    schedulePadStart(pad, note, false, stutterMode, pressSample, gain);
     statusMessage.show(StatusLine::Event::queued, pad.name, launchQuantizationBeats);
 }
 
 void SamplerEngine::schedulePadStart(const PadAssignment& pad, int note, bool looping, bool gated,
-                                     juce::int64 referenceSample)
+                                     juce::int64 referenceSample, float gain)
 {
     cancelPendingStartsForPad(pad.padIndex, false);
-    pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note,
-                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
-                                             looping, gated, false, loopGroupKey(pad)});
+    const auto start = nextLaunchPoint(referenceSample);
+    pendingTriggers.push_back(PendingTrigger{pad.padIndex, note < 0 ? pad.note : note, start.sample, looping,
+                                             gated, false, loopGroupKey(pad), gain, start.gridPpq});
 }
 
 void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
@@ -76,9 +89,10 @@ void SamplerEngine::cancelPendingStartsForPad(int padIndex, bool gatedOnly)
                           pendingTriggers.end());
 }
 
-void SamplerEngine::queueLoopPad(const PadAssignment& pad, LoopGroupState& group)
+void SamplerEngine::queueLoopPad(const PadAssignment& pad, LoopGroupState& group, float gain)
 {
     group.queuedPad = pad.padIndex;
+    group.queuedGain = gain;
     statusMessage.show(StatusLine::Event::queuedLoop, pad.name);
     queuePadFeedback(pad.padIndex);
 }
@@ -120,11 +134,11 @@ void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSamp
     }
     else if (group.activePad >= 0)
     {
-        queueLoopPad(*pad, group);
+        queueLoopPad(*pad, group, press.gain);
     }
     else if (!stutterMode)
     {
-        schedulePadStart(*pad, press.note, true, false, fireSample);
+        schedulePadStart(*pad, press.note, true, false, fireSample, press.gain);
         statusMessage.show(StatusLine::Event::loopArmed, pad->name);
     }
 }
@@ -136,9 +150,9 @@ void SamplerEngine::scheduleLoopStop(const PadAssignment& pad, juce::int64 refer
                                          [&key](const PendingTrigger& trigger)
                                          { return trigger.stop && trigger.groupKey == key; }),
                           pendingTriggers.end());
-    pendingTriggers.push_back(PendingTrigger{pad.padIndex, -1,
-                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
-                                             false, false, true, key});
+    const auto stop = nextLaunchPoint(referenceSample);
+    pendingTriggers.push_back(PendingTrigger{pad.padIndex, -1, stop.sample, false, false, true, key,
+                                             VelocityCurves::fixedGain, stop.gridPpq});
     statusMessage.show(StatusLine::Event::stoppingLoop, pad.name);
 }
 
@@ -152,8 +166,8 @@ void SamplerEngine::fireStop(const PendingTrigger& trigger)
     const auto playingPad = group.activePad;
     const auto queuedPad = group.queuedPad;
     for (auto& voice : activeVoices)
-        if (voice.active && voice.looping && voice.groupKey == trigger.groupKey)
-            voice.active = false;
+        if (voice.looping && voice.groupKey == trigger.groupKey)
+            cutVoice(voice);
     group.activePad = -1;
     group.queuedPad = -1;
 
@@ -164,7 +178,7 @@ void SamplerEngine::fireStop(const PendingTrigger& trigger)
     statusMessage.show(StatusLine::Event::loopStopped);
 }
 
-void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
+void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength, int sample)
 {
     if (const auto found = loopGroups.find(voice.groupKey);
         found != loopGroups.end() && found->second.queuedPad >= 0)
@@ -183,7 +197,10 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
                                 true,
                                 true,
                                 false,
-                                loopGroupKey(*next)};
+                                loopGroupKey(*next),
+                                group.queuedGain};
+            voice.anchorPpq = hostPpqAt(sampleCounter + sample);
+            chooseLoopAudio(voice);
             group.activePad = next->padIndex;
             group.queuedPad = -1;
             statusMessage.show(StatusLine::Event::playing, next->name);
@@ -195,4 +212,6 @@ void SamplerEngine::applyLoopEnd(ActiveVoice& voice, int clipLength)
     }
 
     voice.position = std::fmod(voice.position, static_cast<double>(clipLength));
+    // A stretched copy made since the last cycle, or the host's tempo change, takes effect here.
+    chooseLoopAudio(voice);
 }

@@ -36,7 +36,7 @@ void SamplerEngine::handleMidiEvent(const juce::uint8* bytes, int size, juce::in
     moveControlFromMidi(status, number, value);
 
     if (isNoteOn(status, value))
-        pressPadForNote(number, eventSample);
+        pressPadForNote(number, eventSample, value);
     else if (isNoteMessage(status))
         releasePad(-1, number);
 }
@@ -102,7 +102,7 @@ void SamplerEngine::moveControlFromMidi(int status, int number, int value)
     }
 }
 
-void SamplerEngine::pressPadForNote(int note, juce::int64 pressSample)
+void SamplerEngine::pressPadForNote(int note, juce::int64 pressSample, int velocity)
 {
     const auto* bank = currentBankPads();
     if (bank == nullptr)
@@ -111,7 +111,7 @@ void SamplerEngine::pressPadForNote(int note, juce::int64 pressSample)
     {
         if (!bank->pads[i].empty && bank->pads[i].note == note)
         {
-            pressPad(static_cast<int>(i), note, pressSample);
+            pressPad(static_cast<int>(i), note, pressSample, velocity);
             return;
         }
     }

@@ -1,7 +1,7 @@
 // Pad presses and releases, trigger firing and the per-sample voice renderer.
 #include "engine/SamplerEngine.h"
 
-void SamplerEngine::pressPad(int padIndex, int note, juce::int64 pressSample)
+void SamplerEngine::pressPad(int padIndex, int note, juce::int64 pressSample, int velocity)
 {
     const auto* pad = playablePad(padIndex);
     if (pad == nullptr)
@@ -9,8 +9,9 @@ void SamplerEngine::pressPad(int padIndex, int note, juce::int64 pressSample)
 
     const auto pressNote = note < 0 ? pad->note : note;
     lastTriggeredPad = pad->padIndex;
-    pressStates.hold(PressState{pad->padIndex, pressNote, pressSample, false, stutterMode});
-    decidePress(*pad, pressNote, pressSample);
+    const auto gain = VelocityCurves::gainFor(velocityCurve, velocity);
+    pressStates.hold(PressState{pad->padIndex, pressNote, pressSample, false, stutterMode, gain});
+    decidePress(*pad, pressNote, pressSample, gain);
 }
 
 void SamplerEngine::releasePad(int padIndex, int note)
@@ -42,7 +43,26 @@ void SamplerEngine::stopGatedSound(int padIndex)
     cancelPendingStartsForPad(padIndex, true);
     for (auto& voice : activeVoices)
         if (voice.padIndex == padIndex && voice.gated)
-            voice.active = false;
+            cutVoice(voice);
+}
+
+void SamplerEngine::cutVoice(ActiveVoice& voice) const noexcept
+{
+    if (voice.active && !voice.isFading())
+        voice.fadeRemaining = cutFadeSamples;
+}
+
+void SamplerEngine::addVoice(const ActiveVoice& voice)
+{
+    if (activeVoices.size() == activeVoices.capacity())
+    {
+        const auto oldestFade = std::find_if(activeVoices.begin(), activeVoices.end(),
+                                             [](const ActiveVoice& v) { return v.isFading() || !v.active; });
+        if (oldestFade == activeVoices.end())
+            return;
+        activeVoices.erase(oldestFade);
+    }
+    activeVoices.push_back(voice);
 }
 
 void SamplerEngine::firePendingTriggers(juce::int64 sample)
@@ -69,23 +89,30 @@ void SamplerEngine::fireStart(const PendingTrigger& trigger)
     const auto groupKey = loopGroupKey(*pad);
 
     for (auto& voice : activeVoices)
-        if (voice.padIndex == padIndex && (trigger.looping || !voice.looping))
-            voice.active = false;
+        if ((voice.padIndex == padIndex && (trigger.looping || !voice.looping)) ||
+            (trigger.looping && voice.looping && voice.groupKey == groupKey))
+            cutVoice(voice);
 
     if (trigger.looping)
     {
-        activeVoices.erase(std::remove_if(activeVoices.begin(), activeVoices.end(),
-                                          [&groupKey](const ActiveVoice& voice)
-                                          { return voice.looping && voice.groupKey == groupKey; }),
-                           activeVoices.end());
         auto& group = loopGroups[groupKey];
         group.activePad = padIndex;
         group.queuedPad = -1;
     }
 
-    activeVoices.push_back(ActiveVoice{pad->clipIndex, padIndex, trigger.note < 0 ? pad->note : trigger.note,
-                                       0.0, clip->sampleRate / currentSampleRate, trigger.looping, true,
-                                       trigger.gated, groupKey});
+    auto voice = ActiveVoice{pad->clipIndex,
+                             padIndex,
+                             trigger.note < 0 ? pad->note : trigger.note,
+                             0.0,
+                             clip->sampleRate / currentSampleRate,
+                             trigger.looping,
+                             true,
+                             trigger.gated,
+                             groupKey,
+                             trigger.gain};
+    voice.anchorPpq = std::isnan(trigger.gridPpq) ? hostPpqAt(trigger.startSample) : trigger.gridPpq;
+    chooseLoopAudio(voice);
+    addVoice(voice);
     queuePadFeedback(padIndex);
     // The press said "Queued" or "Loop armed"; from the grid point on the pad plays, and the status
     // says so unless something newer has replaced that line meanwhile.
@@ -110,7 +137,7 @@ void SamplerEngine::renderSpan(juce::AudioBuffer<float>& buffer, int from, int t
             return;
         auto& voice = activeVoices[static_cast<size_t>(next - voiceStops.begin())];
         const auto sample = *next;
-        *next = handleClipEnd(voice) ? renderVoiceUntilClipEnd(voice, buffer, sample, to) : to;
+        *next = handleClipEnd(voice, sample) ? renderVoiceUntilClipEnd(voice, buffer, sample, to) : to;
     }
 }
 
@@ -120,7 +147,7 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
     if (!voice.active || voice.clipIndex < 0 || voice.clipIndex >= static_cast<int>(package.clips.size()))
         return to;
 
-    const auto& audio = package.clips[static_cast<size_t>(voice.clipIndex)].audio;
+    const auto& audio = voiceAudio(voice);
     const auto length = audio.getNumChannels() > 0 ? audio.getNumSamples() : 0;
     if (length <= 0)
     {
@@ -132,6 +159,7 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
     auto* const* outputChannels = buffer.getArrayOfWritePointers();
     const auto numOutputs = buffer.getNumChannels();
     const auto lastClipChannel = audio.getNumChannels() - 1;
+    const auto fadeStep = 1.0f / static_cast<float>(cutFadeSamples);
     auto position = voice.position;
 
     for (int s = from; s < to; ++s)
@@ -142,12 +170,23 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
             voice.position = position;
             return s;
         }
+        auto gain = voice.gain;
+        if (voice.isFading())
+        {
+            // Linear to zero: the step a cut adds is at most the voice's level over the fade length.
+            if (--voice.fadeRemaining == 0)
+            {
+                voice.active = false;
+                return to;
+            }
+            gain *= static_cast<float>(voice.fadeRemaining) * fadeStep;
+        }
         const auto fraction = static_cast<float>(position - i);
         const auto j = std::min(i + 1, length - 1);
         for (int c = 0; c < numOutputs; ++c)
         {
             const auto* samples = clipChannels[std::min(c, lastClipChannel)];
-            outputChannels[c][s] += (samples[i] + fraction * (samples[j] - samples[i])) * voiceGain;
+            outputChannels[c][s] += (samples[i] + fraction * (samples[j] - samples[i])) * gain;
         }
         position += voice.increment;
     }
@@ -155,15 +194,22 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
     return to;
 }
 
-bool SamplerEngine::handleClipEnd(ActiveVoice& voice)
+bool SamplerEngine::handleClipEnd(ActiveVoice& voice, int sample)
 {
+    const auto clipLength = voiceAudio(voice).getNumSamples();
+    if (voice.isFading())
+    {
+        // A cut voice has left its pad and group: it ends or wraps without telling anyone.
+        voice.active = voice.looping;
+        voice.position = std::fmod(voice.position, static_cast<double>(clipLength));
+        return voice.looping;
+    }
     if (!voice.looping)
     {
         endOneShot(voice);
         return false;
     }
-    const auto& audio = package.clips[static_cast<size_t>(voice.clipIndex)].audio;
-    applyLoopEnd(voice, audio.getNumSamples());
+    applyLoopEnd(voice, clipLength, sample);
     return true;
 }
 

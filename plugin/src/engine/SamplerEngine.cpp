@@ -10,9 +10,16 @@ SamplerEngine::InstalledPackage::InstalledPackage(SamplerPackage decoded)
 
 SamplerEngine::SamplerEngine() : hardwareControls(HardwareControls::makeDefaultControls()) {}
 
+SamplerEngine::~SamplerEngine()
+{
+    delete stretchedLoops;
+    delete retiringLoops;
+}
+
 void SamplerEngine::prepare(double sampleRate)
 {
     currentSampleRate = sampleRate;
+    cutFadeSamples = std::max(1, static_cast<int>(std::lround(sampleRate * cutFadeSeconds)));
     reservePlaybackRoom();
 }
 
@@ -23,6 +30,11 @@ void SamplerEngine::reservePlaybackRoom()
     pendingTriggers.reserve(reservedTriggers);
     longPressesDue.reserve(PadBank::numPads);
     feedbackQueue.ensureSize(reservedFeedbackBytes);
+    // A second cut may come while the first one's tail still plays, hence room for two fades.
+    cutTail.setSize(cutTailChannels, 2 * cutFadeSamples);
+    cutTail.clear();
+    cutTailLength = 0;
+    cutTailRead = 0;
 }
 
 void SamplerEngine::release()
@@ -32,6 +44,7 @@ void SamplerEngine::release()
 
 void SamplerEngine::resetPlayback()
 {
+    fadeOutEverything();
     activeVoices.clear();
     pendingTriggers.clear();
     // Idle groups read the same as absent ones; keeping the entries spares the audio thread from
@@ -46,6 +59,9 @@ void SamplerEngine::render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 {
     const auto blockStart = sampleCounter;
     const auto numSamples = buffer.getNumSamples();
+    mixCutTail(buffer);
+    followHost(numSamples);
+    followHostTempoWithLoops();
 
     for (const auto metadata : midi)
         handleMidiEvent(metadata.data, metadata.numBytes, blockStart + metadata.samplePosition);
@@ -73,7 +89,7 @@ void SamplerEngine::render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 
     padActive.fill(false);
     for (const auto& voice : activeVoices)
-        if (voice.padIndex >= 0 && voice.padIndex < PadBank::numPads)
+        if (voice.isSounding() && voice.padIndex >= 0 && voice.padIndex < PadBank::numPads)
             padActive[static_cast<size_t>(voice.padIndex)] = true;
 
     if (numSamples > 0)
@@ -86,9 +102,12 @@ void SamplerEngine::render(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 SamplerEngine::InstalledPackage SamplerEngine::swapPackage(InstalledPackage incoming,
                                                            const juce::String& loadedStatus)
 {
+    // The voices' fade-outs need the clips of the package they play.
+    fadeOutEverything();
     std::swap(package, incoming.package);
     std::swap(loopGroupKeys, incoming.loopGroupKeys);
     std::swap(loopGroups, incoming.loopGroups);
+    ++packageGeneration;
     selectBankAfterLoad(0);
     if (loadedStatus.isNotEmpty())
         statusMessage = loadedStatus;
@@ -157,7 +176,7 @@ bool SamplerEngine::anyActiveVoiceForPad(int padIndex) const
 {
     return std::any_of(activeVoices.begin(), activeVoices.end(),
                        [padIndex](const ActiveVoice& voice)
-                       { return voice.active && voice.padIndex == padIndex; });
+                       { return voice.isSounding() && voice.padIndex == padIndex; });
 }
 
 void SamplerEngine::queuePadFeedback(int padIndex)
@@ -201,10 +220,10 @@ float SamplerEngine::getPlayheadProgress(int padIndex) const
     auto progress = 0.0;
     for (const auto& voice : activeVoices)
     {
-        if (!voice.active || voice.padIndex != padIndex || voice.clipIndex < 0 ||
+        if (!voice.isSounding() || voice.padIndex != padIndex || voice.clipIndex < 0 ||
             voice.clipIndex >= static_cast<int>(package.clips.size()))
             continue;
-        const auto length = package.clips[static_cast<size_t>(voice.clipIndex)].audio.getNumSamples();
+        const auto length = voiceAudio(voice).getNumSamples();
         if (length > 0)
             progress = juce::jlimit(0.0, 1.0, voice.position / length);
     }
@@ -217,4 +236,36 @@ float SamplerEngine::getControlValue(const juce::String& controlId) const
         if (control.id == controlId)
             return control.value;
     return 0.0f;
+}
+
+void SamplerEngine::fadeOutEverything()
+{
+    if (activeVoices.empty() || cutTail.getNumSamples() < cutFadeSamples)
+        return;
+
+    // What is left of an earlier tail moves to the front and the new fades are added on top.
+    const auto unread = cutTailLength - cutTailRead;
+    for (int c = 0; c < cutTail.getNumChannels(); ++c)
+    {
+        auto* samples = cutTail.getWritePointer(c);
+        std::copy(samples + cutTailRead, samples + cutTailLength, samples);
+        std::fill(samples + unread, samples + cutTail.getNumSamples(), 0.0f);
+    }
+    cutTailRead = 0;
+    cutTailLength = std::max(unread, cutFadeSamples);
+
+    for (auto& voice : activeVoices)
+        cutVoice(voice);
+    renderSpan(cutTail, 0, cutFadeSamples);
+    activeVoices.clear();
+}
+
+void SamplerEngine::mixCutTail(juce::AudioBuffer<float>& buffer)
+{
+    const auto count = std::min(buffer.getNumSamples(), cutTailLength - cutTailRead);
+    if (count <= 0)
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.addFrom(c, 0, cutTail, std::min(c, cutTailChannels - 1), cutTailRead, count);
+    cutTailRead += count;
 }

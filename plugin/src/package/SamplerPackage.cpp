@@ -150,6 +150,7 @@ bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, S
     loaded.songTitle = readText(manifest, "song_title");
     loaded.bpm = readDouble(manifest, "bpm");
     loaded.timeSignature = readText(manifest, "time_signature");
+    loaded.beatsPerBar = beatsPerBarOf(loaded.timeSignature);
     loaded.targetSampleRate = readInt(manifest, "target_sr");
 
     std::map<juce::String, int> clipPositions;
@@ -177,4 +178,12 @@ bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, S
 
     package = std::move(loaded);
     return true;
+}
+
+int SamplerPackageLoader::beatsPerBarOf(const juce::String& timeSignature)
+{
+    for (const auto* meter : {"2/4", "3/4", "4/4"})
+        if (timeSignature.trim() == meter)
+            return meter[0] - '0';
+    return 4;
 }

@@ -68,6 +68,8 @@ struct SamplerPackage
     juce::String songTitle;
     double bpm = 120.0;
     juce::String timeSignature{"4/4"};
+    // The launch grid's "1 bar" on the plug-in's own clock: 2, 3 or 4 beats.
+    int beatsPerBar = 4;
     int targetSampleRate = 48000;
     juce::File manifestFile;
     juce::File rootDirectory;
@@ -79,6 +81,10 @@ struct SamplerPackage
 // Reads package manifests and decodes their clips.
 struct SamplerPackageLoader
 {
+    // The beats of a bar for a manifest's "time_signature": "2/4", "3/4" and "4/4" give their
+    // numerator; anything else is played as 4/4.
+    static int beatsPerBarOf(const juce::String& timeSignature);
+
     // WAV first so that it is the default format, then AIFF, FLAC, Ogg Vorbis and, on macOS, the
     // platform decoder.
     void registerBasicFormats();

@@ -54,6 +54,9 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     object->setProperty("stutterMode", engine.isStutterMode());
     object->setProperty("loopMode",
                         engine.getLoopMode() == SamplerEngine::LoopMode::toggle ? "toggle" : "hold");
+    object->setProperty("velocityCurve", VelocityCurves::name(engine.getVelocityCurve()));
+    object->setProperty("sync", HostGrid::syncName(engine.getSyncMode()));
+    object->setProperty("stretchLoops", engine.isLoopStretching());
     object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
@@ -87,6 +90,12 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setLoopMode(readText(document, "loopMode") == "toggle"
                                    ? SamplerEngine::LoopMode::toggle
                                    : SamplerEngine::LoopMode::holdToLoop);
+        if (document.hasProperty("velocityCurve"))
+            engine.setVelocityCurve(VelocityCurves::fromName(readText(document, "velocityCurve")));
+        if (document.hasProperty("sync"))
+            engine.setSyncMode(HostGrid::syncFromName(readText(document, "sync")));
+        if (document.hasProperty("stretchLoops"))
+            engine.setLoopStretching(readBool(document, "stretchLoops"));
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();
@@ -119,7 +128,8 @@ void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
                                                          engine.getCurrentBank(),
                                                          engine.getLaunchQuantizationBeats(),
                                                          engine.isStutterMode(),
-                                                         engine.getControls()};
+                                                         engine.getControls(),
+                                                         engine.getVelocityCurve()};
     engine.setStatus("Preset " + juce::String(k) + " saved");
 }
 
@@ -143,6 +153,7 @@ void TavrinSamplerAudioProcessor::recallPresetSlot(int slotNumber)
     engine.setCurrentBank(juce::jlimit(0, std::max(0, bankCount - 1), slot.bank));
     engine.setLaunchQuantization(slot.quantizationBeats);
     engine.setStutterMode(slot.stutter);
+    engine.setVelocityCurve(slot.velocity);
     auto controls = engine.getControls();
     for (const auto& saved : slot.controls)
         if (const auto found =

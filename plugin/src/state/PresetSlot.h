@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HardwareControls.h"
+#include "engine/VelocityCurve.h"
 
 #include <vector>
 
@@ -13,4 +14,5 @@ struct PresetSlot
     double quantizationBeats = 0.25;
     bool stutter = false;
     std::vector<HardwareControl> controls;
+    VelocityCurve velocity = VelocityCurve::fixed;
 };

@@ -76,6 +76,7 @@ juce::var presetToJson(const PresetSlot& slot)
     object->setProperty("quantizationBeats", slot.quantizationBeats);
     object->setProperty("stutter", slot.stutter);
     object->setProperty("controls", controlsToJson(slot.controls));
+    object->setProperty("velocity", VelocityCurves::name(slot.velocity));
     return preset;
 }
 
@@ -91,6 +92,7 @@ PresetSlot presetFrom(const juce::var& value, const std::vector<HardwareControl>
     slot.stutter = readBool(value, "stutter");
     slot.controls = currentControls;
     applyControls(slot.controls, value["controls"]);
+    slot.velocity = VelocityCurves::fromName(readText(value, "velocity"));
     return slot;
 }
 } // namespace StateJson

@@ -56,7 +56,10 @@ TEST_F(EditorInteraction, PadPressPlaysAndReleaseEndsAStutter)
 
     mouseUp({5.0f, 5.0f}); // released wherever the pointer is by then
     EXPECT_FALSE(padHeld(1));
-    EXPECT_EQ(peakOfNextQuarterSecond(), 0.0f);
+    const auto fade =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getCutFadeSamples(); });
+    const auto afterRelease = driver.render(12000, 512).audio;
+    EXPECT_EQ(afterRelease.getMagnitude(0, fade, 12000 - fade), 0.0f) << "silent once the cut's fade is over";
     EXPECT_EQ(editor->getMarks().selectedPad, 1);
 }
 

@@ -54,13 +54,16 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest",    "bank",     "controller",       "launchQuantizationBeats",
-        "stutterMode", "loopMode", "hardwareControls", "presets"};
+        "manifest",      "bank", "controller",   "launchQuantizationBeats", "stutterMode", "loopMode",
+        "velocityCurve", "sync", "stretchLoops", "hardwareControls",        "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
     EXPECT_EQ(json["manifest"].toString(), "");
     EXPECT_EQ(json["loopMode"].toString(), "hold");
+    EXPECT_EQ(json["velocityCurve"].toString(), "Fixed");
+    EXPECT_EQ(json["sync"].toString(), "Host");
+    EXPECT_TRUE(static_cast<bool>(json["stretchLoops"]));
     EXPECT_EQ(json["hardwareControls"].size(), 28);
     EXPECT_EQ(json["presets"].size(), 5);
     EXPECT_EQ(json["hardwareControls"][0]["assignment"]["kind"].toString(), "cc");
@@ -79,6 +82,15 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     setLaunchGrid(original, 1.0);
     setStutterMode(original, true);
     original.withEngine([](SamplerEngine& engine) { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
+    original.withEngine([](SamplerEngine& engine) { engine.setVelocityCurve(VelocityCurve::hard); });
+    original.savePresetSlot(3);
+    original.withEngine(
+        [](SamplerEngine& engine)
+        {
+            engine.setVelocityCurve(VelocityCurve::soft);
+            engine.setSyncMode(SyncMode::internal);
+            engine.setLoopStretching(false);
+        });
     original.setHardwareControlValue("fader4", 0.9f);
     auto changed = controls(original);
     changed[0].assignment = {Kind::note, 5, 61};
@@ -97,6 +109,15 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_TRUE(isStutterMode(restored));
     EXPECT_EQ(restored.withEngine([](const SamplerEngine& engine) { return engine.getLoopMode(); }),
               SamplerEngine::LoopMode::toggle);
+    restored.withEngine(
+        [](const SamplerEngine& engine)
+        {
+            EXPECT_EQ(engine.getVelocityCurve(), VelocityCurve::soft);
+            EXPECT_EQ(engine.getSyncMode(), SyncMode::internal);
+            EXPECT_FALSE(engine.isLoopStretching());
+        });
+    EXPECT_EQ(restored.getPresetSlot(3).velocity, VelocityCurve::hard);
+    EXPECT_EQ(restored.getPresetSlot(2).velocity, VelocityCurve::soft);
     EXPECT_FLOAT_EQ(control(restored, "fader4").value, 0.9f);
     EXPECT_EQ(control(restored, "knob1").assignment.kind, Kind::note);
     EXPECT_EQ(control(restored, "knob1").assignment.channel, 5);

@@ -84,6 +84,23 @@ Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 f
     return result;
 }
 
+float fadeShare(int k, int fadeSamples)
+{
+    return static_cast<float>(std::max(0, fadeSamples - 1 - k)) / static_cast<float>(fadeSamples);
+}
+
+juce::String fadeOutFault(const juce::AudioBuffer<float>& audio, int cutSample, float level, int fadeSamples)
+{
+    for (int s = cutSample; s < audio.getNumSamples(); ++s)
+    {
+        const auto expected = level * fadeShare(s - cutSample, fadeSamples);
+        if (std::abs(audio.getSample(0, s) - expected) > 1e-6f)
+            return "sample " + juce::String(s) + " holds " + juce::String(audio.getSample(0, s), 7) +
+                   ", the fade wants " + juce::String(expected, 7);
+    }
+    return {};
+}
+
 juce::MidiMessage noteOn(int note, int channel, int velocity)
 {
     return juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity));

@@ -39,6 +39,13 @@ Rendered renderBlock(const BlockRenderer& renderer, int channels, int numSamples
 Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 firstSample, int numSamples,
                       int blockSize, const TimedEvents& events);
 
+// The share of a cut voice's level left `k` samples into a fade of `fadeSamples`: (N - 1 - k) / N,
+// reaching silence on the fade's last sample.
+float fadeShare(int k, int fadeSamples);
+// Empty when channel 0 of `audio` fades from `level` to silence over `fadeSamples` from `cutSample`
+// and stays silent to the end; otherwise the first sample that does not, and what it holds.
+juce::String fadeOutFault(const juce::AudioBuffer<float>& audio, int cutSample, float level, int fadeSamples);
+
 juce::MidiMessage noteOn(int note, int channel = 1, int velocity = 100);
 juce::MidiMessage noteOff(int note, int channel = 1);
 std::vector<juce::uint8> bytesOf(const juce::MidiMessage& message);
