@@ -69,6 +69,9 @@ void layoutCentreContent(EditorLayout& layout)
     layout.loopModeLabel = loopRow.removeFromLeft(60.0f);
     for (auto& segment : layout.loopModeSegments)
         segment = loopRow.removeFromLeft(120.0f).withTrimmedRight(6.0f);
+    layout.syncLabel = loopRow.removeFromLeft(52.0f);
+    for (auto& segment : layout.syncSegments)
+        segment = loopRow.removeFromLeft(80.0f).withTrimmedRight(6.0f);
 
     const auto statusTop = layout.loopModeLabel.getBottom() + 6.0f;
     layout.statusArea = {inner.getX(), statusTop, u, inner.getBottom() - statusTop};

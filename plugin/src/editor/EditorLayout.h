@@ -49,6 +49,9 @@ struct EditorLayout
     // The loop setting's row: its label, then one segment per way of looping (hold, toggle).
     juce::Rectangle<float> loopModeLabel;
     std::array<juce::Rectangle<float>, 2> loopModeSegments;
+    // Right of it on the same row, the grid's source: the host's transport or the plug-in's own.
+    juce::Rectangle<float> syncLabel;
+    std::array<juce::Rectangle<float>, 2> syncSegments;
     // The status line's own box at the bottom, room for a long message on several lines.
     juce::Rectangle<float> statusArea;
 

@@ -1,5 +1,7 @@
 #include "editor/EditorTexts.h"
 
+#include "engine/HostGrid.h"
+
 namespace EditorTexts
 {
 juce::String tempoText(double bpm)
@@ -34,6 +36,11 @@ juce::String learnButtonText(bool learnActive, bool controlChosen)
 juce::String loopModeName(int segment)
 {
     return segment == 0 ? "Hold to loop" : "Toggle";
+}
+
+juce::String syncModeName(int segment)
+{
+    return HostGrid::syncName(segment == 0 ? SyncMode::host : SyncMode::internal);
 }
 
 juce::String versionText()
