@@ -5,6 +5,7 @@
 #include "editor/EditorTexts.h"
 #include "editor/HardwarePanelPainting.h"
 #include "editor/PadPainting.h"
+#include "editor/SettingPainting.h"
 #include "editor/TextPainting.h"
 
 namespace EditorPainting
@@ -111,27 +112,6 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.setColour(juce::Colour(0xffffa291));
     g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
 }
-// A setting's row: its label, then one segment per choice, the chosen one filled with the accent.
-template <size_t N>
-void drawSetting(juce::Graphics& g, juce::Rectangle<float> labelArea, const juce::String& label,
-                 const std::array<juce::Rectangle<float>, N>& segments, juce::String (*segmentName)(int),
-                 int chosen)
-{
-    drawLabel(g, label, labelArea.withTrimmedLeft(12.0f), boldFont(10.0f), EditorColours::dimText,
-              juce::Justification::centredLeft);
-    for (size_t k = 0; k < N; ++k)
-    {
-        const auto segment = segments[k];
-        const auto isChosen = static_cast<int>(k) == chosen;
-        g.setColour(isChosen ? EditorColours::accent : juce::Colour(0xff181b1f));
-        g.fillRoundedRectangle(segment, 5.0f);
-        g.setColour(juce::Colour(0x8c444950));
-        g.drawRoundedRectangle(segment, 5.0f, 1.0f);
-        drawLabel(g, segmentName(static_cast<int>(k)), segment, boldFont(11.0f),
-                  isChosen ? juce::Colours::black : EditorColours::text, juce::Justification::centred);
-    }
-}
-
 // The whole status text, wrapped onto as many lines as the box holds.
 void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
 {

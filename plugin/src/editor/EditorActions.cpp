@@ -108,6 +108,16 @@ void chooseSyncMode(TavrinSamplerAudioProcessor& processor, int segment)
         });
 }
 
+void chooseStretchMode(TavrinSamplerAudioProcessor& processor, int segment)
+{
+    processor.withEngine(
+        [segment](SamplerEngine& engine)
+        {
+            engine.setStretchMode(StretchModes::all[static_cast<size_t>(segment)]);
+            engine.setStatus("Stretch: " + EditorTexts::stretchModeName(segment));
+        });
+}
+
 void resendPadLeds(TavrinSamplerAudioProcessor& processor)
 {
     processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });

@@ -88,6 +88,12 @@ void layoutPadPanel(EditorLayout& layout)
         layout.transportAreas[i] = {firstX + static_cast<float>(i) * (buttonWidth + gap), panel.getY() + 5.0f,
                                     buttonWidth, buttonHeight};
 
+    auto stretchRow =
+        juce::Rectangle<float>(panel.getX(), panel.getY() + 10.0f, firstX - gap - panel.getX(), 22.0f);
+    layout.stretchLabel = stretchRow.removeFromLeft(64.0f);
+    for (auto& segment : layout.stretchSegments)
+        segment = stretchRow.removeFromLeft(64.0f).withTrimmedRight(6.0f);
+
     const auto grid = panel.withTrimmedTop(54.0f);
     const auto size = std::min((grid.getHeight() - 70.0f) / 8.0f, (grid.getWidth() - 70.0f) / 8.0f);
     const auto pitch = size + 10.0f;

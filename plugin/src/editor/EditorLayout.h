@@ -55,8 +55,11 @@ struct EditorLayout
     // The status line's own box at the bottom, room for a long message on several lines.
     juce::Rectangle<float> statusArea;
 
-    // Inside the pad panel; pad i sits at row i / 8, column i mod 8.
+    // Inside the pad panel; pad i sits at row i / 8, column i mod 8. Left of the transport
+    // buttons, which clips follow the host tempo: loops, all clips or none.
     std::array<juce::Rectangle<float>, numTransportButtons> transportAreas;
+    juce::Rectangle<float> stretchLabel;
+    std::array<juce::Rectangle<float>, 3> stretchSegments;
     std::array<juce::Rectangle<float>, numPads> padAreas;
 };
 

@@ -1,6 +1,7 @@
 #include "editor/EditorTexts.h"
 
 #include "engine/HostGrid.h"
+#include "stretch/StretchMode.h"
 
 namespace EditorTexts
 {
@@ -41,6 +42,11 @@ juce::String loopModeName(int segment)
 juce::String syncModeName(int segment)
 {
     return HostGrid::syncName(segment == 0 ? SyncMode::host : SyncMode::internal);
+}
+
+juce::String stretchModeName(int segment)
+{
+    return StretchModes::name(StretchModes::all[static_cast<size_t>(segment)]);
 }
 
 juce::String versionText()

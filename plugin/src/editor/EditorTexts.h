@@ -22,6 +22,8 @@ juce::String learnButtonText(bool learnActive, bool controlChosen);
 juce::String loopModeName(int segment);
 // The sync setting's segments: "Host", "Internal".
 juce::String syncModeName(int segment);
+// The stretch setting's segments: "Loops", "All clips", "Off".
+juce::String stretchModeName(int segment);
 
 // "v0.1.0": the version this plug-in was built as, the project's version.
 juce::String versionText();

@@ -133,6 +133,8 @@ bool TavrinSamplerAudioProcessorEditor::pressSetting(juce::Point<int> point)
         EditorActions::chooseLoopMode(processor, segment);
     else if (const auto choice = indexOfAreaContaining(layout.syncSegments, point); choice >= 0)
         EditorActions::chooseSyncMode(processor, choice);
+    else if (const auto stretch = indexOfAreaContaining(layout.stretchSegments, point); stretch >= 0)
+        EditorActions::chooseStretchMode(processor, stretch);
     else
         return false;
     return true;

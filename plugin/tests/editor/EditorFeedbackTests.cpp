@@ -58,6 +58,16 @@ TEST(EditorLayout, TextsHaveRoomOfTheirOwn)
     }
     EXPECT_FALSE(layout.statusArea.intersects(layout.loopModeSegments[1]));
     EXPECT_FALSE(layout.syncSegments[0].intersects(layout.loopModeSegments[1]));
+    // The stretch row shares the pad panel's top band with the transport buttons, clear of the pads.
+    const auto padPanel = layout.padPanel.toFloat();
+    for (const auto& segment : layout.stretchSegments)
+    {
+        EXPECT_TRUE(padPanel.contains(segment));
+        EXPECT_FALSE(segment.intersects(layout.stretchLabel));
+        for (const auto& button : layout.transportAreas)
+            EXPECT_FALSE(segment.intersects(button));
+        EXPECT_LT(segment.getBottom(), layout.padAreas[0].getY());
+    }
     EXPECT_GE(layout.statusArea.getHeight(), 56.0f) << "a label and three lines of text";
 }
 
@@ -141,7 +151,13 @@ TEST_F(EditorFeedback, TheTransportSettingsAreChosenByClickAndShown)
         return processor.withEngine([](const SamplerEngine& engine)
                                     { return HostGrid::syncName(engine.getSyncMode()); });
     };
+    const auto stretchName = [this]
+    {
+        return processor.withEngine([](const SamplerEngine& engine)
+                                    { return StretchModes::name(engine.getStretchMode()); });
+    };
     EXPECT_EQ(syncName(), "Host");
+    EXPECT_EQ(stretchName(), "Loops");
 
     struct Click
     {
@@ -152,9 +168,13 @@ TEST_F(EditorFeedback, TheTransportSettingsAreChosenByClickAndShown)
         juce::String expectedValue, expectedStatus;
     };
     const auto& sync = layout().syncSegments;
+    const auto& stretch = layout().stretchSegments;
     const std::vector<Click> clicks = {
         {"sync internal", {sync.begin(), sync.end()}, 1, syncName, "Internal", "Sync: Internal"},
         {"sync host", {sync.begin(), sync.end()}, 0, syncName, "Host", "Sync: Host"},
+        {"stretch all", {stretch.begin(), stretch.end()}, 1, stretchName, "All clips", "Stretch: All clips"},
+        {"stretch off", {stretch.begin(), stretch.end()}, 2, stretchName, "Off", "Stretch: Off"},
+        {"stretch loops", {stretch.begin(), stretch.end()}, 0, stretchName, "Loops", "Stretch: Loops"},
     };
     for (const auto& c : clicks)
     {
