@@ -50,7 +50,19 @@ bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, ju
         engine.setStatus(error);
         return false;
     }
-    swapPackageIn(std::move(loaded), "Analysis package loaded");
+    const auto status = loaded.loaderWarnings.isEmpty()
+                            ? juce::String("Analysis package loaded")
+                            : "Analysis package loaded; " + loaded.loaderWarnings.joinIntoString("; ");
+    try
+    {
+        swapPackageIn(std::move(loaded), status);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load the sampler package: " + manifestFile.getFullPathName();
+        setStatusMessage(error);
+        return false;
+    }
     return true;
 }
 
@@ -72,6 +84,7 @@ void TavrinSamplerAudioProcessor::swapPackageIn(SamplerPackage&& incoming, const
     {
         const juce::ScopedLock lock(processorLock);
         old = engine.swapPackage(std::move(installed), loadedStatus);
+        restoredManifest.reset();
     }
     // `old` holds the previous package and its tables: freeing them here, after the lock is
     // released, keeps the audio thread from waiting for the memory to be returned.

@@ -199,7 +199,7 @@ TEST(PluginState, MissingManifestKeepsThePackageAndReportsTheError)
 
     const auto gone = folder.file("gone/tavrin_sampler_manifest.json").getFullPathName();
     restore(processor, R"({"manifest": ")" + gone + R"(", "bank": 1, "stutterMode": true})");
-    EXPECT_EQ(statusText(processor), "Sampler manifest does not exist: " + gone);
+    EXPECT_EQ(statusText(processor), "Package not found: " + gone);
     EXPECT_EQ(processor.getSongTitle(), "Saved Song");
     EXPECT_EQ(currentBank(processor), 1) << "the bank still applies to the package already loaded";
     EXPECT_TRUE(isStutterMode(processor));
