@@ -4,7 +4,6 @@
 #include "package/UntrustedFiles.h"
 
 #include <cmath>
-#include <limits>
 
 #include <map>
 
@@ -103,25 +102,27 @@ PadBank readBank(const juce::var& object, const std::map<juce::String, int>& cli
 
 namespace
 {
-// Clips are loops and one-shots; an hour of audio is far beyond any and still fits an int count.
-constexpr double maxClipSeconds = 60.0 * 60.0;
+// Clips are loops and one-shots: 2^28 samples (1 GB decoded, three quarters of an hour of stereo
+// at 48 kHz) is far beyond any, and keeps every count within an int.
+constexpr juce::int64 maxClipSamples = juce::int64{1} << 28;
+// More than any surround format, and than Ogg Vorbis can carry.
+constexpr unsigned int maxClipChannels = 256;
 
-// WAV and AIFF store samples uncompressed, so a header claiming more frames than the file holds is
-// lying; compressed formats are bounded by the clip length alone.
+// WAV and AIFF store every sample in at least a byte, so a header claiming more samples than the
+// file has bytes is lying; compressed formats are bounded by the clip size alone.
 bool claimFitsFile(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
+    // JUCE's WAV reader sign-extends the channel count, so a header can claim four billion.
+    if (reader.numChannels == 0 || reader.numChannels > maxClipChannels)
+        return false;
     const auto frames = reader.lengthInSamples;
-    if (frames < 0 || reader.numChannels == 0 || !(reader.sampleRate > 0.0))
+    if (frames <= 0)
         return frames == 0;
-    if (static_cast<double>(frames) > maxClipSeconds * reader.sampleRate ||
-        frames > std::numeric_limits<int>::max())
+    const auto samples = frames * static_cast<juce::int64>(reader.numChannels);
+    if (frames > maxClipSamples || samples > maxClipSamples)
         return false;
     const auto format = reader.getFormatName();
-    if (format != "WAV file" && format != "AIFF file")
-        return true;
-    const auto bytesPerFrame =
-        static_cast<juce::int64>(reader.numChannels) * ((reader.bitsPerSample + 7) / 8);
-    return frames <= fileBytes / std::max<juce::int64>(1, bytesPerFrame);
+    return (format != "WAV file" && format != "AIFF file") || samples <= fileBytes;
 }
 
 // Returns how many samples were NaN or infinite; they become silence so that they never reach the

@@ -18,9 +18,11 @@ int jsonNestingDepth(const juce::String& text, int limit)
     int deepest = 0;
     bool inString = false;
     bool escaped = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty() && deepest <= limit; ++p)
+    // Decoded as JUCE's parser decodes, with getAndAdvance: it never steps past the end of a cut-off
+    // UTF-8 sequence, and it reads a stray byte such as 0xA2 as the quote the parser will see.
+    auto p = text.getCharPointer();
+    for (auto c = p.getAndAdvance(); c != 0 && deepest <= limit; c = p.getAndAdvance())
     {
-        const auto c = *p;
         if (inString)
         {
             if (escaped)

@@ -57,9 +57,9 @@ juce::File makeFifo(const juce::File& file)
     return file;
 }
 
-// A 44-byte WAV header (16-bit stereo, 48 kHz) whose data chunk claims `dataBytes`, followed by
-// nothing at all.
-void writeLyingWavHeader(const juce::File& file, juce::uint32 dataBytes)
+// A 44-byte WAV header (16-bit, 48 kHz) whose data chunk claims `dataBytes`, followed by nothing
+// at all.
+void writeLyingWavHeader(const juce::File& file, juce::uint32 dataBytes, juce::uint16 channels = 2)
 {
     juce::MemoryOutputStream header;
     header.write("RIFF", 4);
@@ -67,7 +67,7 @@ void writeLyingWavHeader(const juce::File& file, juce::uint32 dataBytes)
     header.write("WAVEfmt ", 8);
     header.writeInt(16);
     header.writeShort(1);
-    header.writeShort(2);
+    header.writeShort(static_cast<short>(channels));
     header.writeInt(48000);
     header.writeInt(48000 * 4);
     header.writeShort(4);
@@ -94,6 +94,8 @@ TEST(HostileFiles, ClipsThatAreNotHonestAudioFilesAreRefusedWithoutBlocking)
     writeLyingWavHeader(lying, 0xfffffff0u);
     ASSERT_LE(lying.getSize(), 44);
     const auto fifo = makeFifo(folder.file("clips/fifo.wav"));
+    const auto manyChannels = folder.file("clips/channels.wav");
+    writeLyingWavHeader(manyChannels, 0, 0xfe01);
 
     struct Case
     {
@@ -102,6 +104,8 @@ TEST(HostileFiles, ClipsThatAreNotHonestAudioFilesAreRefusedWithoutBlocking)
     };
     const std::vector<Case> cases = {
         {lying, "Clip audio header claims more audio than the file holds: " + lying.getFullPathName()},
+        {manyChannels,
+         "Clip audio header claims more audio than the file holds: " + manyChannels.getFullPathName()},
         {fifo, "Clip audio is not a regular file: " + fifo.getFullPathName()},
         {juce::File("/dev/zero"), "Clip audio is not a regular file: /dev/zero"},
     };
@@ -157,6 +161,8 @@ TEST(HostileFiles, NestingIsCountedOutsideStringsAndTheLimitItselfStillParses)
         {"[\"[[[[\", \"\\\"[[[\"]", 1},
         {"[[]] [[[]]]", 3},
         {"]]]] [[", 2},
+        {juce::String::fromUTF8("[\xe2", 2), 1},    // a cut-off UTF-8 sequence at the very end
+        {juce::String::fromUTF8("\"\xa2[[", 4), 2}, // JUCE's parser reads the stray 0xA2 as a quote
         {nested(256), 256},
         {nested(100000), 257},
     };
