@@ -18,27 +18,11 @@ using namespace TestPackageFiles;
 
 namespace
 {
-struct Loaded
-{
-    bool ok = false;
-    SamplerPackage package;
-    juce::String error;
-};
-
-Loaded load(const juce::File& manifest)
-{
-    SamplerPackageLoader loader;
-    loader.registerBasicFormats();
-    Loaded result;
-    result.ok = loader.loadPackageManifest(manifest, result.package, result.error);
-    return result;
-}
-
 // Loads on another thread so that a loader stuck in open() fails the test instead of hanging it:
 // after the timeout every FIFO named is opened for writing, which releases a blocked reader.
-Loaded loadWithoutHanging(const juce::File& manifest, const std::vector<juce::File>& fifos)
+LoadedPackage loadWithoutHanging(const juce::File& manifest, const std::vector<juce::File>& fifos)
 {
-    auto pending = std::async(std::launch::async, [manifest] { return load(manifest); });
+    auto pending = std::async(std::launch::async, [manifest] { return loadManifest(manifest); });
     if (pending.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
     {
         ADD_FAILURE() << "the loader blocked on " << manifest.getFullPathName();
@@ -189,7 +173,7 @@ TEST(HostileFiles, NonFiniteSamplesPlayAsSilenceWithAWarning)
     const auto clip = folder.file("clips/nan.wav");
     writeAudio(clip, {samples}, 48000.0, 32, true);
 
-    const auto loaded = load(manifestWithClip(folder, clip));
+    const auto loaded = loadManifest(manifestWithClip(folder, clip));
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const auto& audio = loaded.package.clips.front().audio;
     for (const int i : {0, 1, 2, 1000})
