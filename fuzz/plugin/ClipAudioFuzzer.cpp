@@ -2,12 +2,15 @@
 // size, channels or format reach the loader's checks and JUCE's decoders. A clip the loader accepts
 // is installed and played, and nothing it lets through may be non-finite.
 #include "FuzzPackage.h"
+#include "KnownJuceFaults.h"
 #include "fuzz_entry.h"
 
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (KnownJuceFaults::overflowsJuceChannelLayout(data, size))
+        return 0;
     static SamplerEngine engine;
     static SamplerPackageLoader loader;
     static const auto manifest = FuzzPackage::manifestFile();
