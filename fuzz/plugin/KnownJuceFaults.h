@@ -43,7 +43,7 @@ inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t siz
 // "discrete" ones by counting up from AudioChannelSet::discreteChannel0 in the ChannelType enum
 // (WavAudioFormatReader::getChannelLayoutFromMask), which is 128; 128 such channels on, the count
 // leaves the enum's range and the sanitizer reports an invalid enum load. The value only ever goes back
-// into an int, and the loader refuses such channel counts anyway, so the clip fuzzer passes over
+// into an int and nothing reads the names of a clip's channels, so the clip fuzzer passes over
 // inputs holding an extensible "fmt " chunk of more than 64 channels.
 inline bool overflowsJuceChannelLayout(const std::uint8_t* data, std::size_t size)
 {
