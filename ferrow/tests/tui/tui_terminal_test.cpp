@@ -351,10 +351,11 @@ TEST_F(TuiInTerminal, PointedAtASongInASmallTerminalItExportsTheSamplerPackage)
     Terminal terminal(song.parent_path(), fmt::format("'{}' tui '{}'", FERROW_PROGRAM, song.string()), 100,
                       30);
 
-    const std::string scanned = terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
+    terminal.wait_for("Scanned: 4 audio files, 3 MIDI files");
+    // The help bar fills once the screen has placed its focus, which on a loaded machine can come
+    // after the scan's log lines.
+    const std::string scanned = terminal.wait_until_ready();
     EXPECT_THAT(scanned, HasSubstr("0 Demo Song.wav")) << "scanned at start";
-    EXPECT_THAT(scanned, HasSubstr("Path to the directory containing Tavrin AI export files."))
-        << "the help bar stays on screen";
     EXPECT_THAT(scanned, HasSubstr("F9-Process")) << "and so does the footer";
     EXPECT_EQ(row_with(scanned, "F9-Process"), 30) << "on the terminal's last row";
     EXPECT_LT(row_with(scanned, "Scanned:"), row_with(scanned, "Path to the directory"))
