@@ -1,6 +1,7 @@
 #include "package/SamplerPackage.h"
 
 #include "package/LenientJson.h"
+#include "package/RiffChunks.h"
 #include "package/UntrustedFiles.h"
 
 #include <cmath>
@@ -156,6 +157,12 @@ bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::StringArray& warni
     if (!UntrustedFiles::isRegularFile(file))
     {
         error = "Clip audio is not a regular file: " + path;
+        return false;
+    }
+
+    if (juce::FileInputStream header(file); !header.openedOk() || !RiffChunks::sizesFitStream(header))
+    {
+        error = "Clip audio header claims more audio than the file holds: " + path;
         return false;
     }
 

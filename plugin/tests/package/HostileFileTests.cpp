@@ -62,6 +62,22 @@ void writeLyingWavHeader(const juce::File& file, juce::uint32 dataBytes, juce::u
     file.replaceWithData(header.getData(), header.getDataSize());
 }
 
+// A WAV file whose "smpl" chunk, before any format or audio, claims 4 GB and 2^31 - 1 loops.
+void writeLyingSamplerChunk(const juce::File& file)
+{
+    juce::MemoryOutputStream bytes;
+    bytes.write("RIFF", 4);
+    bytes.writeInt(-1);
+    bytes.write("WAVEsmpl", 8);
+    bytes.writeInt(static_cast<int>(0xfffffff0u));
+    for (int field = 0; field < 7; ++field)
+        bytes.writeInt(0);
+    bytes.writeInt(0x7fffffff);
+    bytes.writeInt(0);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData(bytes.getData(), bytes.getDataSize());
+}
+
 // A manifest whose first clip is `clip`, given as an absolute path.
 juce::File manifestWithClip(const TempFolder& folder, const juce::File& clip)
 {
@@ -78,6 +94,8 @@ TEST(HostileFiles, ClipsThatAreNotHonestAudioFilesAreRefusedWithoutBlocking)
     writeLyingWavHeader(lying, 0xfffffff0u);
     ASSERT_LE(lying.getSize(), 44);
     const auto fifo = makeFifo(folder.file("clips/fifo.wav"));
+    const auto samplerChunk = folder.file("clips/smpl.wav");
+    writeLyingSamplerChunk(samplerChunk);
     const auto manyChannels = folder.file("clips/channels.wav");
     writeLyingWavHeader(manyChannels, 0, 0xfe01);
 
@@ -88,6 +106,8 @@ TEST(HostileFiles, ClipsThatAreNotHonestAudioFilesAreRefusedWithoutBlocking)
     };
     const std::vector<Case> cases = {
         {lying, "Clip audio header claims more audio than the file holds: " + lying.getFullPathName()},
+        {samplerChunk,
+         "Clip audio header claims more audio than the file holds: " + samplerChunk.getFullPathName()},
         {manyChannels,
          "Clip audio header claims more audio than the file holds: " + manyChannels.getFullPathName()},
         {fifo, "Clip audio is not a regular file: " + fifo.getFullPathName()},
