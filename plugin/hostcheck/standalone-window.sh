@@ -2,7 +2,9 @@
 # The Standalone app under a real X server, with its audio on a dummy JACK server: its window holds
 # the 1280 x 780 editor, and a click on a pad of the loaded package reaches the editor and the
 # processor: the pad gets the selection ring, the status line changes, and the pad starts on the
-# next audio callbacks and glows.
+# next audio callbacks and glows. Then folders without audio (an empty one, one of MIDI files only)
+# are typed into the Load dialog: the app runs the ferrow of this build on them, which refuses
+# them, and the loaded song stays on screen while the status changes and nothing is written there.
 # usage: standalone-window.sh <Standalone program> <tavrin-standalone-settings>
 set -euo pipefail
 app=$(realpath "$1") settings_tool=$(realpath "$2")
@@ -74,7 +76,8 @@ red_excess() {
   r=$((16#${hex:0:2})) g=$((16#${hex:2:2})) b=$((16#${hex:4:2}))
   echo $((r - (g > b ? g : b)))
 }
-status_text() { import -window root -crop "340x20+$((left + 570))+$((top + 42))" -depth 8 rgb:- | md5sum; }
+# The status box at the bottom of the centre panel (its layout's statusArea).
+status_text() { import -window root -crop "512x62+$((left + 114))+$((top + 686))" -depth 8 rgb:- | md5sum; }
 
 # Pad 1 (the second of the top row) spans (744.75, 159) to (809.5, 223.75) in the editor. The
 # selection ring runs 3 pixels outside the pad; a lit pad glows 9 pixels around itself, where a
@@ -95,6 +98,41 @@ wait_until status_changed || fail "the status line did not change"
 echo "ok: the click selected pad 1 (#$ring_before -> #$ring_after) and the status line changed"
 wait_until lit || fail "pad 1 is not lit after the click (#$glow_after where its glow belongs)"
 echo "ok: pad 1 is lit (#$glow_before -> #$glow_after)"
+
+crop() { import -window root -crop "$1" -depth 8 rgb:- | md5sum; }
+title_box() { crop "512x44+$((left + 114))+$((top + 104))"; }
+bank_bar() { crop "512x52+$((left + 114))+$((top + 252))"; }
+chooser_up() { dialog=$(xdotool search --name '^Load Tavrin export folder or sampler manifest$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; }
+chooser_gone() { ! chooser_up; }
+# ferrow's sentence naming the folder and what it looked for wraps onto a second line of the status,
+# which a reloaded package ("Analysis package loaded") or the export's start never reach.
+second_status_line_lit() {
+  [ "$(import -window root -crop "488x12+$((left + 126))+$((top + 708))" -colorspace Gray \
+    -format '%[fx:int(255*maxima)]' info:)" -gt 150 ]
+}
+status_settled() {
+  local first
+  first=$(status_text) && [ "$first" != "$status_before" ] && sleep 1 && [ "$(status_text)" = "$first" ]
+}
+mkdir -p "$work/songs/Empty Song" "$work/songs/Only MIDI"
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\4\0\377\57\0' >"$work/songs/Only MIDI/Bass.mid"
+for folder in "$work/songs/Empty Song" "$work/songs/Only MIDI"; do
+  files_before=$(find "$folder" | sort) title_before=$(title_box) bank_before=$(bank_bar) status_before=$(status_text)
+  xdotool mousemove $((left + 751)) $((top + 45)) click 1
+  wait_until chooser_up || fail "the Load button opened no file chooser"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  # The name box runs along the dialog's bottom, above Cancel and Open in its bottom-right corner.
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
+  xdotool key ctrl+a type --delay 10 "$folder"
+  xdotool mousemove $((X + WIDTH - 56)) $((Y + HEIGHT - 25)) click 1
+  wait_until chooser_gone || fail "the file chooser did not close on Open"
+  wait_until status_settled || fail "the status did not change after picking $folder"
+  second_status_line_lit || fail "the status after picking $folder is not ferrow's refusal"
+  [ "$(title_box)" = "$title_before" ] || fail "the song title changed after picking $folder"
+  [ "$(bank_bar)" = "$bank_before" ] || fail "the bank changed after picking $folder"
+  [ "$(find "$folder" | sort)" = "$files_before" ] || fail "something was written into $folder"
+  echo "ok: $folder was refused; the loaded song stayed and the folder is as it was"
+done
 CHECK
 chmod +x "$work/check.sh"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$work/check.sh" "$app" "$work"

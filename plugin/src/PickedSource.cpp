@@ -1,6 +1,14 @@
 #include "PickedSource.h"
 
+#include "launcher/HelperLauncher.h"
+
 void loadPickedSource(TavrinSamplerAudioProcessor& processor, const juce::File& source)
+{
+    loadPickedSource(processor, source, HelperPlaces::defaultPlaces());
+}
+
+void loadPickedSource(TavrinSamplerAudioProcessor& processor, const juce::File& source,
+                      const HelperPlaces::Places& helperPlaces)
 {
     juce::String error;
     if (!source.isDirectory())
@@ -10,12 +18,13 @@ void loadPickedSource(TavrinSamplerAudioProcessor& processor, const juce::File& 
     }
 
     // A folder is always exported again, even when it holds a package already: the user picked the
-    // song, not an earlier result.
-    processor.setStatusMessage("Analyzing Tavrin folder...");
-    if (!TavrinSamplerAudioProcessor::runSamplerExportForFolder(source, error))
+    // song, not an earlier result. Until the helper ends, its progress is the status.
+    processor.setStatusMessage("Exporting " + source.getFileName() + "...");
+    const auto showProgress = [&processor](const juce::String& line) { processor.setStatusMessage(line); };
+    if (!HelperLauncher::runSamplerExport(source, helperPlaces, error, showProgress))
     {
         processor.setStatusMessage(error);
         return;
     }
-    processor.loadPackage(TavrinSamplerAudioProcessor::resolveManifestForSource(source), error);
+    processor.loadPackage(HelperLauncher::resolveManifestForSource(source), error);
 }

@@ -188,11 +188,6 @@ void TavrinSamplerAudioProcessor::triggerTransportCommand(int index)
     engine.triggerTransportCommand(index);
 }
 
-bool TavrinSamplerAudioProcessor::runSamplerExportForFolder(const juce::File& songFolder, juce::String& error)
-{
-    return HelperLauncher::runSamplerExport(songFolder, HelperPlaces::defaultPlaces(), error);
-}
-
 juce::File TavrinSamplerAudioProcessor::resolveManifestForSource(const juce::File& source)
 {
     return HelperLauncher::resolveManifestForSource(source);

@@ -90,9 +90,7 @@ public:
     // True while a restored project names a package that could not be loaded.
     bool isRestoredPackageMissing() const;
 
-    // A song folder becomes a package through the ferrow helper (HelperLauncher.cpp). Both use no
-    // processor state; the export blocks until the helper has ended.
-    static bool runSamplerExportForFolder(const juce::File& songFolder, juce::String& error);
+    // The manifest to load for a picked file or folder (HelperLauncher.cpp); uses no processor state.
     static juce::File resolveManifestForSource(const juce::File& source);
     void setStatusMessage(const juce::String& message);
 

@@ -12,25 +12,20 @@ using namespace TestPackageFiles;
 
 namespace
 {
-// `clipCount` clips of one value; pad i plays clip i mod clipCount on note 36 + i.
+// `clipCount` clips of one value, the even ones loops; pad i plays clip i mod clipCount on note
+// 36 + i.
 juce::File writePackage(const TempFolder& folder, const juce::String& name, int clipCount, float value)
 {
-    juce::String clips, pads;
+    auto package = TestPackages::makePackage(240.0);
     for (int i = 0; i < clipCount; ++i)
     {
-        const auto file = folder.file(name + "/clip" + juce::String(i) + ".wav");
-        writeAudio(file, std::vector<std::vector<float>>(2, std::vector<float>(4800, value)), 48000.0, 32,
-                   true);
-        clips << (i > 0 ? "," : "") << R"({"clip_id": "c)" << i << R"(", "clip_path": ")"
-              << file.getFullPathName() << R"(", "is_loop": )" << (i % 2 == 0 ? "true" : "false") << "}";
+        package.clips.push_back(TestPackages::makeConstantClip(4800, value));
+        package.clips.back().isLoop = i % 2 == 0;
     }
-    for (int pad = 0; pad < 64; ++pad)
-        pads << (pad > 0 ? "," : "") << R"({"pad_index": )" << pad << R"(, "note": )" << 36 + pad
-             << R"(, "clip_id": "c)" << pad % clipCount << R"(", "color": "#)"
-             << juce::String::toHexString(pad * 3) << R"(0000", "empty": false})";
-    const auto manifest = folder.file(name + "/manifest.json");
-    writeText(manifest, R"({"bpm": 240, "clips": [)" + clips + R"(], "banks": [{"pads": [)" + pads + "]}]}");
-    return manifest;
+    for (int pad = 0; pad < PadBank::numPads; ++pad)
+        TestPackages::addPad(package, pad, pad % clipCount,
+                             juce::Colour(0xff000000u + 0x30000u * static_cast<juce::uint32>(pad)));
+    return TestPackageFiles::writePackage(folder.file(name + "/manifest.json"), package);
 }
 } // namespace
 

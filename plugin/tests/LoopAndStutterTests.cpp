@@ -209,3 +209,57 @@ TEST(LoopGroups, QueuedPadThatCannotPlayIsForgottenAtTheLoopEnd)
     EXPECT_EQ(queuedPadOfGroup(driver.processor, blue), -1);
     EXPECT_EQ(playingPadOfGroup(driver.processor, blue), 0);
 }
+
+// Pad 0 holds a 1000-sample loop; the 1/16 grid is 6000 samples. A click is a press and a release
+// 100 samples later; a hold lasts past the two-beat long press.
+TEST(LoopModes, AClickPlaysOnceWhenHoldingLoopsAndLoopsWhenToggling)
+{
+    struct Case
+    {
+        const char* what;
+        SamplerEngine::LoopMode mode;
+        juce::int64 releaseAt;
+        bool loopingAt30000;
+        bool loopingAt58000;
+    };
+    // Holding arms the loop at 48100 and starts it on the grid point at 54000.
+    const std::vector<Case> cases = {
+        {"click, hold to loop", SamplerEngine::LoopMode::holdToLoop, 200, false, false},
+        {"hold, hold to loop", SamplerEngine::LoopMode::holdToLoop, 50000, false, true},
+        {"click, toggle", SamplerEngine::LoopMode::toggle, 200, true, true},
+        {"hold, toggle: the hold changes nothing", SamplerEngine::LoopMode::toggle, 50000, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        Driver driver;
+        driver.install(makeLoopPackage());
+        driver.processor.withEngine([&c](SamplerEngine& engine) { engine.setLoopMode(c.mode); });
+        const auto out = driver.render(60512, 512, {{100, noteOn(36)}, {c.releaseAt, noteOff(36)}});
+        EXPECT_FLOAT_EQ(out.audio.getSample(0, 6500), 0.1f * gain) << c.what;
+        EXPECT_EQ(out.audio.getSample(0, 30000), c.loopingAt30000 ? 0.1f * gain : 0.0f) << c.what;
+        EXPECT_EQ(out.audio.getSample(0, 58000), c.loopingAt58000 ? 0.1f * gain : 0.0f) << c.what;
+        EXPECT_EQ(statusText(driver.processor), "Playing: Loop A") << c.what;
+    }
+}
+
+TEST(LoopModes, ASecondClickStopsATogglingLoopAtTheNextGridPoint)
+{
+    Driver driver;
+    driver.install(makeLoopPackage());
+    driver.processor.withEngine([](SamplerEngine& engine)
+                                { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
+    driver.render(12000, 512, {{100, noteOn(36)}, {200, noteOff(36)}});
+
+    // Clicked again at 12100: it loops on up to the grid point at 18000, then falls silent.
+    const auto out = driver.render(12000, 512, {{12100, noteOn(36)}, {12200, noteOff(36)}});
+    EXPECT_EQ(statusText(driver.processor), "Loop stopped");
+    EXPECT_FLOAT_EQ(out.audio.getSample(0, 5999), 0.1f * gain);
+    EXPECT_EQ(out.audio.getMagnitude(0, 6000, 6000), 0.0f);
+    EXPECT_EQ(playingPadOfGroup(driver.processor, blue), -1);
+
+    // A third click starts it again; a loop of the same colour clicked meanwhile queues behind it.
+    const auto again = driver.render(
+        12000, 512, {{24100, noteOn(36)}, {24200, noteOff(36)}, {31000, noteOn(37)}, {31100, noteOff(37)}});
+    EXPECT_FLOAT_EQ(again.audio.getSample(0, 6500), 0.1f * gain);
+    EXPECT_EQ(statusText(driver.processor), "Playing: Loop B") << "B takes over at A's loop end";
+}

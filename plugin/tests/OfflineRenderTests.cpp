@@ -41,18 +41,16 @@ void writePerformance(const juce::File& file, const std::vector<Note>& notes)
 // Two loops of one colour (0.1 and 0.2, half a second each) on pads 0 and 1.
 juce::File writeLoopPackage(const TempFolder& folder)
 {
-    writeAudio(folder.file("clips/a.wav"),
-               std::vector<std::vector<float>>(2, std::vector<float>(24000, 0.1f)), rate, 32, true);
-    writeAudio(folder.file("clips/b.wav"),
-               std::vector<std::vector<float>>(2, std::vector<float>(24000, 0.2f)), rate, 32, true);
-    const auto manifest = folder.file("tavrin_sampler_manifest.json");
-    writeText(manifest, R"({"song_title": "Render", "bpm": 120.0,
-      "clips": [{"clip_id": "a", "clip_path": "clips/a.wav", "is_loop": true},
-                {"clip_id": "b", "clip_path": "clips/b.wav", "is_loop": true}],
-      "banks": [{"pads": [
-        {"pad_index": 0, "note": 36, "clip_id": "a", "name": "Loop A", "color": "#1e88e5", "empty": false},
-        {"pad_index": 1, "note": 37, "clip_id": "b", "name": "Loop B", "color": "#1e88e5", "empty": false}]}]})");
-    return manifest;
+    auto package = TestPackages::makePackage(120.0);
+    package.songTitle = "Render";
+    for (const auto value : {0.1f, 0.2f})
+    {
+        package.clips.push_back(TestPackages::makeConstantClip(24000, value, 2, rate));
+        package.clips.back().isLoop = true;
+    }
+    TestPackages::addPad(package, 0, 0, juce::Colour(0xff1e88e5u), "Loop A");
+    TestPackages::addPad(package, 1, 1, juce::Colour(0xff1e88e5u), "Loop B");
+    return writePackage(folder.file("tavrin_sampler_manifest.json"), package);
 }
 
 RunResult runRender(const juce::StringArray& args)

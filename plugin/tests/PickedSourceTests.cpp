@@ -22,9 +22,7 @@ juce::String statusOf(const TavrinSamplerAudioProcessor& processor)
 // A one-pad package of the song "Disk Song"; returns its manifest.
 juce::File writeOnePadPackage(const TempFolder& folder)
 {
-    writeAudio(folder.file("package/clips/kick.wav"), ramp(480), 48000.0, 32, true);
-    writeText(folder.file("package/package.json"), singleClipManifest("clips/kick.wav"));
-    return folder.file("package/package.json");
+    return writeSingleClipPackage(folder.file("package/package.json"), ramp(480));
 }
 } // namespace
 

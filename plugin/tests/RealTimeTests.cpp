@@ -54,32 +54,6 @@ SamplerPackage makeStagePackage()
     return package;
 }
 
-// The same stage as a package on disk, for loadPackage.
-juce::File writeStagePackage(const TestPackageFiles::TempFolder& folder)
-{
-    juce::String clips, pads;
-    for (const auto& pad : stagePads)
-    {
-        const auto id = "c" + juce::String(pad.padIndex);
-        const auto file = folder.file("clips/" + id + ".wav");
-        TestPackageFiles::writeAudio(
-            file,
-            std::vector<std::vector<float>>(2, std::vector<float>(static_cast<size_t>(pad.length), 0.1f)),
-            48000.0, 32, true);
-        const auto separator = clips.isEmpty() ? "" : ",";
-        clips << separator << R"({"clip_id": ")" << id << R"(", "clip_path": "clips/)" << id
-              << R"(.wav", "is_loop": )" << (pad.loop ? "true" : "false") << "}";
-        pads << separator << R"({"pad_index": )" << pad.padIndex << R"(, "note": )" << 36 + pad.padIndex
-             << R"(, "midi_channel": 1, "clip_id": ")" << id << R"(", "name": "Pad )" << pad.padIndex
-             << R"(", "color": "#)" << juce::String::toHexString(static_cast<int>(pad.colour & 0xffffffu))
-             << R"(", "empty": false})";
-    }
-    const auto manifest = folder.file("tavrin_sampler_manifest.json");
-    TestPackageFiles::writeText(manifest, R"({"song_title": "Stage", "bpm": 480, "clips": [)" + clips +
-                                              R"(], "banks": [{"pads": [)" + pads + "]}]}");
-    return manifest;
-}
-
 struct ScriptedEvent
 {
     int sample; // within the cycle
@@ -330,7 +304,8 @@ TEST(AllocationCounter, IgnoresOtherThreads)
 TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
 {
     TestPackageFiles::TempFolder folder;
-    const auto manifest = writeStagePackage(folder);
+    const auto manifest =
+        TestPackageFiles::writePackage(folder.file("tavrin_sampler_manifest.json"), makeStagePackage());
 
     for (const auto profile : {ControllerProfile::generic8x8, ControllerProfile::launchpadX})
     {

@@ -1,5 +1,7 @@
 #include "EditorImage.h"
 
+#include "BlockDriver.h"
+
 namespace EditorImage
 {
 void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<int>& pads, double seconds)
@@ -11,13 +13,11 @@ void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<
     for (const auto pad : pads)
         processor.triggerPad(pad);
 
-    juce::AudioBuffer<float> audio(2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto remaining = static_cast<int>(seconds * sampleRate); remaining > 0; remaining -= blockSize)
-    {
-        midi.clear();
-        processor.processBlock(audio, midi);
-    }
+    // Whole blocks only, as a host plays them.
+    const auto blocks = (static_cast<int>(seconds * sampleRate) + blockSize - 1) / blockSize;
+    BlockDriver::render([&processor](juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+                        { processor.processBlock(audio, midi); },
+                        2, 0, blocks * blockSize, blockSize, {});
 }
 
 juce::Image render(juce::Component& editor)

@@ -27,28 +27,9 @@ Result render(TavrinSamplerAudioProcessor& processor, const std::vector<TimedMes
 {
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-
-    Result result;
-    result.audio.setSize(2, static_cast<int>(totalSamples));
-    juce::AudioBuffer<float> block(2, blockSize);
-    juce::MidiBuffer midi;
-    auto next = events.begin();
-
-    for (juce::int64 start = 0; start < totalSamples; start += blockSize)
-    {
-        const auto length = static_cast<int>(std::min<juce::int64>(blockSize, totalSamples - start));
-        block.setSize(2, length, false, false, true);
-        midi.clear();
-        for (; next != events.end() && next->sample < start + length; ++next)
-            midi.addEvent(next->message, static_cast<int>(std::max<juce::int64>(0, next->sample - start)));
-
-        processor.processBlock(block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            result.audio.copyFrom(c, static_cast<int>(start), block, c, 0, length);
-        for (const auto metadata : midi)
-            result.midiOut.push_back({start + metadata.samplePosition, metadata.getMessage()});
-    }
+    auto result = BlockDriver::render([&processor](juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+                                      { processor.processBlock(audio, midi); },
+                                      2, 0, static_cast<int>(totalSamples), blockSize, events);
     processor.releaseResources();
     return result;
 }

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "BlockDriver.h"
 #include "PluginProcessor.h"
 
 // Bounces a MIDI performance through the processor without a host, block by block, with every
 // event delivered at its exact sample.
 namespace OfflineRender
 {
-struct TimedMessage
-{
-    juce::int64 sample = 0;
-    juce::MidiMessage message;
-};
-
-struct Result
-{
-    juce::AudioBuffer<float> audio;
-    std::vector<TimedMessage> midiOut;
-};
+using TimedMessage = BlockDriver::TimedMessage;
+using Result = BlockDriver::Rendered;
 
 // Channel events of every track, in time order, at sample positions of the given rate. Meta events
 // (tempo, names) are not sent.

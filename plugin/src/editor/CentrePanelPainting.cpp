@@ -1,7 +1,11 @@
 // The centre panel: what is loaded, how it plays, the preset slots, the last pad and the faders.
+#include "editor/CentrePanelPainting.h"
+
 #include "editor/EditorColours.h"
-#include "editor/EditorPainting.h"
 #include "editor/EditorTexts.h"
+#include "editor/HardwarePanelPainting.h"
+#include "editor/PadPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {
@@ -41,10 +45,15 @@ void drawBankBar(juce::Graphics& g, juce::Rectangle<float> bar, const EditorSnap
 {
     g.setColour(juce::Colour(0xff0e1114));
     g.fillRoundedRectangle(bar, 6.0f);
+    // Along the bottom edge, clear of the name: how far through the banks the current one is.
+    const auto share = snapshot.bankCount > 0 ? static_cast<float>(snapshot.bankIndex + 1) /
+                                                    static_cast<float>(snapshot.bankCount)
+                                              : 0.0f;
     g.setColour(juce::Colour(0xc7f24a8b));
-    g.fillRoundedRectangle({bar.getX(), bar.getY() + 24.0f, 0.64f * bar.getWidth(), 4.0f}, 2.0f);
+    g.fillRoundedRectangle(
+        {bar.getX() + 6.0f, bar.getBottom() - 7.0f, share * (bar.getWidth() - 12.0f), 3.0f}, 1.5f);
     const auto name = snapshot.bankCount > 0 ? snapshot.bankName : juce::String("No Bank");
-    drawLabel(g, name, {bar.getX() + 14.0f, bar.getY() + 6.0f, bar.getWidth() - 28.0f, 40.0f},
+    drawLabel(g, name, {bar.getX() + 14.0f, bar.getY() + 4.0f, bar.getWidth() - 28.0f, 38.0f},
               boldFont(16.0f), EditorColours::text, juce::Justification::centredLeft);
 }
 
@@ -84,10 +93,12 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.drawRoundedRectangle(box, 7.0f, 1.0f);
 
     const auto lineHeight = std::min(box.getHeight() - 16.0f, 22.0f);
-    drawLabel(g, pad.empty ? juce::String("NO PAD") : pad.stemType.toUpperCase(),
+    drawLabel(g,
+              pad.empty ? juce::String(snapshot.bankCount > 0 ? "EMPTY PAD" : "NO PAD")
+                        : pad.stemType.toUpperCase(),
               {box.getX() + 12.0f, box.getY() + 8.0f, box.getWidth() - 24.0f, lineHeight}, boldFont(11.0f),
               EditorColours::dimText, juce::Justification::centredLeft);
-    drawFitted(g, pad.empty ? juce::String("Load a track") : pad.name,
+    drawFitted(g, EditorTexts::padInfoText(snapshot.bankCount > 0, pad.empty, pad.name),
                {box.getX() + 116.0f, box.getY() + 8.0f, box.getWidth() - 128.0f, lineHeight}, boldFont(14.0f),
                EditorColours::text, juce::Justification::centredLeft, 1);
 
@@ -99,6 +110,33 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.fillRect(wave.withWidth(wave.getWidth() * snapshot.playheadProgress));
     g.setColour(juce::Colour(0xffffa291));
     g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
+}
+void drawLoopMode(juce::Graphics& g, const EditorLayout& layout, bool toggleLoops)
+{
+    drawLabel(g, "LOOPS", layout.loopModeLabel.withTrimmedLeft(12.0f), boldFont(10.0f),
+              EditorColours::dimText, juce::Justification::centredLeft);
+    for (size_t k = 0; k < layout.loopModeSegments.size(); ++k)
+    {
+        const auto segment = layout.loopModeSegments[k];
+        const auto chosen = (k == 1) == toggleLoops;
+        g.setColour(chosen ? EditorColours::accent : juce::Colour(0xff181b1f));
+        g.fillRoundedRectangle(segment, 5.0f);
+        g.setColour(juce::Colour(0x8c444950));
+        g.drawRoundedRectangle(segment, 5.0f, 1.0f);
+        drawLabel(g, EditorTexts::loopModeName(static_cast<int>(k)), segment, boldFont(11.0f),
+                  chosen ? juce::Colours::black : EditorColours::text, juce::Justification::centred);
+    }
+}
+
+// The whole status text, wrapped onto as many lines as the box holds.
+void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
+{
+    constexpr float lineHeight = 14.0f;
+    g.setColour(juce::Colour(0xff0e1114));
+    g.fillRoundedRectangle(box, 6.0f);
+    const auto text = box.reduced(12.0f, 5.0f);
+    drawFitted(g, status, text, juce::Font(13.0f), EditorColours::text, juce::Justification::topLeft,
+               juce::jmax(1, static_cast<int>(text.getHeight() / lineHeight)));
 }
 } // namespace
 
@@ -130,6 +168,8 @@ void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSn
         drawPresetSlot(g, layout.presetAreas[k], static_cast<int>(k), snapshot.presetSaved[k],
                        marks.pressedPresetSlot == static_cast<int>(k));
     drawPadInfo(g, layout, snapshot);
+    drawLoopMode(g, layout, snapshot.toggleLoops);
+    drawStatus(g, layout.statusArea, snapshot.statusMessage);
 
     for (size_t i = 0; i < layout.faderAreas.size(); ++i)
     {

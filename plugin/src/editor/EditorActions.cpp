@@ -1,5 +1,6 @@
 #include "editor/EditorActions.h"
 
+#include "editor/EditorTexts.h"
 #include "engine/LaunchGrid.h"
 
 namespace EditorActions
@@ -28,16 +29,28 @@ void toggleMidiLearn(TavrinSamplerAudioProcessor& processor)
         });
 }
 
-void stepBank(TavrinSamplerAudioProcessor& processor, int direction)
+int stepBank(TavrinSamplerAudioProcessor& processor, int direction, int selectedPad)
 {
-    processor.withEngine(
-        [direction](SamplerEngine& engine)
+    return processor.withEngine(
+        [direction, selectedPad](SamplerEngine& engine)
         {
             const auto count = static_cast<int>(engine.getPackage().banks.size());
             if (count == 0)
-                return;
+                return selectedPad;
             engine.setCurrentBank(((engine.getCurrentBank() + direction) % count + count) % count);
             engine.queueBankFeedback();
+
+            const auto holdsClip = [&engine](int pad)
+            {
+                const auto* assignment = engine.getPad(pad);
+                return assignment != nullptr && !assignment->empty;
+            };
+            if (holdsClip(selectedPad))
+                return selectedPad;
+            for (int pad = 0; pad < PadBank::numPads; ++pad)
+                if (holdsClip(pad))
+                    return pad;
+            return selectedPad;
         });
 }
 
@@ -74,9 +87,32 @@ void toggleTriggerMode(TavrinSamplerAudioProcessor& processor)
         });
 }
 
+void chooseLoopMode(TavrinSamplerAudioProcessor& processor, int segment)
+{
+    processor.withEngine(
+        [segment](SamplerEngine& engine)
+        {
+            engine.setLoopMode(segment == 0 ? SamplerEngine::LoopMode::holdToLoop
+                                            : SamplerEngine::LoopMode::toggle);
+            engine.setStatus("Loops: " + EditorTexts::loopModeName(segment));
+        });
+}
+
 void resendPadLeds(TavrinSamplerAudioProcessor& processor)
 {
     processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });
+}
+
+juce::File fileChooserStart(const juce::File& loadedManifest, const juce::File& home)
+{
+    if (loadedManifest.getFullPathName().isEmpty())
+        return home;
+    const auto package = loadedManifest.getParentDirectory();
+    const auto inSongFolder =
+        package.getFileName() == "sampler" && package.getParentDirectory().getFileName() == "processed";
+    const auto picked = inSongFolder ? package.getParentDirectory().getParentDirectory() : package;
+    const auto start = picked.getParentDirectory();
+    return start.isDirectory() ? start : home;
 }
 
 void releasePresetSlot(TavrinSamplerAudioProcessor& processor, int slot, bool longPress)

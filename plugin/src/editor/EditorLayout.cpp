@@ -9,6 +9,15 @@ void layoutHeaderButtons(EditorLayout& layout)
     for (int button = EditorLayout::led; button >= EditorLayout::load; --button)
         layout.headerButtons[static_cast<size_t>(button)] =
             strip.removeFromRight(slotWidths[static_cast<size_t>(button)]).reduced(8, 14);
+
+    const auto titleLeft = 570.0f;
+    const auto titleWidth =
+        static_cast<float>(layout.headerButtons[EditorLayout::load].getX() - 8) - titleLeft;
+    layout.headerTitle = {titleLeft, 18.0f, titleWidth, 24.0f};
+    layout.versionText = {titleLeft, 42.0f, titleWidth, 20.0f};
+    const auto profileButton = layout.headerButtons[EditorLayout::profile].toFloat();
+    layout.profileName = {profileButton.getX(), profileButton.getBottom() + 1.0f, profileButton.getWidth(),
+                          13.0f};
 }
 
 void layoutKnobs(EditorLayout& layout)
@@ -54,6 +63,15 @@ void layoutCentreContent(EditorLayout& layout)
         layout.faderAreas[i] = {x, columns.getY(), columnWidth, 74.0f};
         layout.momentaryAreas[i] = {x + (columnWidth - 18.0f) / 2.0f, columns.getY() + 86.0f, 18.0f, 18.0f};
     }
+
+    auto loopRow =
+        juce::Rectangle<float>(inner.getX(), layout.momentaryAreas[0].getBottom() + 8.0f, u, 22.0f);
+    layout.loopModeLabel = loopRow.removeFromLeft(60.0f);
+    for (auto& segment : layout.loopModeSegments)
+        segment = loopRow.removeFromLeft(120.0f).withTrimmedRight(6.0f);
+
+    const auto statusTop = layout.loopModeLabel.getBottom() + 6.0f;
+    layout.statusArea = {inner.getX(), statusTop, u, inner.getBottom() - statusTop};
 }
 
 void layoutPadPanel(EditorLayout& layout)

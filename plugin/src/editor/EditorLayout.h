@@ -33,6 +33,9 @@ struct EditorLayout
 
     juce::Rectangle<int> headerArea, centrePanel, padPanel;
     std::array<juce::Rectangle<int>, numHeaderButtons> headerButtons;
+    // Left of the buttons: the song title over the plug-in's version. Under the profile button,
+    // whose own text stays "MIDI": the name of the chosen controller profile.
+    juce::Rectangle<float> headerTitle, versionText, profileName;
 
     juce::Rectangle<float> controlStrip, learnArea;
     std::array<juce::Rectangle<float>, numKnobs> knobAreas;
@@ -43,6 +46,11 @@ struct EditorLayout
     std::array<juce::Rectangle<float>, numPresetSlots> presetAreas;
     std::array<juce::Rectangle<float>, numFaders> faderAreas;
     std::array<juce::Rectangle<float>, numMomentaries> momentaryAreas;
+    // The loop setting's row: its label, then one segment per way of looping (hold, toggle).
+    juce::Rectangle<float> loopModeLabel;
+    std::array<juce::Rectangle<float>, 2> loopModeSegments;
+    // The status line's own box at the bottom, room for a long message on several lines.
+    juce::Rectangle<float> statusArea;
 
     // Inside the pad panel; pad i sits at row i / 8, column i mod 8.
     std::array<juce::Rectangle<float>, numTransportButtons> transportAreas;

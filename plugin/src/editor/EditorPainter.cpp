@@ -1,5 +1,9 @@
 #include "editor/EditorPainter.h"
 
+#include "editor/CentrePanelPainting.h"
+#include "editor/HardwarePanelPainting.h"
+#include "editor/HeaderPainting.h"
+
 #include <cstring>
 
 namespace
@@ -35,7 +39,7 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
                           const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
     drawBackdrop(g, bounds, layout);
-    EditorPainting::drawHeaderTexts(g, snapshot);
+    EditorPainting::drawHeaderTexts(g, layout, snapshot);
     EditorPainting::drawLearnButton(g, layout.learnArea, snapshot);
     for (size_t i = 0; i < layout.knobAreas.size(); ++i)
         EditorPainting::drawHardwareKnob(g, layout.knobAreas[i], snapshot.knobValues[i],

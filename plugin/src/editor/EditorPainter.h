@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
-#include "editor/EditorPainting.h"
 #include "editor/EditorSnapshot.h"
+#include "editor/PadPainting.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -59,7 +59,7 @@ void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
     snapshot.bankName = banks.empty() ? juce::String() : banks[static_cast<size_t>(snapshot.bankIndex)].name;
 }
 
-void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot)
+void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoPadIndex)
 {
     const auto& package = engine.getPackage();
     snapshot.songTitle = package.songTitle.isEmpty() ? juce::String("No Track Loaded") : package.songTitle;
@@ -71,6 +71,8 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot)
     readBank(engine, snapshot);
     snapshot.triggerModeName = engine.isStutterMode() ? "Stutter" : "Trigger";
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
+    snapshot.controllerProfileName = ControllerFeedback::getProfileName(engine.getControllerProfile());
+    snapshot.toggleLoops = engine.getLoopMode() == SamplerEngine::LoopMode::toggle;
 
     readControlValues(engine, controlIds<EditorLayout::numKnobs>("knob"), snapshot.knobValues);
     readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);
@@ -86,19 +88,21 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot)
             readWaveform(engine, static_cast<int>(i), view);
     }
 
-    const auto infoPad = engine.getLastTriggeredPad();
+    snapshot.lastTriggeredPad = engine.getLastTriggeredPad();
+    const auto infoPad = infoPadIndex < 0 ? snapshot.lastTriggeredPad : infoPadIndex;
     readPad(engine, infoPad, snapshot.infoPad);
     readWaveform(engine, infoPad, snapshot.infoPad);
     snapshot.playheadProgress = engine.getPlayheadProgress(infoPad);
 }
 } // namespace
 
-void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot)
+void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot,
+                        int infoPadIndex)
 {
     processor.withEngine(
-        [&processor, &snapshot](const SamplerEngine& engine)
+        [&processor, &snapshot, infoPadIndex](const SamplerEngine& engine)
         {
-            readEngine(engine, snapshot);
+            readEngine(engine, snapshot, infoPadIndex);
             for (size_t k = 0; k < snapshot.presetSaved.size(); ++k)
                 snapshot.presetSaved[k] = processor.isPresetSlotSavedLocked(static_cast<int>(k) + 1);
         });

@@ -39,6 +39,8 @@ struct EditorSnapshot
     juce::String bankName; // empty when no package is loaded
     juce::String triggerModeName;
     juce::String quantizationName;
+    juce::String controllerProfileName;
+    bool toggleLoops = false; // a click toggles a loop instead of playing it once
     std::array<bool, EditorLayout::numPresetSlots> presetSaved{};
 
     std::array<float, EditorLayout::numKnobs> knobValues{};
@@ -47,14 +49,18 @@ struct EditorSnapshot
 
     std::array<PadView, EditorLayout::numPads> pads;
 
-    // The last triggered pad, shown large in the centre panel with its playhead (0 to 1).
+    // The selected pad, shown large in the centre panel with its playhead (0 to 1), and the pad the
+    // engine last started, which the selection follows when a controller plays.
     PadView infoPad;
+    int lastTriggeredPad = 0;
     float playheadProgress = 0.0f;
 };
 
 // Refills `snapshot` from the processor under one hold of its lock. Waveform lists keep their
-// capacity between repaints, so a steady repaint allocates nothing for them.
-void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot);
+// capacity between repaints, so a steady repaint allocates nothing for them. The info panel shows
+// pad `infoPadIndex` of the current bank, or the last triggered pad when it is negative.
+void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot,
+                        int infoPadIndex = -1);
 
 // The editor's own marks drawn over the processor state.
 struct EditorMarks

@@ -21,6 +21,23 @@ juce::String learnButtonText(bool learnActive, bool controlChosen)
     return controlChosen ? "LISTEN" : "TOUCH";
 }
 
+juce::String loopModeName(int segment)
+{
+    return segment == 0 ? "Hold to loop" : "Toggle";
+}
+
+juce::String versionText()
+{
+    return juce::String("v") + JucePlugin_VersionString;
+}
+
+juce::String padInfoText(bool packageLoaded, bool padEmpty, const juce::String& padName)
+{
+    if (!packageLoaded)
+        return "Load a track";
+    return padEmpty ? juce::String("No clip on this pad") : padName;
+}
+
 juce::String controlId(const char* kind, int index)
 {
     return juce::String(kind) + juce::String(index + 1);

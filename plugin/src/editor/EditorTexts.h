@@ -14,6 +14,16 @@ juce::String bankText(int bankIndex, int bankCount);
 // "LEARN" while learn is off, "TOUCH" while it waits for a control, "LISTEN" once one is chosen.
 juce::String learnButtonText(bool learnActive, bool controlChosen);
 
+// The loop setting's segments, in the order of the layout's segments: "Hold to loop", "Toggle".
+juce::String loopModeName(int segment);
+
+// "v0.1.0": the version this plug-in was built as, the project's version.
+juce::String versionText();
+
+// What the info panel says about the pad it shows: "Load a track" before any package is loaded,
+// "No clip on this pad" for an empty pad of a loaded package, else the pad's name.
+juce::String padInfoText(bool packageLoaded, bool padEmpty, const juce::String& padName);
+
 // "knob3", "fader10", "button1": the identifier of the control at a 0-based index.
 juce::String controlId(const char* kind, int index);
 } // namespace EditorTexts

@@ -1,6 +1,7 @@
 // The drawn control surface: knobs, faders and momentary buttons.
+#include "editor/HardwarePanelPainting.h"
+
 #include "editor/EditorColours.h"
-#include "editor/EditorPainting.h"
 
 namespace EditorPainting
 {

@@ -1,6 +1,8 @@
 // The pad panel: its body, the transport buttons and the 8 x 8 pads.
+#include "editor/PadPainting.h"
+
 #include "editor/EditorColours.h"
-#include "editor/EditorPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {
@@ -151,20 +153,54 @@ void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadVie
     if (empty)
         return;
 
-    // Waveform above the name, the note in the bottom right corner.
-    const auto x = area.getX() + 8.0f;
-    const auto w = area.getWidth() - 16.0f;
-    const auto h = area.getHeight();
-    drawWaveform(g, {x, area.getY() + 8.0f, w, std::min(h - 16.0f, 0.42f * h)}, pad.waveform,
-                 juce::Colour(0x80efefe9));
-    drawFitted(g, pad.name, {x, area.getY() + 8.0f + 0.52f * h, w, std::max(0.48f * h - 16.0f, 0.0f)},
-               juce::Font(10.0f, juce::Font::bold), juce::Colour(0xd1191a1c), juce::Justification::centred,
-               2);
-    g.setColour(juce::Colour(0x9e000000));
-    g.setFont(juce::Font(9.0f));
-    g.drawText(juce::String(pad.note),
-               juce::Rectangle<float>(x, area.getBottom() - 22.0f, w, 14.0f).toNearestInt(),
-               juce::Justification::bottomRight);
+    const auto texts = padTextAreas(area);
+    const auto ink = padLabelColour(pad.colour);
+    drawWaveform(g, texts.waveform, pad.waveform, ink.withAlpha(0.55f));
+    drawFitted(g, pad.name, texts.name, juce::Font(10.5f, juce::Font::bold), ink,
+               juce::Justification::centred, 2);
+    drawLabel(g, juce::String(pad.note), texts.note, juce::Font(9.0f), ink.withAlpha(0.75f),
+              juce::Justification::topRight);
+}
+
+PadTextAreas padTextAreas(juce::Rectangle<float> pad)
+{
+    // The waveform and, in the corner beside it, the note number fill the upper half; the name
+    // takes the lower half, where it has room for two lines.
+    constexpr float inset = 6.0f, noteWidth = 16.0f, noteHeight = 11.0f, gap = 1.0f;
+    const auto inner = pad.reduced(inset);
+    auto upper = inner.withBottom(pad.getCentreY() - gap);
+    const auto note = upper.removeFromRight(noteWidth).withHeight(noteHeight);
+    upper.removeFromRight(2.0f);
+    return {upper, inner.withTop(pad.getCentreY() + gap), note};
+}
+
+juce::Colour padLabelColour(juce::Colour padColour)
+{
+    // Under the name, the resting face shows about a quarter of the pad colour over the dark glass:
+    // black pads come out at 0x3d, white ones at 0x80.
+    const auto shade = [](juce::uint8 channel)
+    { return static_cast<juce::uint8>(61.0f + 0.265f * static_cast<float>(channel)); };
+    const juce::Colour face(shade(padColour.getRed()), shade(padColour.getGreen()),
+                            shade(padColour.getBlue()));
+    const juce::Colour dark(0xff101114), light(0xfff7f7f2);
+    return contrastRatio(face, dark) > contrastRatio(face, light) ? dark : light;
+}
+
+float contrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+float relativeLuminance(juce::Colour colour)
+{
+    const auto linear = [](juce::uint8 channel)
+    {
+        const auto c = static_cast<float>(channel) / 255.0f;
+        return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(colour.getRed()) + 0.7152f * linear(colour.getGreen()) +
+           0.0722f * linear(colour.getBlue());
 }
 
 int padEmphasis(const PadView& pad)

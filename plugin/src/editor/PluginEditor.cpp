@@ -42,6 +42,9 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
 {
     for (size_t i = 0; i < headerButtons.size(); ++i)
         headerButtons[i].setButtonText(headerButtonTexts[i]);
+    lastSeenTriggeredPad =
+        processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
+    marks.selectedPad = lastSeenTriggeredPad;
     setSize(EditorLayout::width, EditorLayout::height);
     setOpaque(true);
     setWantsKeyboardFocus(true);
@@ -76,7 +79,7 @@ void TavrinSamplerAudioProcessorEditor::resized()
 
 void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    readEditorSnapshot(processor, snapshot);
+    readEditorSnapshot(processor, snapshot, marks.selectedPad);
     painter.paint(g, getLocalBounds(), layout, snapshot, marks);
 }
 
@@ -106,8 +109,9 @@ void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
             EditorActions::toggleMidiLearn(processor);
             return true;
         }
-        return pressPresetSlot(point, event) || pressTransport(point) || pressKnob(point, event.position.y) ||
-               pressFader(point, event.position.y) || pressMomentary(point) || pressPad(point);
+        return pressPresetSlot(point, event) || pressLoopMode(point) || pressTransport(point) ||
+               pressKnob(point, event.position.y) || pressFader(point, event.position.y) ||
+               pressMomentary(point) || pressPad(point);
     }();
     if (matched)
         repaint();
@@ -120,6 +124,15 @@ bool TavrinSamplerAudioProcessorEditor::pressPresetSlot(juce::Point<int> point, 
         return false;
     marks.pressedPresetSlot = slot;
     presetPressTime = event.eventTime.toMilliseconds();
+    return true;
+}
+
+bool TavrinSamplerAudioProcessorEditor::pressLoopMode(juce::Point<int> point)
+{
+    const auto segment = indexOfAreaContaining(layout.loopModeSegments, point);
+    if (segment < 0)
+        return false;
+    EditorActions::chooseLoopMode(processor, segment);
     return true;
 }
 
@@ -268,9 +281,9 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
             openFileChooser();
     }
     else if (button == &getHeaderButton(EditorLayout::bankDown))
-        EditorActions::stepBank(processor, -1);
+        marks.selectedPad = EditorActions::stepBank(processor, -1, marks.selectedPad);
     else if (button == &getHeaderButton(EditorLayout::bankUp))
-        EditorActions::stepBank(processor, 1);
+        marks.selectedPad = EditorActions::stepBank(processor, 1, marks.selectedPad);
     else if (button == &getHeaderButton(EditorLayout::profile))
         EditorActions::stepControllerProfile(processor);
     else if (button == &getHeaderButton(EditorLayout::launch))
@@ -284,12 +297,18 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
 
 void TavrinSamplerAudioProcessorEditor::timerCallback()
 {
-    const auto [quantizationName, stutter] = processor.withEngine(
+    const auto [quantizationName, stutter, triggeredPad] = processor.withEngine(
         [](const SamplerEngine& engine)
         {
-            return std::pair(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
-                             engine.isStutterMode());
+            return std::tuple(LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats()),
+                              engine.isStutterMode(), engine.getLastTriggeredPad());
         });
+    // A pad played from a controller becomes the selected one, as a click would make it.
+    if (triggeredPad != lastSeenTriggeredPad)
+    {
+        lastSeenTriggeredPad = triggeredPad;
+        marks.selectedPad = triggeredPad;
+    }
     getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
     auto& modeButton = getHeaderButton(EditorLayout::mode);
     modeButton.setButtonText(stutter ? "Stutter" : "Trigger");
@@ -307,9 +326,8 @@ void TavrinSamplerAudioProcessorEditor::openFileChooser()
 {
     const auto current =
         processor.withEngine([](const SamplerEngine& engine) { return engine.getPackage().manifestFile; });
-    const auto start = current.getFullPathName().isNotEmpty() && current.exists()
-                           ? current
-                           : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto start = EditorActions::fileChooserStart(
+        current, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
 
     fileChooser = std::make_unique<juce::FileChooser>("Load Tavrin export folder or sampler manifest", start,
                                                       "*", true);

@@ -49,6 +49,7 @@ private:
     void openFileChooser();
 
     bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
+    bool pressLoopMode(juce::Point<int> point);
     bool pressTransport(juce::Point<int> point);
     bool pressKnob(juce::Point<int> point, float mouseY);
     bool pressFader(juce::Point<int> point, float mouseY);
@@ -67,6 +68,7 @@ private:
     EditorSnapshot snapshot;
     EditorPainter painter;
     int mouseHeldPad = -1;
+    int lastSeenTriggeredPad = 0;
     int heldMomentary = -1;
     juce::int64 presetPressTime = 0; // milliseconds, from the press event's own time stamp
     float dragStartValue = 0.0f;

@@ -30,6 +30,10 @@ void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 
             statusMessage.show(StatusLine::Event::loopQueueCleared);
             queuePadFeedback(pad.padIndex);
         }
+        else if (group.activePad == pad.padIndex && togglesLoops())
+        {
+            scheduleLoopStop(pad, pressSample);
+        }
         else if (group.activePad == pad.padIndex)
         {
             statusMessage.show(stutterMode ? StatusLine::Event::loopHeld : StatusLine::Event::holdToStopLoop,
@@ -40,6 +44,12 @@ void SamplerEngine::decidePress(const PadAssignment& pad, int note, juce::int64 
         {
             queueLoopPad(pad, group);
         }
+        return;
+    }
+    if (loopLike && togglesLoops())
+    {
+        schedulePadStart(pad, note, true, false, pressSample);
+        statusMessage.show(StatusLine::Event::loopArmed, pad.name);
         return;
     }
 
@@ -96,8 +106,9 @@ void SamplerEngine::scanLongPresses(juce::int64 blockStart, int numSamples)
 void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSample)
 {
     // The bank may have changed since the press: the pad now at that position decides.
+    // In toggle mode the click has decided already; holding changes nothing.
     const auto* pad = playablePad(press.padIndex);
-    if (pad == nullptr || !LaunchGrid::isLoopLike(*pad, *clipForPad(*pad)))
+    if (pad == nullptr || togglesLoops() || !LaunchGrid::isLoopLike(*pad, *clipForPad(*pad)))
         return;
 
     auto& group = loopGroupFor(*pad);
@@ -105,15 +116,7 @@ void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSamp
     {
         if (stutterMode)
             return;
-        const auto key = loopGroupKey(*pad);
-        pendingTriggers.erase(std::remove_if(pendingTriggers.begin(), pendingTriggers.end(),
-                                             [&key](const PendingTrigger& trigger)
-                                             { return trigger.stop && trigger.groupKey == key; }),
-                              pendingTriggers.end());
-        pendingTriggers.push_back(PendingTrigger{group.activePad, -1,
-                                                 LaunchGrid::nextGridPoint(fireSample, launchQuantum()),
-                                                 false, false, true, key});
-        statusMessage.show(StatusLine::Event::stoppingLoop, pad->name);
+        scheduleLoopStop(*pad, fireSample);
     }
     else if (group.activePad >= 0)
     {
@@ -124,6 +127,19 @@ void SamplerEngine::applyLongPress(const PressState& press, juce::int64 fireSamp
         schedulePadStart(*pad, press.note, true, false, fireSample);
         statusMessage.show(StatusLine::Event::loopArmed, pad->name);
     }
+}
+
+void SamplerEngine::scheduleLoopStop(const PadAssignment& pad, juce::int64 referenceSample)
+{
+    const auto key = loopGroupKey(pad);
+    pendingTriggers.erase(std::remove_if(pendingTriggers.begin(), pendingTriggers.end(),
+                                         [&key](const PendingTrigger& trigger)
+                                         { return trigger.stop && trigger.groupKey == key; }),
+                          pendingTriggers.end());
+    pendingTriggers.push_back(PendingTrigger{pad.padIndex, -1,
+                                             LaunchGrid::nextGridPoint(referenceSample, launchQuantum()),
+                                             false, false, true, key});
+    statusMessage.show(StatusLine::Event::stoppingLoop, pad.name);
 }
 
 void SamplerEngine::fireStop(const PendingTrigger& trigger)

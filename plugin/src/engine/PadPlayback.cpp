@@ -87,6 +87,11 @@ void SamplerEngine::fireStart(const PendingTrigger& trigger)
                                        0.0, clip->sampleRate / currentSampleRate, trigger.looping, true,
                                        trigger.gated, groupKey});
     queuePadFeedback(padIndex);
+    // The press said "Queued" or "Loop armed"; from the grid point on the pad plays, and the status
+    // says so unless something newer has replaced that line meanwhile.
+    if (statusMessage.isShowing(StatusLine::Event::queued, pad->name) ||
+        statusMessage.isShowing(StatusLine::Event::loopArmed, pad->name))
+        statusMessage.show(StatusLine::Event::playing, pad->name);
 }
 
 void SamplerEngine::renderSpan(juce::AudioBuffer<float>& buffer, int from, int to)

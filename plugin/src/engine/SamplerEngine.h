@@ -96,6 +96,14 @@ public:
     void setCurrentBank(int bank) noexcept { currentBank = bank; }
     void setLaunchQuantization(double beats) noexcept { launchQuantizationBeats = beats; }
     void setStutterMode(bool on) noexcept { stutterMode = on; }
+    // How a loop pad loops in trigger mode: held for a long press (a click plays it once), or
+    // toggled, a click starting it looping and the next one stopping it at the next grid point.
+    enum class LoopMode
+    {
+        holdToLoop,
+        toggle
+    };
+    void setLoopMode(LoopMode mode) noexcept { loopMode = mode; }
     void setControllerProfile(ControllerProfile profile) noexcept { controllerProfile = profile; }
     // Switches learn on or off and forgets any control chosen for learning.
     void setMidiLearn(bool on);
@@ -125,6 +133,7 @@ public:
     int getLastTriggeredPad() const noexcept { return lastTriggeredPad; }
     double getLaunchQuantizationBeats() const noexcept { return launchQuantizationBeats; }
     bool isStutterMode() const noexcept { return stutterMode; }
+    LoopMode getLoopMode() const noexcept { return loopMode; }
     ControllerProfile getControllerProfile() const noexcept { return controllerProfile; }
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
     const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
@@ -184,6 +193,8 @@ private:
                           juce::int64 referenceSample);
     void cancelPendingStartsForPad(int padIndex, bool gatedOnly);
     void queueLoopPad(const PadAssignment& pad, LoopGroupState& group);
+    void scheduleLoopStop(const PadAssignment& pad, juce::int64 referenceSample);
+    bool togglesLoops() const noexcept { return loopMode == LoopMode::toggle && !stutterMode; }
 
     SamplerPackage package;
     LoopGroupKeys loopGroupKeys; // of the current package
@@ -200,6 +211,7 @@ private:
     double currentSampleRate = 48000.0;
     double launchQuantizationBeats = 0.25;
     bool stutterMode = false;
+    LoopMode loopMode = LoopMode::holdToLoop;
     bool midiLearnActive = false;
     juce::String learnTargetId;
     ControllerProfile controllerProfile = ControllerProfile::generic8x8;

@@ -37,6 +37,12 @@ public:
     // shared here is still held by its owner (see `keepOwnText`).
     void show(Event event, const juce::String& subject = {}, double value = 0.0) noexcept;
 
+    // Whether the line shows `event` about `subject` right now. Safe on the audio thread.
+    bool isShowing(Event shownEvent, const juce::String& subject) const noexcept
+    {
+        return showingEvent && event == shownEvent && eventSubject == subject;
+    }
+
     // Composes a recorded event into a text of its own. Call it before the package or the texts
     // that the last event shares are released, so that they are not freed later on the audio thread.
     void keepOwnText();

@@ -53,6 +53,8 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
     object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
     object->setProperty("stutterMode", engine.isStutterMode());
+    object->setProperty("loopMode",
+                        engine.getLoopMode() == SamplerEngine::LoopMode::toggle ? "toggle" : "hold");
     object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
@@ -98,6 +100,10 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setLaunchQuantization(readDouble(document, "launchQuantizationBeats"));
         if (document.hasProperty("stutterMode"))
             engine.setStutterMode(readBool(document, "stutterMode"));
+        if (document.hasProperty("loopMode"))
+            engine.setLoopMode(readText(document, "loopMode") == "toggle"
+                                   ? SamplerEngine::LoopMode::toggle
+                                   : SamplerEngine::LoopMode::holdToLoop);
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();

@@ -1,6 +1,6 @@
 // The drawn knobs, faders and momentary buttons, each painted alone onto a plain background.
 #include "EditorTestSupport.h"
-#include "editor/EditorPainting.h"
+#include "editor/HardwarePanelPainting.h"
 
 using namespace EditorTestSupport;
 

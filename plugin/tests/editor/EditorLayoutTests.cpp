@@ -32,6 +32,8 @@ TEST(EditorLayout, PanelsAndSingleAreas)
         {"bank bar", layout.bankBar, {114, 252, 512, 52}},
         {"pad info", layout.padInfoArea, {114, 378, 512, 150}},
         {"pad info waveform", layout.padInfoWaveform, {126, 412, 488, 82}},
+        // The Standalone's window check reads the status from there.
+        {"status", layout.statusArea, {114, 686, 512, 62}},
     };
     for (const auto& [what, actual, expected] : cases)
         expectNear(actual, expected, what);

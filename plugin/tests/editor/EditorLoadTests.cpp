@@ -11,11 +11,7 @@ namespace
 class EditorLoad : public EditorFixture
 {
 protected:
-    EditorLoad()
-    {
-        writeAudio(folder.file("clips/kick.wav"), ramp(4800), 48000.0, 32, true);
-        writeText(manifest, singleClipManifest("clips/kick.wav"));
-    }
+    EditorLoad() { writeSingleClipPackage(manifest, ramp(4800)); }
 
     TempFolder folder;
     juce::File manifest = folder.file("tavrin_sampler_manifest.json");

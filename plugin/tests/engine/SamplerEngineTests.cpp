@@ -102,7 +102,7 @@ TEST(SamplerEngine, SwappingAPackageHandsBackTheOldOneAndResetsPlayback)
     EXPECT_EQ(driver.engine.getPackage().songTitle, "Second");
     EXPECT_TRUE(driver.engine.getVoices().empty());
     EXPECT_TRUE(driver.engine.getPendingTriggers().empty());
-    EXPECT_EQ(driver.engine.getStatus().text(), "Queued: Pad 0 @ 1/16") << "an empty status keeps the text";
+    EXPECT_EQ(driver.engine.getStatus().text(), "Playing: Pad 0") << "an empty status keeps the text";
     EXPECT_EQ(driver.engine.getPendingFeedback().getNumEvents(), PadBank::numPads) << "bank 0 is shown again";
 }
 

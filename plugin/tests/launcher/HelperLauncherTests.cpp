@@ -48,6 +48,9 @@ TEST(HelperLauncher, TurnsTheHelpersEndIntoAResult)
          "Sampler export failed (4): " + juce::String::repeatedString("x", 800)},
         {"four arguments and no shell between", "echo \"$#|$1|$2|$3\"; exit 3",
          "Sampler export failed (3): 3|export-sampler|" + song.getFullPathName() + "|--process-first"},
+        {"the error sentence, not the progress before it",
+         "echo 'Step 1: Discovering files...'; echo 'Error: No audio files found in x.' >&2; exit 1",
+         "Sampler export failed (1): Error: No audio files found in x."},
         {"status 0 without a manifest", "exit 0", noManifest},
         // A helper killed by a signal has no exit status; with no manifest the message still fits.
         {"ended by a signal", "kill -9 $$", noManifest},
@@ -65,6 +68,73 @@ TEST(HelperLauncher, TurnsTheHelpersEndIntoAResult)
         EXPECT_EQ(run.ok, test.expectedError == "untouched") << test.what;
         EXPECT_EQ(run.error, test.expectedError) << test.what;
     }
+}
+
+// A folder exported before holds the manifest of that run; only a manifest this run wrote counts.
+TEST(HelperLauncher, TellsAnEarlierPackageFromANewOne)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String body;
+        bool ok;
+        juce::String expectedError;
+    };
+    TempFolder folder;
+    const auto song = folder.file("Song");
+    const auto manifest = song.getChildFile("processed/sampler/tavrin_sampler_manifest.json");
+    const auto package = manifest.getParentDirectory().getFullPathName();
+    const std::vector<Case> cases = {
+        {"status 0 and the old manifest left", "exit 0", false,
+         "Sampler export made no new package; the package of an earlier export in " + package +
+             " was not loaded."},
+        {"status 0 and the old manifest touched in place",
+         "echo '{}' >> \"$2/processed/sampler/tavrin_sampler_manifest.json\"", true, "untouched"},
+        {"status 1 and the old manifest left", "echo 'Error: Cannot read the stems.' >&2; exit 1", false,
+         "Sampler export failed (1): Error: Cannot read the stems. The package of an earlier export in "
+         "that folder was not loaded."},
+        {"status 0 and a new package swapped in",
+         "cd \"$2/processed\" && mkdir next && echo '{}' > next/tavrin_sampler_manifest.json && rm -r "
+         "sampler "
+         "&& mv next sampler",
+         true, "untouched"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& test = cases[i];
+        writeText(manifest, "{}");
+        const auto helper = writeScript(folder.file("helper" + juce::String(i)), test.body);
+        const auto run = runExport(song, {{helper}, {}});
+        EXPECT_EQ(run.ok, test.ok) << test.what;
+        EXPECT_EQ(run.error, test.expectedError) << test.what;
+    }
+}
+
+// The stand-in waits for the first progress line to have reached the plug-in before it goes on,
+// so it only ends in time when lines are handed on while it still runs.
+TEST(HelperLauncher, HandsOnProgressLinesWhileTheHelperRuns)
+{
+    TempFolder folder;
+    const auto song = folder.file("Song");
+    ASSERT_TRUE(song.createDirectory());
+    const auto helper =
+        writeScript(folder.file("helper"), "echo; echo 'Step 1: Discovering files...'\n"
+                                           "i=0; while [ ! -e \"$2/seen\" ]; do\n"
+                                           "  i=$((i+1)); [ $i -gt 1000 ] && exit 9; sleep 0.01\n"
+                                           "done\n"
+                                           "echo '  Project: Song'; echo '  Running detect-sections...'\n"
+                                           "echo 'Error: Nothing to cut.' >&2; exit 1");
+    juce::StringArray shown;
+    juce::String error;
+    const auto ok = HelperLauncher::runSamplerExport(song, {{helper}, {}}, error,
+                                                     [&](const juce::String& line)
+                                                     {
+                                                         shown.add(line);
+                                                         song.getChildFile("seen").create();
+                                                     });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "Sampler export failed (1): Error: Nothing to cut.");
+    EXPECT_EQ(shown, juce::StringArray({"Step 1: Discovering files...", "Running detect-sections..."}));
 }
 
 TEST(HelperLauncher, ChoosesAnInstalledHelperBeforeTheDevelopmentOne)

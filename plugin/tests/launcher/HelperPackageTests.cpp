@@ -112,3 +112,54 @@ TEST(HelperPackage, APickedSongFolderIsExportedByTheHelperAndPlays)
     ASSERT_TRUE(manifest.existsAsFile());
     expectLoadedPadPlaysItsClip(driver, juce::JSON::parse(manifest)["bpm"], 0);
 }
+
+namespace
+{
+juce::StringArray filesBelow(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+        names.add(entry.getFile().getRelativePathFrom(folder));
+    names.sort(false);
+    return names;
+}
+} // namespace
+
+// A wrong folder picked while a song plays: ferrow refuses it, the plug-in says why and keeps
+// playing what it had, and the folder stays as it was.
+TEST(HelperPackage, AFolderWithoutAudioKeepsTheLoadedPackageAndSaysWhy)
+{
+    TempFolder folder;
+    const auto song = folder.file("Loaded Song");
+    makeSong(song);
+    const auto empty = folder.file("Empty");
+    ASSERT_TRUE(empty.createDirectory());
+    const auto midiOnly = folder.file("Only MIDI");
+    ASSERT_TRUE(midiOnly.createDirectory());
+    for (const auto& midi : song.findChildFiles(juce::File::findFiles, false, "*.mid"))
+        ASSERT_TRUE(midi.copyFileTo(midiOnly.getChildFile(midi.getFileName())));
+
+    const HelperPlaces::Places buildFerrow{{}, juce::File(FERROW_PATH)};
+    Driver driver(rate);
+    loadPickedSource(driver.processor, song, buildFerrow);
+    ASSERT_EQ(statusOf(driver.processor), "Analysis package loaded");
+    const auto title = driver.processor.getSongTitle();
+
+    const std::vector<std::pair<juce::File, juce::String>> cases = {
+        {empty, "Sampler export failed (1): Error: No audio files found in " + empty.getFullPathName()},
+        {midiOnly, "Sampler export failed (1): Error: No audio files found in " + midiOnly.getFullPathName()},
+    };
+    for (const auto& [picked, expectedStart] : cases)
+    {
+        const auto before = filesBelow(picked);
+        loadPickedSource(driver.processor, picked, buildFerrow);
+        const auto status = statusOf(driver.processor);
+        EXPECT_TRUE(status.startsWith(expectedStart)) << status;
+        EXPECT_EQ(driver.processor.getSongTitle(), title) << picked.getFileName();
+        EXPECT_EQ(filesBelow(picked), before) << picked.getFileName() << ": nothing is written into it";
+    }
+    EXPECT_TRUE(statusOf(driver.processor).contains("It holds only MIDI files"));
+    const auto manifest = song.getChildFile("processed/sampler/tavrin_sampler_manifest.json");
+    expectLoadedPadPlaysItsClip(driver, juce::JSON::parse(manifest)["bpm"], 0);
+}

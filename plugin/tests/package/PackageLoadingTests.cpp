@@ -203,9 +203,7 @@ TEST(PackageLoading, PathsRelativeToTheManifestOrTheHomeFolder)
 TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
 {
     TempFolder folder;
-    writeAudio(folder.file("clips/long.wav"),
-               std::vector<std::vector<float>>{std::vector<float>(96000, 0.5f)}, 48000.0, 32, true);
-    writeText(folder.file("good.json"), singleClipManifest("clips/long.wav"));
+    writeSingleClipPackage(folder.file("good.json"), {std::vector<float>(96000, 0.5f)});
     writeText(folder.file("bad.json"), singleClipManifest("clips/gone.wav"));
 
     TestPackages::Driver driver;
@@ -233,4 +231,61 @@ TEST(PackageLoading, ProcessorInstallsOnSuccessAndKeepsPlayingOnFailure)
     EXPECT_EQ(currentBank(driver.processor), 0);
     EXPECT_TRUE(voices(driver.processor).empty());
     EXPECT_EQ(driver.renderBlock(512).midiOut.size(), 64u);
+}
+
+TEST(PackageLoading, APackageWrittenFromMemoryLoadsBackAsItWas)
+{
+    // The package fixture most tests load from disk: what it writes must come back unchanged,
+    // or those tests would play something else than they built.
+    TempFolder folder;
+    auto written = TestPackages::makePackage(97.5);
+    written.songTitle = "Round Trip";
+    written.clips.push_back(TestPackages::makeClip({{0.25f, -0.5f, 0.75f}, {0.1f, 0.2f, 0.3f}}, 44100.0));
+    written.clips.back().isLoop = true;
+    written.clips.push_back(TestPackages::makeClip({{0.5f, 0.25f}, {-0.25f, 0.0f}}));
+    written.clips.back().clipId = "outside";
+    written.clips.back().clipFile = folder.file("elsewhere/one.wav");
+    TestPackages::addPad(written, 0, 0, juce::Colour(0xff1e88e5u), "Loop");
+    TestPackages::addPad(written, 9, 1, juce::Colour(0xffe53935u), "Hit").midiChannel = 10;
+    written.banks.front().name = "First";
+    written.banks.resize(2, written.banks.front());
+
+    const auto loaded = load(writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), written));
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const auto& package = loaded.package;
+    EXPECT_EQ(package.songTitle, "Round Trip");
+    EXPECT_EQ(package.bpm, 97.5);
+    ASSERT_EQ(package.clips.size(), 2u);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto& want = written.clips[c];
+        const auto& got = package.clips[c];
+        EXPECT_EQ(got.isLoop, want.isLoop) << c;
+        EXPECT_EQ(got.sampleRate, want.sampleRate) << c;
+        ASSERT_EQ(got.audio.getNumChannels(), want.audio.getNumChannels()) << c;
+        ASSERT_EQ(got.audio.getNumSamples(), want.audio.getNumSamples()) << c;
+        for (int ch = 0; ch < want.audio.getNumChannels(); ++ch)
+            for (int i = 0; i < want.audio.getNumSamples(); ++i)
+                EXPECT_EQ(got.audio.getSample(ch, i), want.audio.getSample(ch, i))
+                    << c << " " << ch << " " << i;
+    }
+    EXPECT_EQ(package.clips[1].clipFile, folder.file("elsewhere/one.wav"));
+
+    ASSERT_EQ(package.banks.size(), 2u);
+    for (const auto& bank : package.banks)
+    {
+        EXPECT_EQ(bank.name, "First");
+        for (const auto padIndex : {0, 9})
+        {
+            const auto& want = written.banks.front().pads[static_cast<size_t>(padIndex)];
+            const auto& got = bank.pads[static_cast<size_t>(padIndex)];
+            EXPECT_FALSE(got.empty) << padIndex;
+            EXPECT_EQ(got.clipIndex, want.clipIndex) << padIndex;
+            EXPECT_EQ(got.note, want.note) << padIndex;
+            EXPECT_EQ(got.midiChannel, want.midiChannel) << padIndex;
+            EXPECT_EQ(got.name, want.name) << padIndex;
+            EXPECT_EQ(got.colour, want.colour) << padIndex;
+        }
+        EXPECT_TRUE(bank.pads[1].empty);
+    }
 }

@@ -10,21 +10,18 @@ using Kind = MidiAssignment::Kind;
 
 namespace
 {
-// A package of three banks whose pad 0 plays one clip.
+// A package of three banks whose pad 0 plays one clip, kept outside the package folder.
 juce::File writeThreeBankPackage(const TempFolder& folder)
 {
-    writeAudio(folder.file("clips/a.wav"), ramp(480), 48000.0, 16);
-    auto bank = [](int index)
-    {
-        return R"({"index": )" + juce::String(index) +
-               R"(, "name": "Bank", "pads": [{"pad_index": 0, "note": 36, "clip_id": "a", "name": "A",
-                  "color": "#ff735d", "empty": false}]})";
-    };
-    const auto manifest = folder.file("pkg/tavrin_sampler_manifest.json");
-    writeText(manifest, R"({"song_title": "Saved Song", "bpm": 100, "clips": [{"clip_id": "a",
-        "clip_path": ")" + folder.file("clips/a.wav").getFullPathName() +
-                            R"("}], "banks": [)" + bank(0) + ", " + bank(1) + ", " + bank(2) + "]}");
-    return manifest;
+    auto package = TestPackages::makePackage(100.0);
+    package.songTitle = "Saved Song";
+    package.clips.push_back(TestPackages::makeClip(ramp(480)));
+    package.clips.back().clipId = "a";
+    package.clips.back().clipFile = folder.file("clips/a.wav");
+    TestPackages::addPad(package, 0, 0, juce::Colour(0xffff735du), "A");
+    package.banks.front().name = "Bank";
+    package.banks.resize(3, package.banks.front());
+    return writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), package);
 }
 
 juce::MemoryBlock stateOf(TavrinSamplerAudioProcessor& processor)
@@ -58,12 +55,13 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest",         "bank",   "controller", "launchQuantizationBeats", "stutterMode",
-        "hardwareControls", "presets"};
+        "manifest",    "bank",     "controller",       "launchQuantizationBeats",
+        "stutterMode", "loopMode", "hardwareControls", "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
     EXPECT_EQ(json["manifest"].toString(), "");
+    EXPECT_EQ(json["loopMode"].toString(), "hold");
     EXPECT_EQ(json["hardwareControls"].size(), 28);
     EXPECT_EQ(json["presets"].size(), 5);
     EXPECT_EQ(json["hardwareControls"][0]["assignment"]["kind"].toString(), "cc");
@@ -81,6 +79,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     setControllerProfile(original, ControllerProfile::launchpadX);
     setLaunchGrid(original, 1.0);
     setStutterMode(original, true);
+    original.withEngine([](SamplerEngine& engine) { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
     original.setHardwareControlValue("fader4", 0.9f);
     auto changed = controls(original);
     changed[0].assignment = {Kind::note, 5, 61};
@@ -97,6 +96,8 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ(controllerProfile(restored), ControllerProfile::launchpadX);
     EXPECT_EQ(launchGridBeats(restored), 1.0);
     EXPECT_TRUE(isStutterMode(restored));
+    EXPECT_EQ(restored.withEngine([](const SamplerEngine& engine) { return engine.getLoopMode(); }),
+              SamplerEngine::LoopMode::toggle);
     EXPECT_FLOAT_EQ(control(restored, "fader4").value, 0.9f);
     EXPECT_EQ(control(restored, "knob1").assignment.kind, Kind::note);
     EXPECT_EQ(control(restored, "knob1").assignment.channel, 5);
@@ -134,12 +135,16 @@ TEST(PluginState, PartialDocuments)
         setControllerProfile(processor, ControllerProfile::abletonPush);
         setLaunchGrid(processor, 2.0);
         setStutterMode(processor, true);
+        processor.withEngine([](SamplerEngine& engine)
+                             { engine.setLoopMode(SamplerEngine::LoopMode::toggle); });
         processor.setHardwareControlValue("knob1", 0.1f);
         restore(processor, c.json);
         EXPECT_EQ(currentBank(processor), c.bank) << c.json;
         EXPECT_EQ(controllerProfile(processor), c.profile) << c.json;
         EXPECT_EQ(launchGridBeats(processor), 2.0) << "absent keys leave settings alone";
         EXPECT_TRUE(isStutterMode(processor));
+        EXPECT_EQ(processor.withEngine([](const SamplerEngine& engine) { return engine.getLoopMode(); }),
+                  SamplerEngine::LoopMode::toggle);
         EXPECT_FLOAT_EQ(control(processor, "knob1").value, 0.1f);
     }
 }

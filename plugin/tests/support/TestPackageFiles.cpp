@@ -29,7 +29,7 @@ TempFolder::~TempFolder()
     folder.deleteRecursively();
 }
 
-void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                 int bitsPerSample, bool floatingPoint)
 {
     juce::AudioFormatManager formats;
@@ -44,7 +44,7 @@ void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& c
     const auto quality = format->getQualityOptions().isEmpty() ? 0 : format->getQualityOptions().size() - 1;
     juce::StringPairArray metadata;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        format->createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(channels.size()),
+        format->createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()),
                                 bitsPerSample, metadata, quality));
     if (writer == nullptr)
         throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
@@ -52,11 +52,90 @@ void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& c
     if (floatingPoint != writer->isFloatingPoint())
         throw std::runtime_error("unexpected sample format for " + file.getFullPathName().toStdString());
 
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+
+void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+                int bitsPerSample, bool floatingPoint)
+{
     const auto length = static_cast<int>(channels.front().size());
     juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()), length);
     for (size_t c = 0; c < channels.size(); ++c)
         buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), length);
-    writer->writeFromAudioSampleBuffer(buffer, 0, length);
+    writeAudio(file, buffer, sampleRate, bitsPerSample, floatingPoint);
+}
+
+namespace
+{
+juce::String clipIdOf(const SamplerPackage& package, int clipIndex)
+{
+    const auto& id = package.clips[static_cast<size_t>(clipIndex)].clipId;
+    return id.isNotEmpty() ? id : "c" + juce::String(clipIndex);
+}
+
+juce::var clipEntry(const SamplerPackage& package, int clipIndex, const juce::File& manifest)
+{
+    const auto& clip = package.clips[static_cast<size_t>(clipIndex)];
+    const auto id = clipIdOf(package, clipIndex);
+    const auto path =
+        clip.clipFile != juce::File() ? clip.clipFile.getFullPathName() : "clips/" + id + ".wav";
+    writeAudio(manifest.getParentDirectory().getChildFile(path), clip.audio, clip.sampleRate, 32, true);
+
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("clip_id", id);
+    entry->setProperty("clip_path", path);
+    entry->setProperty("is_loop", clip.isLoop);
+    if (clip.name.isNotEmpty())
+        entry->setProperty("name", clip.name);
+    return entry;
+}
+
+juce::var padEntry(const SamplerPackage& package, const PadAssignment& pad)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("pad_index", pad.padIndex);
+    entry->setProperty("note", pad.note);
+    entry->setProperty("midi_channel", pad.midiChannel);
+    entry->setProperty("clip_id", clipIdOf(package, pad.clipIndex));
+    entry->setProperty("name", pad.name);
+    entry->setProperty("color", "#" + pad.colour.toDisplayString(false).toLowerCase());
+    entry->setProperty("playback_mode", pad.playbackMode);
+    entry->setProperty("empty", false);
+    return entry;
+}
+
+juce::var bankEntry(const SamplerPackage& package, int bankIndex)
+{
+    juce::Array<juce::var> pads;
+    for (const auto& pad : package.banks[static_cast<size_t>(bankIndex)].pads)
+        if (!pad.empty)
+            pads.add(padEntry(package, pad));
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("index", bankIndex);
+    if (package.banks[static_cast<size_t>(bankIndex)].name.isNotEmpty())
+        entry->setProperty("name", package.banks[static_cast<size_t>(bankIndex)].name);
+    entry->setProperty("pads", pads);
+    return entry;
+}
+} // namespace
+
+juce::File writePackage(const juce::File& manifest, const SamplerPackage& package)
+{
+    juce::Array<juce::var> clips, banks;
+    for (int c = 0; c < static_cast<int>(package.clips.size()); ++c)
+        clips.add(clipEntry(package, c, manifest));
+    for (int b = 0; b < static_cast<int>(package.banks.size()); ++b)
+        banks.add(bankEntry(package, b));
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty("song_title", package.songTitle);
+    root->setProperty("bpm", package.bpm);
+    root->setProperty("time_signature", package.timeSignature);
+    root->setProperty("target_sr", package.targetSampleRate);
+    root->setProperty("clips", clips);
+    root->setProperty("banks", banks);
+    writeText(manifest, juce::JSON::toString(juce::var(root)));
+    return manifest;
 }
 
 std::vector<std::vector<float>> ramp(int length, float peak, int channelCount)
@@ -65,6 +144,15 @@ std::vector<std::vector<float>> ramp(int length, float peak, int channelCount)
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = peak * static_cast<float>(i) / static_cast<float>(length);
     return std::vector<std::vector<float>>(static_cast<size_t>(channelCount), samples);
+}
+
+juce::File writeSingleClipPackage(const juce::File& manifest, const std::vector<std::vector<float>>& channels)
+{
+    auto package =
+        TestPackages::singlePadPackage(TestPackages::makeClip(channels), juce::Colour(0xffff735du));
+    package.songTitle = "Disk Song";
+    package.banks.front().pads[0].name = "Kick";
+    return writePackage(manifest, package);
 }
 
 juce::String singleClipManifest(const juce::String& clipPath, const juce::String& extraPadKeys)

@@ -24,6 +24,20 @@ private:
 void writeAudio(const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
                 int bitsPerSample, bool floatingPoint = false);
 
+void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                int bitsPerSample, bool floatingPoint = false);
+
+// Writes `package` as a package on disk: each clip as a 32-bit float WAV at its own rate, and the
+// manifest with the song, the clips and every bank's loaded pads. A clip with a `clipFile` is written
+// there and named by its full path; any other goes to clips/<clip id>.wav beside the manifest (a
+// clip without an id gets "c" and its index). Returns `manifest`.
+juce::File writePackage(const juce::File& manifest, const SamplerPackage& package);
+
+// The song "Disk Song" whose pad 0 (note 36, "Kick") plays one clip of `channels` at 48 kHz,
+// written with writePackage. Returns `manifest`.
+juce::File writeSingleClipPackage(const juce::File& manifest,
+                                  const std::vector<std::vector<float>>& channels);
+
 // A mono clip of `length` samples holding a ramp from 0 towards `peak`.
 std::vector<std::vector<float>> ramp(int length, float peak = 0.5f, int channelCount = 1);
 

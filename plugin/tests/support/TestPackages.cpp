@@ -73,25 +73,13 @@ Rendered renderBlock(const BlockRenderer& renderer, int channels, int numSamples
 Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 firstSample, int numSamples,
                       int blockSize, const TimedEvents& events)
 {
+    auto played = BlockDriver::render(renderer, channels, firstSample, numSamples, blockSize, events);
     Rendered result;
-    result.audio.setSize(channels, numSamples);
-    for (int start = 0; start < numSamples; start += blockSize)
+    result.audio = std::move(played.audio);
+    for (auto& [sample, message] : played.midiOut)
     {
-        const auto length = std::min(blockSize, numSamples - start);
-        const auto blockStart = firstSample + start;
-        juce::MidiBuffer midi;
-        for (const auto& [sample, message] : events)
-            if (sample >= blockStart && sample < blockStart + length)
-                midi.addEvent(message, static_cast<int>(sample - blockStart));
-
-        auto block = renderBlock(renderer, channels, length, midi);
-        for (int c = 0; c < channels; ++c)
-            result.audio.copyFrom(c, start, block.audio, c, 0, length);
-        for (size_t i = 0; i < block.midiOut.size(); ++i)
-        {
-            result.midiOut.push_back(block.midiOut[i]);
-            result.midiOutPositions.push_back(start + block.midiOutPositions[i]);
-        }
+        result.midiOut.push_back(std::move(message));
+        result.midiOutPositions.push_back(static_cast<int>(sample));
     }
     return result;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "BlockDriver.h"
 #include "engine/SamplerEngine.h"
 
-#include <functional>
 #include <initializer_list>
 
-// In-memory packages, MIDI helpers and the one block-by-block driver that the engine and processor
-// drivers share.
+// In-memory packages, MIDI helpers and the block driver's results in the form the tests read.
 namespace TestPackages
 {
 PadClip makeClip(std::initializer_list<float> left, double sampleRate = 48000.0);
@@ -29,16 +28,14 @@ struct Rendered
     std::vector<int> midiOutPositions;
 };
 
-using TimedEvents = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
-
-// Whatever plays one block: fills the buffer and replaces the MIDI by what it sends out.
-using BlockRenderer = std::function<void(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)>;
+using TimedEvents = std::vector<BlockDriver::TimedMessage>;
+using BlockDriver::BlockRenderer;
 
 // Renders one block with the given MIDI (positions relative to the block).
 Rendered renderBlock(const BlockRenderer& renderer, int channels, int numSamples,
                      const juce::MidiBuffer& midi);
-// Renders `numSamples` in blocks of `blockSize`, starting at sample `firstSample` of the renderer's
-// clock; `events` maps absolute samples to messages that are delivered in the block containing them.
+// Renders `numSamples` in blocks of `blockSize` through the block driver, starting at sample
+// `firstSample` of the renderer's clock; `events` are at absolute samples of that clock.
 Rendered renderBlocks(const BlockRenderer& renderer, int channels, juce::int64 firstSample, int numSamples,
                       int blockSize, const TimedEvents& events);
 

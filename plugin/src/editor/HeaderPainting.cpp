@@ -1,7 +1,10 @@
-#include "editor/EditorPainting.h"
+#include "editor/HeaderPainting.h"
 
+#include "editor/CentrePanelPainting.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorTexts.h"
+#include "editor/PadPainting.h"
+#include "editor/TextPainting.h"
 
 namespace EditorPainting
 {
@@ -63,12 +66,14 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLa
     drawTransport(g, layout);
 }
 
-void drawHeaderTexts(juce::Graphics& g, const EditorSnapshot& snapshot)
+void drawHeaderTexts(juce::Graphics& g, const EditorLayout& layout, const EditorSnapshot& snapshot)
 {
-    drawLabel(g, snapshot.songTitle, {570.0f, 18.0f, 250.0f, 24.0f}, juce::Font(16.0f, juce::Font::bold),
+    drawLabel(g, snapshot.songTitle, layout.headerTitle, juce::Font(16.0f, juce::Font::bold),
               headerTextColour, juce::Justification::centredLeft);
-    drawLabel(g, snapshot.statusMessage, {570.0f, 42.0f, 340.0f, 20.0f}, juce::Font(13.0f),
-              EditorColours::dimText, juce::Justification::centredLeft);
+    drawLabel(g, EditorTexts::versionText(), layout.versionText, juce::Font(12.0f), EditorColours::dimText,
+              juce::Justification::centredLeft);
+    drawLabel(g, snapshot.controllerProfileName, layout.profileName, juce::Font(10.0f, juce::Font::bold),
+              EditorColours::dimText, juce::Justification::centred);
 }
 
 void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const EditorSnapshot& snapshot)
@@ -82,20 +87,5 @@ void drawLearnButton(juce::Graphics& g, juce::Rectangle<float> area, const Edito
     g.setFont(juce::Font(10.5f, juce::Font::bold));
     g.drawText(EditorTexts::learnButtonText(active, snapshot.learnControlChosen), area.toNearestInt(),
                juce::Justification::centred);
-}
-void drawFitted(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                const juce::Font& font, juce::Colour colour, juce::Justification justification, int maxLines)
-{
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawFittedText(text, area.toNearestInt(), justification, maxLines);
-}
-
-void drawLabel(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               const juce::Font& font, juce::Colour colour, juce::Justification justification)
-{
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawText(text, area, justification, true);
 }
 } // namespace EditorPainting
