@@ -250,7 +250,7 @@ TEST(PackageLoading, APackageWrittenFromMemoryLoadsBackAsItWas)
     written.banks.front().name = "First";
     written.banks.resize(2, written.banks.front());
 
-    const auto loaded = load(writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), written));
+    const auto loaded = loadManifest(writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), written));
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const auto& package = loaded.package;
     EXPECT_EQ(package.songTitle, "Round Trip");
