@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+
 namespace KnownJuceFaults
 {
 // JUCE 7's JSON parser reads numbers without overflow checks, which the undefined-behaviour
@@ -34,6 +36,22 @@ inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t siz
             return true;
         previous = c;
     }
+    return false;
+}
+
+// JUCE 7's WAV reader names the channels of a WAVE_FORMAT_EXTENSIBLE file beyond its channel mask
+// "discrete" ones by counting up from AudioChannelSet::discreteChannel0 in the ChannelType enum
+// (WavAudioFormatReader::getChannelLayoutFromMask), which is 128; 128 such channels on, the count
+// leaves the enum's range and the sanitizer reports an invalid enum load. The value only ever goes back
+// into an int and nothing reads the names of a clip's channels, so the clip fuzzer passes over
+// inputs holding an extensible "fmt " chunk of more than 64 channels.
+inline bool overflowsJuceChannelLayout(const std::uint8_t* data, std::size_t size)
+{
+    const auto readShort = [data](std::size_t at)
+    { return static_cast<unsigned>(data[at] | (data[at + 1] << 8)); };
+    for (std::size_t at = 0; at + 12 <= size; ++at)
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && readShort(at + 8) == 0xfffe && readShort(at + 10) > 64)
+            return true;
     return false;
 }
 } // namespace KnownJuceFaults
