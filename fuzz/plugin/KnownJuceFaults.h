@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <vector>
 
 namespace KnownJuceFaults
 {
@@ -15,14 +16,19 @@ namespace KnownJuceFaults
 // reads a stray UTF-8 continuation byte such as 0xB2 as the digit '2'.
 inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    auto character = text.getCharPointer();
+    // The whole buffer, NUL bytes included: JUCE keeps the bytes after an embedded NUL in the text it
+    // parses, and has been seen to read a number from them.
+    std::vector<char> bytes(data, data + size);
+    bytes.push_back(0);
+    juce::CharPointer_UTF8 character(bytes.data());
+    const char* const end = bytes.data() + size;
     int digitRun = 0;
     int exponentDigits = -1; // significant digits of the exponent after an 'e'; -1 when outside one
     juce::juce_wchar previous = 0;
-    // getAndAdvance, as the parser reads: it stops at the end even after a cut-off UTF-8 sequence.
-    for (auto c = character.getAndAdvance(); c != 0; c = character.getAndAdvance())
+    // getAndAdvance, as the parser reads; a cut-off UTF-8 sequence at the end stops at the final NUL.
+    while (character.getAddress() < end)
     {
+        const auto c = character.getAndAdvance();
         const bool digit = juce::CharacterFunctions::isDigit(c);
         digitRun = digit ? digitRun + 1 : 0;
         const bool exponentSign = (c == '+' || c == '-') && (previous == 'e' || previous == 'E');
