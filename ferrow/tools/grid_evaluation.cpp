@@ -4,6 +4,7 @@
 // song and the totals.
 #include "analysis/bpm_detection.hpp"
 #include "discovery/discovery.hpp"
+#include "fixtures/record_like_song.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
 
@@ -21,20 +22,7 @@ namespace
 using ferrow::fixtures::Groove;
 using ferrow::fixtures::Hats;
 
-struct EvaluationSong
-{
-    std::string name;
-    double bpm;
-    int beats_per_bar;
-    Groove groove;
-    Hats hats;
-    double swing;
-    bool pickup;
-    double leading_silence;
-    bool midi;
-};
-
-const std::vector<EvaluationSong> songs{
+const std::vector<ferrow::fixtures::RecordLikeSong> songs{
     {"lofi 72, 16th hats", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
     {"lofi 72, 16th hats, MIDI", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, true},
     {"hip-hop 84, 8th hats", 84, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.3, false},
@@ -113,21 +101,10 @@ struct Totals
     int meter = 0;
 };
 
-void evaluate(const EvaluationSong& song, Totals& totals)
+void evaluate(const ferrow::fixtures::RecordLikeSong& song, Totals& totals)
 {
-    ferrow::fixtures::SongSpec spec;
-    spec.bpm = song.bpm;
-    spec.beats_per_bar = song.beats_per_bar;
-    spec.groove = song.groove;
-    spec.hats = song.hats;
-    spec.swing = song.swing;
-    spec.pickup = song.pickup;
-    spec.leading_silence = song.leading_silence;
-    spec.write_midi = song.midi;
-    spec.bars = 16;
-    spec.sample_rate = 44100;
     const ferrow::fixtures::TempDir dir;
-    const auto files = ferrow::fixtures::write_song(dir.path() / "Song", spec);
+    const auto files = ferrow::fixtures::write_song(dir.path() / "Song", song.spec(16));
     const auto analysis =
         ferrow::bpm_detection::analyze_rhythm(ferrow::discovery::discover_project(files.folder));
     const auto& result = analysis.result;
@@ -139,7 +116,7 @@ void evaluate(const EvaluationSong& song, Totals& totals)
     const bool beat_one = std::any_of(
         bars.begin(), bars.end(), [&](double bar) { return std::abs(bar - result.downbeat_time) <= 0.07; });
     const std::string meter = result.time_signature;
-    const bool meter_right = meter == std::to_string(song.beats_per_bar) + "/4";
+    const bool meter_right = meter == song.time_signature();
     fmt::print("| {:<31} | {:>6.1f} | {:>7.2f} | {:^5} | {:^5} | {:.2f} | {:^6} | {:>4} {:^3} |\n", song.name,
                song.bpm, result.bpm, tempo ? "yes" : "no", octaves ? "yes" : "no", f, beat_one ? "yes" : "no",
                meter, meter_right ? "ok" : "x");

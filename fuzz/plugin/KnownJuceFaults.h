@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+#include <vector>
+
 namespace KnownJuceFaults
 {
 // JUCE 7's JSON parser reads numbers without overflow checks, which the undefined-behaviour
@@ -13,14 +16,19 @@ namespace KnownJuceFaults
 // reads a stray UTF-8 continuation byte such as 0xB2 as the digit '2'.
 inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    auto character = text.getCharPointer();
+    // The whole buffer, NUL bytes included: JUCE keeps the bytes after an embedded NUL in the text it
+    // parses, and has been seen to read a number from them.
+    std::vector<char> bytes(data, data + size);
+    bytes.push_back(0);
+    juce::CharPointer_UTF8 character(bytes.data());
+    const char* const end = bytes.data() + size;
     int digitRun = 0;
     int exponentDigits = -1; // significant digits of the exponent after an 'e'; -1 when outside one
     juce::juce_wchar previous = 0;
-    // getAndAdvance, as the parser reads: it stops at the end even after a cut-off UTF-8 sequence.
-    for (auto c = character.getAndAdvance(); c != 0; c = character.getAndAdvance())
+    // getAndAdvance, as the parser reads; a cut-off UTF-8 sequence at the end stops at the final NUL.
+    while (character.getAddress() < end)
     {
+        const auto c = character.getAndAdvance();
         const bool digit = juce::CharacterFunctions::isDigit(c);
         digitRun = digit ? digitRun + 1 : 0;
         const bool exponentSign = (c == '+' || c == '-') && (previous == 'e' || previous == 'E');
@@ -34,6 +42,22 @@ inline bool overflowsJuceNumberParsing(const std::uint8_t* data, std::size_t siz
             return true;
         previous = c;
     }
+    return false;
+}
+
+// JUCE 7's WAV reader names the channels of a WAVE_FORMAT_EXTENSIBLE file beyond its channel mask
+// "discrete" ones by counting up from AudioChannelSet::discreteChannel0 in the ChannelType enum
+// (WavAudioFormatReader::getChannelLayoutFromMask), which is 128; 128 such channels on, the count
+// leaves the enum's range and the sanitizer reports an invalid enum load. The value only ever goes back
+// into an int and nothing reads the names of a clip's channels, so the clip fuzzer passes over
+// inputs holding an extensible "fmt " chunk of more than 64 channels.
+inline bool overflowsJuceChannelLayout(const std::uint8_t* data, std::size_t size)
+{
+    const auto readShort = [data](std::size_t at)
+    { return static_cast<unsigned>(data[at] | (data[at + 1] << 8)); };
+    for (std::size_t at = 0; at + 12 <= size; ++at)
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && readShort(at + 8) == 0xfffe && readShort(at + 10) > 64)
+            return true;
     return false;
 }
 } // namespace KnownJuceFaults

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the plug-in fuzzers into <folder>/<fuzzer>/: the package manifest
 // and the state a real processor saves after loading it, with presets, a learned control and a
-// controller profile set; and numbers that JUCE's own parser cannot read safely.
+// controller profile set; the package's clips; and numbers that JUCE's own parser cannot read
+// safely.
 #include "FuzzPackage.h"
 #include "PluginProcessor.h"
 
@@ -68,6 +69,14 @@ int main(int argc, char* argv[])
     {
         writeSeed(folder, fuzzer, "juce-overlong-integer.json", R"({"bpm": 12345678901234567890123})");
         writeSeed(folder, fuzzer, "juce-overlong-exponent.json", R"({"bpm": 0.3499e999940395355})");
+    }
+    // The package's own clips, as the clip fuzzer's starting points.
+    for (const auto* clip : {"kick.wav", "loop.wav"})
+    {
+        const auto target = folder.getChildFile("plugin_clip_audio").getChildFile(clip);
+        target.getParentDirectory().createDirectory();
+        if (!FuzzPackage::packageFolder().getChildFile("clips").getChildFile(clip).copyFileTo(target))
+            throw std::runtime_error("cannot copy the clip seed " + target.getFullPathName().toStdString());
     }
     FuzzPackage::packageFolder().deleteRecursively();
     return 0;

@@ -52,7 +52,19 @@ bool TavrinSamplerAudioProcessor::loadPackage(const juce::File& manifestFile, ju
         engine.setStatus(error);
         return false;
     }
-    swapPackageIn(std::move(loaded), "Analysis package loaded");
+    const auto status = loaded.loaderWarnings.isEmpty()
+                            ? juce::String("Analysis package loaded")
+                            : "Analysis package loaded; " + loaded.loaderWarnings.joinIntoString("; ");
+    try
+    {
+        swapPackageIn(std::move(loaded), status);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load the sampler package: " + manifestFile.getFullPathName();
+        setStatusMessage(error);
+        return false;
+    }
     return true;
 }
 
@@ -77,6 +89,7 @@ void TavrinSamplerAudioProcessor::swapPackageIn(SamplerPackage&& incoming, const
         const juce::ScopedLock lock(processorLock);
         old = engine.swapPackage(std::move(installed), loadedStatus);
         stretchSource->packageGeneration = engine.getPackageGeneration();
+        restoredManifest.reset();
     }
     loopStretcher.setSource(std::move(stretchSource));
     // `old` holds the previous package and its tables: freeing them here, after the lock is

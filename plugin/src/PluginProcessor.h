@@ -3,9 +3,11 @@
 #include "BackgroundJobs.h"
 #include "engine/SamplerEngine.h"
 #include "state/PresetSlot.h"
+#include "state/RestoredManifest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <utility>
 
 // The JUCE shell around the sampler engine: buses, the host's calls, package loads, saved state,
@@ -82,6 +84,11 @@ public:
     bool loadPackage(const juce::File& manifestFile, juce::String& error);
     // Swaps a decoded package in, resets playback and shows bank 0 on the controller.
     void installPackage(SamplerPackage&& newPackage);
+    // Loads again the package the saved state names, keeping the bank: the one a restore could not
+    // find, or else the current package from its manifest on disk (after a new export).
+    bool reloadPackage(juce::String& error);
+    // True while a restored project names a package that could not be loaded.
+    bool isRestoredPackageMissing() const;
 
     // The manifest to load for a picked file or folder (HelperLauncher.cpp); uses no processor state.
     static juce::File resolveManifestForSource(const juce::File& source);
@@ -112,11 +119,18 @@ public:
 
 private:
     void swapPackageIn(SamplerPackage&& incoming, const juce::String& loadedStatus);
+    // Loads the package a state names and selects `bank`; when that fails the path and bank are
+    // kept for the next save and the status says "Package not found: {path}" or the loader's error.
+    bool restorePackage(const juce::String& pathAsGiven, int bank, juce::String& error);
+    juce::String manifestPathToSaveLocked() const;
+    int bankToSaveLocked() const;
 
     // Before the engine: the engine plays its copies and is gone first.
     LoopStretcher loopStretcher;
     SamplerEngine engine;
     std::array<PresetSlot, numPresetSlots> presetSlots;
+    // Set by a restore, cleared by any other package swapped in.
+    std::optional<RestoredManifest> restoredManifest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrinSamplerAudioProcessor)
 };

@@ -3,6 +3,7 @@
 #include "analysis/bpm_detection.hpp"
 #include "discovery/discovery.hpp"
 #include "fixtures/arrangement.hpp"
+#include "fixtures/record_like_song.hpp"
 #include "fixtures/song_synthesis.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -20,22 +21,9 @@ namespace
 using fixtures::Groove;
 using fixtures::Hats;
 
-struct RecordLike
-{
-    const char* name;
-    double bpm;
-    int beats_per_bar;
-    Groove groove;
-    Hats hats;
-    double swing;
-    bool pickup;
-    double leading_silence;
-    bool midi;
-};
-
 // Songs whose tempo the prior around 120 BPM alone reads at double speed are among them (70 and 76
 // BPM); the MIDI files name the level where the audio cannot.
-const std::vector<RecordLike> songs{
+const std::vector<fixtures::RecordLikeSong> songs{
     {"trap_70_sixteenths_midi", 70, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, true, 0.0, true},
     {"lofi_72_sixteenths_midi", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, true},
     {"lofi_72_sixteenths", 72, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
@@ -53,24 +41,13 @@ TEST(RecordLikeSongs, TempoMeterAndBeatOne)
 {
     for (const auto& song : songs)
     {
-        fixtures::SongSpec spec;
-        spec.bpm = song.bpm;
-        spec.beats_per_bar = song.beats_per_bar;
-        spec.groove = song.groove;
-        spec.hats = song.hats;
-        spec.swing = song.swing;
-        spec.pickup = song.pickup;
-        spec.leading_silence = song.leading_silence;
-        spec.write_midi = song.midi;
-        spec.sample_rate = 44100;
-        spec.bars = 12;
         const fixtures::TempDir dir;
-        const auto files = fixtures::write_song(dir.path() / "Song", spec);
+        const auto files = fixtures::write_song(dir.path() / "Song", song.spec(12));
 
         const auto result = analyze_rhythm(discovery::discover_project(files.folder)).result;
 
         EXPECT_NEAR(result.bpm, song.bpm, 0.001 * song.bpm) << song.name;
-        EXPECT_EQ(result.time_signature, std::to_string(song.beats_per_bar) + "/4") << song.name;
+        EXPECT_EQ(result.time_signature, song.time_signature()) << song.name;
         EXPECT_NEAR(result.downbeat_time, files.truth.downbeat_time, 0.07) << song.name;
         ASSERT_FALSE(result.beat_times.empty()) << song.name;
         EXPECT_GE(result.beat_times.front(), files.truth.beat_times.front() - 0.07) << song.name;

@@ -272,7 +272,18 @@ void TavrinSamplerAudioProcessorEditor::releasePresetSlot(const juce::MouseEvent
 void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
 {
     if (button == &getHeaderButton(EditorLayout::load))
-        openFileChooser();
+    {
+        // While a restored project's package is missing the button offers to look for it again.
+        if (processor.isRestoredPackageMissing())
+            processor.backgroundJobs.start(
+                [&owner = processor]
+                {
+                    juce::String error;
+                    owner.reloadPackage(error);
+                });
+        else
+            openFileChooser();
+    }
     else if (button == &getHeaderButton(EditorLayout::bankDown))
         marks.selectedPad = EditorActions::stepBank(processor, -1, marks.selectedPad);
     else if (button == &getHeaderButton(EditorLayout::bankUp))
@@ -306,7 +317,8 @@ void TavrinSamplerAudioProcessorEditor::timerCallback()
     auto& modeButton = getHeaderButton(EditorLayout::mode);
     modeButton.setButtonText(stutter ? "Stutter" : "Trigger");
     modeButton.setToggleState(stutter, juce::dontSendNotification);
-    getHeaderButton(EditorLayout::load).setButtonText("Load");
+    getHeaderButton(EditorLayout::load)
+        .setButtonText(processor.isRestoredPackageMissing() ? "Reload" : "Load");
 
     const auto bounds = getLocalBounds();
     repaint(layout.padPanel.getIntersection(bounds));

@@ -49,9 +49,12 @@ juce::Array<juce::var> objectsIn(const juce::var& value)
 
 juce::Colour readColour(const juce::String& text)
 {
-    auto hex = text.trim();
-    while (hex.startsWithChar('#'))
-        hex = hex.substring(1);
+    // One scan past the leading "#"s: stripping them one by one copies the text each time.
+    const auto trimmed = text.trim();
+    auto digits = trimmed.getCharPointer();
+    while (*digits == '#')
+        ++digits;
+    const juce::String hex(digits);
 
     if (hex.length() == 6)
         return juce::Colour::fromString(hex).withAlpha(static_cast<juce::uint8>(0xff));

@@ -1,6 +1,10 @@
 #include "package/SamplerPackage.h"
 
 #include "package/LenientJson.h"
+#include "package/RiffChunks.h"
+#include "package/UntrustedFiles.h"
+
+#include <cmath>
 
 #include <map>
 
@@ -97,27 +101,90 @@ PadBank readBank(const juce::var& object, const std::map<juce::String, int>& cli
 }
 } // namespace
 
-bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::String& error)
+namespace
+{
+// Clips are loops and one-shots: 2^28 samples (1 GB decoded, three quarters of an hour of stereo
+// at 48 kHz) is far beyond any, and keeps every count within an int.
+constexpr juce::int64 maxClipSamples = juce::int64{1} << 28;
+// More than any surround format, and than Ogg Vorbis can carry.
+constexpr unsigned int maxClipChannels = 256;
+
+// WAV and AIFF store every sample in at least a byte, so a header claiming more samples than the
+// file has bytes is lying; compressed formats are bounded by the clip size alone.
+bool claimFitsFile(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    // JUCE's WAV reader sign-extends the channel count, so a header can claim four billion.
+    if (reader.numChannels == 0 || reader.numChannels > maxClipChannels)
+        return false;
+    const auto frames = reader.lengthInSamples;
+    if (frames <= 0)
+        return frames == 0;
+    const auto samples = frames * static_cast<juce::int64>(reader.numChannels);
+    if (frames > maxClipSamples || samples > maxClipSamples)
+        return false;
+    const auto format = reader.getFormatName();
+    return (format != "WAV file" && format != "AIFF file") || samples <= fileBytes;
+}
+
+// Returns how many samples were NaN or infinite; they become silence so that they never reach the
+// host's output bus.
+int silenceNonFiniteSamples(juce::AudioBuffer<float>& audio)
+{
+    int replaced = 0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        auto* samples = audio.getWritePointer(channel);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (!std::isfinite(samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+    }
+    return replaced;
+}
+} // namespace
+
+bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::StringArray& warnings, juce::String& error)
 {
     const auto& file = clip.clipFile;
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || !file.existsAsFile())
     {
-        error = "Missing clip audio: " + file.getFullPathName();
+        error = "Missing clip audio: " + path;
+        return false;
+    }
+    if (!UntrustedFiles::isRegularFile(file))
+    {
+        error = "Clip audio is not a regular file: " + path;
+        return false;
+    }
+
+    if (juce::FileInputStream header(file); !header.openedOk() || !RiffChunks::sizesFitStream(header))
+    {
+        error = "Clip audio header claims more audio than the file holds: " + path;
         return false;
     }
 
     const std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
     if (reader == nullptr)
     {
-        error = "Could not read clip audio: " + file.getFullPathName();
+        error = "Could not read clip audio: " + path;
+        return false;
+    }
+    if (!claimFitsFile(*reader, file.getSize()))
+    {
+        error = "Clip audio header claims more audio than the file holds: " + path;
         return false;
     }
 
     clip.sampleRate = reader->sampleRate;
     const auto length = static_cast<int>(reader->lengthInSamples);
-    clip.audio.setSize(static_cast<int>(reader->numChannels), std::max(0, length));
+    clip.audio.setSize(static_cast<int>(reader->numChannels), length);
     if (length > 0)
         reader->read(&clip.audio, 0, length, 0, true, true);
+    if (silenceNonFiniteSamples(clip.audio) > 0)
+        warnings.add("Clip audio holds NaN or infinite samples, played as silence: " + path);
     if (clip.audio.getNumChannels() == 1)
     {
         juce::AudioBuffer<float> stereo(2, clip.audio.getNumSamples());
@@ -131,13 +198,34 @@ bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::String& error)
 bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package,
                                                juce::String& error)
 {
+    try
+    {
+        return readManifest(manifestFile, package, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load the sampler package: " + manifestFile.getFullPathName();
+        return false;
+    }
+}
+
+bool SamplerPackageLoader::readManifest(const juce::File& manifestFile, SamplerPackage& package,
+                                        juce::String& error)
+{
     if (!manifestFile.existsAsFile())
     {
         error = "Sampler manifest does not exist: " + manifestFile.getFullPathName();
         return false;
     }
 
-    const auto manifest = juce::JSON::parse(manifestFile.loadFileAsString());
+    juce::String text;
+    juce::var manifest;
+    if (!UntrustedFiles::readDocument(manifestFile, text, error) ||
+        !UntrustedFiles::parseBoundedJson(text, manifest, error))
+    {
+        error = "Sampler manifest could not be read: " + error;
+        return false;
+    }
     if (!isJsonObject(manifest))
     {
         error = "Sampler manifest is not valid JSON.";
@@ -157,7 +245,7 @@ bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, S
     for (const auto& clipObject : objectsIn(manifest["clips"]))
     {
         auto clip = readClip(clipObject, loaded.rootDirectory);
-        if (!readClipAudio(clip, error))
+        if (!readClipAudio(clip, loaded.loaderWarnings, error))
             return false;
         clipPositions[clip.clipId] = static_cast<int>(loaded.clips.size());
         loaded.clips.push_back(std::move(clip));

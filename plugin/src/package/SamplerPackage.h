@@ -76,6 +76,8 @@ struct SamplerPackage
     std::vector<PadClip> clips;
     std::vector<PadBank> banks;
     juce::StringArray warnings;
+    // What the loader itself found and mended, such as non-finite samples played as silence.
+    juce::StringArray loaderWarnings;
 };
 
 // Reads package manifests and decodes their clips.
@@ -94,11 +96,14 @@ struct SamplerPackageLoader
     static juce::File resolvePath(const juce::File& rootDirectory, const juce::var& value);
 
     // Reads the manifest and decodes every clip. On failure `package` is untouched and `error`
-    // says why; nothing of a partly read package is kept.
+    // says why; nothing of a partly read package is kept. Only regular files are opened; manifests
+    // are bounded in size and nesting, clip headers are checked against their file's size, and
+    // running out of memory is an error like any other.
     bool loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package, juce::String& error);
 
     juce::AudioFormatManager formatManager;
 
 private:
-    bool readClipAudio(PadClip& clip, juce::String& error);
+    bool readManifest(const juce::File& manifestFile, SamplerPackage& package, juce::String& error);
+    bool readClipAudio(PadClip& clip, juce::StringArray& warnings, juce::String& error);
 };

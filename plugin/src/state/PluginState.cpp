@@ -2,6 +2,7 @@
 // manifest path and reloaded on restore; its audio is never stored in the project.
 #include "PluginProcessor.h"
 #include "package/LenientJson.h"
+#include "package/UntrustedFiles.h"
 #include "state/StateJson.h"
 
 using namespace LenientJson;
@@ -47,8 +48,8 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
     const juce::ScopedLock lock(processorLock);
     juce::var document(new juce::DynamicObject());
     auto* object = document.getDynamicObject();
-    object->setProperty("manifest", engine.getPackage().manifestFile.getFullPathName());
-    object->setProperty("bank", engine.getCurrentBank());
+    object->setProperty("manifest", manifestPathToSaveLocked());
+    object->setProperty("bank", bankToSaveLocked());
     object->setProperty("controller", static_cast<int>(engine.getControllerProfile()));
     object->setProperty("launchQuantizationBeats", engine.getLaunchQuantizationBeats());
     object->setProperty("stutterMode", engine.isStutterMode());
@@ -72,10 +73,26 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
 
 void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto text = data != nullptr && sizeInBytes > 0
-                          ? juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes)
-                          : juce::String();
-    const auto document = juce::JSON::parse(text);
+    juce::var document;
+    juce::String error;
+    try
+    {
+        if (sizeInBytes > UntrustedFiles::maxDocumentBytes)
+            error = "Saved state is larger than " +
+                    juce::String(UntrustedFiles::maxDocumentBytes / (1024 * 1024)) + " MB.";
+        else if (data != nullptr && sizeInBytes > 0)
+            UntrustedFiles::parseBoundedJson(
+                juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes), document, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to read the saved state.";
+    }
+    if (error.isNotEmpty())
+    {
+        setStatusMessage("Saved state could not be read: " + error);
+        return;
+    }
     if (!isJsonObject(document))
         return;
 
@@ -113,14 +130,61 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             static_cast<ControllerProfile>(juce::jlimit(0, ControllerFeedback::numProfiles - 1, controller)));
     }
 
-    if (manifest.isEmpty())
-        return;
+    if (manifest.isNotEmpty())
+        restorePackage(manifest, bank, error);
+}
 
-    juce::String error;
-    loadPackage(manifestFileFromText(manifest), error);
+bool TavrinSamplerAudioProcessor::restorePackage(const juce::String& pathAsGiven, int bank,
+                                                 juce::String& error)
+{
+    const auto manifestFile = manifestFileFromText(pathAsGiven);
+    const auto loaded = loadPackage(manifestFile, error);
     const juce::ScopedLock lock(processorLock);
+    restoredManifest = RestoredManifest{pathAsGiven, bank, !loaded};
+    if (!loaded && !manifestFile.existsAsFile())
+    {
+        error = "Package not found: " + pathAsGiven;
+        engine.setStatus(error);
+    }
     if (!engine.getPackage().banks.empty())
         engine.selectBankAfterLoad(bank);
+    return loaded;
+}
+
+bool TavrinSamplerAudioProcessor::reloadPackage(juce::String& error)
+{
+    juce::String path;
+    int bank = 0;
+    {
+        const juce::ScopedLock lock(processorLock);
+        path = manifestPathToSaveLocked();
+        bank = bankToSaveLocked();
+    }
+    if (path.isEmpty())
+    {
+        error = "No package to reload";
+        setStatusMessage(error);
+        return false;
+    }
+    return restorePackage(path, bank, error);
+}
+
+bool TavrinSamplerAudioProcessor::isRestoredPackageMissing() const
+{
+    const juce::ScopedLock lock(processorLock);
+    return restoredManifest.has_value() && restoredManifest->missing;
+}
+
+juce::String TavrinSamplerAudioProcessor::manifestPathToSaveLocked() const
+{
+    return restoredManifest.has_value() ? restoredManifest->pathAsGiven
+                                        : engine.getPackage().manifestFile.getFullPathName();
+}
+
+int TavrinSamplerAudioProcessor::bankToSaveLocked() const
+{
+    return restoredManifest.has_value() && restoredManifest->missing ? restoredManifest->bank
+                                                                     : engine.getCurrentBank();
 }
 
 void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
@@ -128,8 +192,8 @@ void TavrinSamplerAudioProcessor::savePresetSlot(int slotNumber)
     const auto k = clampSlot(slotNumber);
     const juce::ScopedLock lock(processorLock);
     presetSlots[static_cast<size_t>(k - 1)] = PresetSlot{true,
-                                                         engine.getPackage().manifestFile.getFullPathName(),
-                                                         engine.getCurrentBank(),
+                                                         manifestPathToSaveLocked(),
+                                                         bankToSaveLocked(),
                                                          engine.getLaunchQuantizationBeats(),
                                                          engine.isStutterMode(),
                                                          engine.getControls(),

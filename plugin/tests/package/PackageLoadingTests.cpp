@@ -8,26 +8,10 @@ using namespace TestPackageFiles;
 
 namespace
 {
-struct Loaded
-{
-    bool ok = false;
-    SamplerPackage package;
-    juce::String error;
-};
-
-Loaded load(const juce::File& manifest)
-{
-    SamplerPackageLoader loader;
-    loader.registerBasicFormats();
-    Loaded result;
-    result.ok = loader.loadPackageManifest(manifest, result.package, result.error);
-    return result;
-}
-
-Loaded loadText(const TempFolder& folder, const juce::String& manifestText)
+LoadedPackage loadText(const TempFolder& folder, const juce::String& manifestText)
 {
     writeText(folder.file("tavrin_sampler_manifest.json"), manifestText);
-    return load(folder.file("tavrin_sampler_manifest.json"));
+    return loadManifest(folder.file("tavrin_sampler_manifest.json"));
 }
 } // namespace
 
@@ -122,9 +106,9 @@ TEST(PackageLoading, ErrorTextsInTheirOrder)
         EXPECT_EQ(untouched.songTitle, "before");
     }
 
-    EXPECT_EQ(load(folder.path()).error,
+    EXPECT_EQ(loadManifest(folder.path()).error,
               "Sampler manifest does not exist: " + folder.path().getFullPathName());
-    EXPECT_EQ(load(folder.file("nope.json")).error,
+    EXPECT_EQ(loadManifest(folder.file("nope.json")).error,
               "Sampler manifest does not exist: " + folder.file("nope.json").getFullPathName());
 }
 
@@ -198,12 +182,12 @@ TEST(PackageLoading, PathsRelativeToTheManifestOrTheHomeFolder)
     setenv("HOME", folder.file("home").getFullPathName().toRawUTF8(), 1);
 
     writeText(folder.file("pkg/m.json"), singleClipManifest("~/clips/h.wav"));
-    const auto fromHome = load(folder.file("pkg/m.json"));
+    const auto fromHome = loadManifest(folder.file("pkg/m.json"));
     writeText(folder.file("pkg/m.json"), singleClipManifest("clips/r.wav"));
-    const auto relative = load(folder.file("pkg/m.json"));
+    const auto relative = loadManifest(folder.file("pkg/m.json"));
     writeText(folder.file("pkg/m.json"),
               singleClipManifest(folder.file("pkg/clips/r.wav").getFullPathName()));
-    const auto absolute = load(folder.file("pkg/m.json"));
+    const auto absolute = loadManifest(folder.file("pkg/m.json"));
     setenv("HOME", previousHome.toRawUTF8(), 1);
 
     ASSERT_TRUE(fromHome.ok) << fromHome.error;
@@ -266,7 +250,7 @@ TEST(PackageLoading, APackageWrittenFromMemoryLoadsBackAsItWas)
     written.banks.front().name = "First";
     written.banks.resize(2, written.banks.front());
 
-    const auto loaded = load(writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), written));
+    const auto loaded = loadManifest(writePackage(folder.file("pkg/tavrin_sampler_manifest.json"), written));
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const auto& package = loaded.package;
     EXPECT_EQ(package.songTitle, "Round Trip");

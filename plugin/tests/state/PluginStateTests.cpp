@@ -1,5 +1,6 @@
 #include "EngineQuestions.h"
 #include "TestPackageFiles.h"
+#include "package/UntrustedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +274,7 @@ TEST(PluginState, MissingManifestKeepsThePackageAndReportsTheError)
 
     const auto gone = folder.file("gone/tavrin_sampler_manifest.json").getFullPathName();
     restore(processor, R"({"manifest": ")" + gone + R"(", "bank": 1, "stutterMode": true})");
-    EXPECT_EQ(statusText(processor), "Sampler manifest does not exist: " + gone);
+    EXPECT_EQ(statusText(processor), "Package not found: " + gone);
     EXPECT_EQ(processor.getSongTitle(), "Saved Song");
     EXPECT_EQ(currentBank(processor), 1) << "the bank still applies to the package already loaded";
     EXPECT_TRUE(isStutterMode(processor));
@@ -318,4 +319,99 @@ TEST(Presets, SaveAndRecall)
     processor.recallPresetSlot(5);
     EXPECT_TRUE(statusText(processor).startsWith("Sampler manifest does not exist: "));
     EXPECT_EQ(currentBank(processor), 1);
+}
+
+TEST(PluginState, MissingPackageIsKeptForTheNextSaveAndLoadsOnceItIsBack)
+{
+    TempFolder folder;
+    // Written by hand as a project may hold it: the saved text must survive exactly, not resolved.
+    const auto given = folder.path().getFullPathName() + "/pkg/../pkg/tavrin_sampler_manifest.json";
+    const auto state = R"({"manifest": ")" + given + R"(", "bank": 2, "controller": 2, "stutterMode": true})";
+
+    TavrinSamplerAudioProcessor unplugged;
+    restore(unplugged, state);
+    EXPECT_EQ(statusText(unplugged), "Package not found: " + given);
+    EXPECT_TRUE(unplugged.isRestoredPackageMissing());
+    unplugged.savePresetSlot(1);
+    EXPECT_EQ(unplugged.getPresetSlot(1).manifest, given);
+    EXPECT_EQ(unplugged.getPresetSlot(1).bank, 2);
+
+    // Saved, reopened while still missing, saved again: nothing of the package is forgotten.
+    TavrinSamplerAudioProcessor reopened;
+    const auto firstSave = stateOf(unplugged);
+    reopened.setStateInformation(firstSave.getData(), static_cast<int>(firstSave.getSize()));
+    for (auto* processor : {&unplugged, &reopened})
+    {
+        const auto saved = juce::JSON::parse(stateOf(*processor).toString());
+        EXPECT_EQ(saved["manifest"].toString(), given);
+        EXPECT_EQ(static_cast<int>(saved["bank"]), 2);
+        EXPECT_EQ(static_cast<int>(saved["controller"]), 2);
+        EXPECT_TRUE(static_cast<bool>(saved["stutterMode"]));
+    }
+
+    writeThreeBankPackage(folder);
+    juce::String error;
+    ASSERT_TRUE(reopened.reloadPackage(error)) << error;
+    EXPECT_EQ(reopened.getSongTitle(), "Saved Song");
+    EXPECT_EQ(currentBank(reopened), 2);
+    EXPECT_EQ(statusText(reopened), "Analysis package loaded");
+    EXPECT_FALSE(reopened.isRestoredPackageMissing());
+    EXPECT_EQ(juce::JSON::parse(stateOf(reopened).toString())["manifest"].toString(), given);
+
+    TavrinSamplerAudioProcessor nextSession;
+    nextSession.setStateInformation(firstSave.getData(), static_cast<int>(firstSave.getSize()));
+    EXPECT_EQ(nextSession.getSongTitle(), "Saved Song");
+    EXPECT_EQ(currentBank(nextSession), 2);
+
+    // A package the musician loads by hand replaces the one the project named.
+    writeText(folder.file("other/m.json"), singleClipManifest(folder.file("clips/a.wav").getFullPathName()));
+    ASSERT_TRUE(unplugged.loadPackage(folder.file("other/m.json"), error)) << error;
+    EXPECT_FALSE(unplugged.isRestoredPackageMissing());
+    EXPECT_EQ(juce::JSON::parse(stateOf(unplugged).toString())["manifest"].toString(),
+              folder.file("other/m.json").getFullPathName());
+}
+
+TEST(PluginState, ReloadReadsTheCurrentPackageAgainOrSaysThereIsNone)
+{
+    TavrinSamplerAudioProcessor empty;
+    juce::String error;
+    EXPECT_FALSE(empty.reloadPackage(error));
+    EXPECT_EQ(error, "No package to reload");
+    EXPECT_EQ(statusText(empty), error);
+
+    TempFolder folder;
+    const auto manifest = writeThreeBankPackage(folder);
+    TavrinSamplerAudioProcessor processor;
+    ASSERT_TRUE(processor.loadPackage(manifest, error)) << error;
+    setCurrentBank(processor, 1);
+    writeText(manifest, manifest.loadFileAsString().replace("Saved Song", "Exported Again"));
+    ASSERT_TRUE(processor.reloadPackage(error)) << error;
+    EXPECT_EQ(processor.getSongTitle(), "Exported Again");
+    EXPECT_EQ(currentBank(processor), 1) << "the bank played before the reload";
+}
+
+TEST(PluginState, HostileBlobsAreRefusedAndChangeNothing)
+{
+    const auto deep = juce::String::repeatedString("[", 100000);
+    const std::string huge(static_cast<size_t>(UntrustedFiles::maxDocumentBytes) + 1, ' ');
+    struct Case
+    {
+        const void* data;
+        int size;
+        juce::String expected;
+    };
+    const std::vector<Case> cases = {
+        {deep.toRawUTF8(), deep.length(),
+         "Saved state could not be read: Document is nested deeper than 256 levels."},
+        {huge.data(), static_cast<int>(huge.size()),
+         "Saved state could not be read: Saved state is larger than 64 MB."},
+    };
+    for (const auto& c : cases)
+    {
+        TavrinSamplerAudioProcessor processor;
+        setLaunchGrid(processor, 4.0);
+        processor.setStateInformation(c.data, c.size);
+        EXPECT_EQ(statusText(processor), c.expected);
+        EXPECT_EQ(launchGridBeats(processor), 4.0);
+    }
 }

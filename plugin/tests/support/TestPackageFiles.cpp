@@ -165,6 +165,15 @@ juce::String singleClipManifest(const juce::String& clipPath, const juce::String
            extraPadKeys + R"(}]}]})";
 }
 
+LoadedPackage loadManifest(const juce::File& manifest)
+{
+    SamplerPackageLoader loader;
+    loader.registerBasicFormats();
+    LoadedPackage result;
+    result.ok = loader.loadPackageManifest(manifest, result.package, result.error);
+    return result;
+}
+
 void writeText(const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();

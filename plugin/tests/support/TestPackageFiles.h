@@ -46,6 +46,15 @@ juce::String singleClipManifest(const juce::String& clipPath, const juce::String
 
 void writeText(const juce::File& file, const juce::String& text);
 
+// What a fresh loader with the basic formats makes of a manifest: the package, or the error.
+struct LoadedPackage
+{
+    bool ok = false;
+    SamplerPackage package;
+    juce::String error;
+};
+LoadedPackage loadManifest(const juce::File& manifest);
+
 // A /bin/sh script running `body`, with Unix line ends (a carriage return after the interpreter's
 // name would make it unknown); executable unless asked otherwise.
 juce::File writeScript(const juce::File& file, const juce::String& body, bool executable = true);
