@@ -120,12 +120,24 @@ for folder in "$work/songs/Empty Song" "$work/songs/Only MIDI"; do
   files_before=$(find "$folder" | sort) title_before=$(title_box) bank_before=$(bank_bar) status_before=$(status_text)
   xdotool mousemove $((left + 751)) $((top + 45)) click 1
   wait_until chooser_up || fail "the Load button opened no file chooser"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  # The name box runs along the dialog's bottom, above Cancel and Open in its bottom-right corner.
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
-  xdotool key ctrl+a type --delay 10 "$folder"
-  xdotool mousemove $((X + WIDTH - 56)) $((Y + HEIGHT - 25)) click 1
-  wait_until chooser_gone || fail "the file chooser did not close on Open"
+  # On a loaded machine (or under the sanitizers) the dialog can still be laying itself out when it
+  # first shows, and a click or the typing is lost; the folder is typed and Open pressed again then.
+  for attempt in 1 2 3; do
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    # The name box runs along the dialog's bottom, above Cancel and Open in its bottom-right corner.
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
+    xdotool key ctrl+a type --delay 10 "$folder"
+    # A slow app may still be taking the typed keys: the pointer rests on Open before it clicks.
+    sleep 1
+    xdotool mousemove $((X + WIDTH - 56)) $((Y + HEIGHT - 25))
+    sleep 0.5
+    xdotool click 1
+    deadline=$((SECONDS + 15))
+    until chooser_gone || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+    chooser_gone && break
+  done
+  chooser_gone || fail "the file chooser did not close on Open"
   wait_until status_settled || fail "the status did not change after picking $folder"
   second_status_line_lit || fail "the status after picking $folder is not ferrow's refusal"
   [ "$(title_box)" = "$title_before" ] || fail "the song title changed after picking $folder"
