@@ -83,7 +83,7 @@ void TavrinSamplerAudioProcessor::swapPackageIn(SamplerPackage&& incoming, const
 {
     SamplerEngine::InstalledPackage installed(std::move(incoming));
     // The stretcher's copies of the loops are made here, not under the lock.
-    auto stretchSource = LoopStretcher::loopsOf(installed.package);
+    auto stretchSource = LoopStretcher::clipsOf(installed.package);
     SamplerEngine::InstalledPackage old;
     {
         const juce::ScopedLock lock(processorLock);

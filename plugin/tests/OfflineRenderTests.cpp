@@ -173,6 +173,11 @@ TEST(OfflineRender, HostTransportPutsStartsOnTheHostsBars)
         {{"--host-bpm", "124", "--host-start-ppq", "2.5"}, 34839},
         {{"--host-bpm", "124", "--host-meter", "3/4", "--host-tempo-change", "0.5:100"}, 80640},
         {{"--host-bpm", "124", "--sync", "Internal"}, 96000},
+        // Which clips stretch leaves the grid alone.
+        {{"--host-bpm", "124", "--host-meter", "3/4", "--stretch", "all"}, 69677},
+        {{"--host-bpm", "124", "--host-meter", "3/4", "--stretch", "off"}, 69677},
+        {{"--host-bpm", "124", "--host-meter", "3/4", "--stretch", "loops"}, 69677},
+        {{"--host-bpm", "124", "--host-meter", "3/4", "--no-stretch"}, 69677},
         {{}, 96000},
     };
     TempFolder folder;
@@ -208,7 +213,10 @@ TEST(OfflineRender, BadHostOptionsAreRefused)
                                      {"--host-bpm", "124", "--host-tempo-change", "1.0"},
                                      {"--host-bpm", "124", "--host-tempo-change", "1:-3"},
                                      {"--velocity", "Loud"},
-                                     {"--sync", "host"}};
+                                     {"--sync", "host"},
+                                     {"--stretch", "All"},
+                                     {"--stretch", "every"},
+                                     {"--stretch"}};
     for (const auto& args : bad)
     {
         juce::StringArray command{"m.json", "p.mid", "o.wav"};

@@ -120,7 +120,8 @@ struct Tally
     int blocks = 0;
     int firstBlockTouchingHeap = -1;
     int audibleBlocks = 0;
-    int stretchedBlocks = 0; // blocks after which a loop played from a stretched copy
+    int stretchedBlocks = 0;        // blocks after which a loop played from a stretched copy
+    int stretchedOneShotBlocks = 0; // the same for a clip playing once
     int pad0LitMessages = 0;
     int faderMessages = 0;
     int transportMessages = 0;
@@ -196,6 +197,10 @@ private:
         if (std::any_of(playing.begin(), playing.end(),
                         [](const ActiveVoice& voice) { return voice.stretchedAudio != nullptr; }))
             ++tally.stretchedBlocks;
+        if (std::any_of(playing.begin(), playing.end(),
+                        [](const ActiveVoice& voice)
+                        { return voice.stretchedAudio != nullptr && !voice.looping; }))
+            ++tally.stretchedOneShotBlocks;
     }
 
     TavrinSamplerAudioProcessor& processor;
@@ -364,16 +369,20 @@ TEST(RealTimeAudioThread, PlayingWhilePackagesSwapNeverTouchesTheHeap)
     }
 }
 
-TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
+namespace
 {
-    // The stage at a host tempo 10 % off the package's, in 3/4, with a tempo change, a transport
-    // jump back (a host loop) and a stop, velocity following a curve and loops playing stretched
-    // copies: grid points, re-timed and re-snapped starts, re-phased loops and the copies taken
-    // from and handed back to the stretcher all come from room made before playing.
+void playOnAHostsTimeline(StretchMode mode)
+{
+    SCOPED_TRACE(StretchModes::name(mode).toStdString());
     TavrinSamplerAudioProcessor processor;
     processor.prepareToPlay(48000.0, maxBlockSize);
     processor.installPackage(makeStagePackage());
-    processor.withEngine([](SamplerEngine& engine) { engine.setVelocityCurve(VelocityCurve::soft); });
+    processor.withEngine(
+        [mode](SamplerEngine& engine)
+        {
+            engine.setVelocityCurve(VelocityCurve::soft);
+            engine.setStretchMode(mode);
+        });
     HostTransport transport(
         48000.0, stageTempo * 0.9, 3, 4, 0.0,
         [&processor]
@@ -396,6 +405,10 @@ TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
         {
             EXPECT_TRUE(processor.withEngine([](const SamplerEngine& e) { return e.isFollowingHost(); }));
             EXPECT_GT(tally.stretchedBlocks, 0) << "loops play stretched copies";
+            if (mode == StretchMode::allClips)
+                EXPECT_GT(tally.stretchedOneShotBlocks, 0) << "one-shots play stretched copies";
+            else
+                EXPECT_EQ(tally.stretchedOneShotBlocks, 0) << "only loops stretch";
         }
         if (cycle == 1)
             transport.setPlaying(false);
@@ -404,4 +417,16 @@ TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
     EXPECT_EQ(tally.heap.releases, 0);
     EXPECT_GT(tally.audibleBlocks, tally.blocks / 4);
     processor.setPlayHead(nullptr);
+}
+} // namespace
+
+TEST(RealTimeAudioThread, PlayingOnAHostsTimelineNeverTouchesTheHeap)
+{
+    // The stage at a host tempo 10 % off the package's, in 3/4, with a tempo change, a transport
+    // jump back (a host loop) and a stop, velocity following a curve and loops playing stretched
+    // copies: grid points, re-timed and re-snapped starts, re-phased loops and the copies taken
+    // from and handed back to the stretcher all come from room made before playing. With every
+    // clip stretching, the one-shots play their copies too.
+    for (const auto mode : {StretchMode::loops, StretchMode::allClips})
+        playOnAHostsTimeline(mode);
 }

@@ -11,7 +11,8 @@ namespace
 constexpr const char* usage =
     "usage: tavrin-render <manifest> <performance.mid> <out.wav> [--rate 48000] [--block 512] [--tail 2.0]\n"
     "                     [--grid <beats>] [--stutter] [--midi-out <file.mid>]\n"
-    "                     [--velocity Fixed|Soft|Linear|Hard] [--sync Host|Internal] [--no-stretch]\n"
+    "                     [--velocity Fixed|Soft|Linear|Hard] [--sync Host|Internal]\n"
+    "                     [--stretch loops|all|off] [--no-stretch]\n"
     "                     [--host-bpm <bpm> [--host-meter N/D] [--host-start-ppq <ppq>]\n"
     "                      [--host-tempo-change <seconds>:<bpm>]...]\n";
 
@@ -34,7 +35,7 @@ struct Options
     double tail = 2.0;
     double gridBeats = 0.25;
     bool stutter = false;
-    bool stretch = true;
+    StretchMode stretch = StretchMode::loops;
     VelocityCurve velocity = VelocityCurve::fixed;
     SyncMode sync = SyncMode::host;
     std::optional<HostOptions> host;
@@ -76,6 +77,17 @@ bool parseHostOption(const juce::String& arg, const juce::String& value, HostOpt
     return true;
 }
 
+std::optional<StretchMode> stretchFromOption(const juce::String& text)
+{
+    if (text == "loops")
+        return StretchMode::loops;
+    if (text == "all")
+        return StretchMode::allClips;
+    if (text == "off")
+        return StretchMode::off;
+    return std::nullopt;
+}
+
 juce::File fileArgument(const juce::String& text)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(text);
@@ -91,7 +103,9 @@ bool parseOptions(const juce::StringArray& args, Options& options)
         if (arg == "--stutter")
             options.stutter = true;
         else if (arg == "--no-stretch")
-            options.stretch = false;
+            options.stretch = StretchMode::off;
+        else if (arg == "--stretch" && hasValue && stretchFromOption(args[i + 1]))
+            options.stretch = *stretchFromOption(args[++i]);
         else if (arg == "--rate" && hasValue)
             options.rate = args[++i].getDoubleValue();
         else if (arg == "--block" && hasValue)
@@ -149,7 +163,7 @@ int run(const Options& options)
             engine.setStutterMode(options.stutter);
             engine.setVelocityCurve(options.velocity);
             engine.setSyncMode(options.sync);
-            engine.setLoopStretching(options.stretch);
+            engine.setStretchMode(options.stretch);
         });
 
     std::unique_ptr<HostTransport> transport;

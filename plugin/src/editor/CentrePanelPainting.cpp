@@ -5,6 +5,7 @@
 #include "editor/EditorTexts.h"
 #include "editor/HardwarePanelPainting.h"
 #include "editor/PadPainting.h"
+#include "editor/SettingPainting.h"
 #include "editor/TextPainting.h"
 
 namespace EditorPainting
@@ -111,23 +112,6 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
     g.setColour(juce::Colour(0xffffa291));
     g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
 }
-void drawLoopMode(juce::Graphics& g, const EditorLayout& layout, bool toggleLoops)
-{
-    drawLabel(g, "LOOPS", layout.loopModeLabel.withTrimmedLeft(12.0f), boldFont(10.0f),
-              EditorColours::dimText, juce::Justification::centredLeft);
-    for (size_t k = 0; k < layout.loopModeSegments.size(); ++k)
-    {
-        const auto segment = layout.loopModeSegments[k];
-        const auto chosen = (k == 1) == toggleLoops;
-        g.setColour(chosen ? EditorColours::accent : juce::Colour(0xff181b1f));
-        g.fillRoundedRectangle(segment, 5.0f);
-        g.setColour(juce::Colour(0x8c444950));
-        g.drawRoundedRectangle(segment, 5.0f, 1.0f);
-        drawLabel(g, EditorTexts::loopModeName(static_cast<int>(k)), segment, boldFont(11.0f),
-                  chosen ? juce::Colours::black : EditorColours::text, juce::Justification::centred);
-    }
-}
-
 // The whole status text, wrapped onto as many lines as the box holds.
 void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
 {
@@ -170,7 +154,10 @@ void drawLeftPanel(juce::Graphics& g, const EditorLayout& layout, const EditorSn
         drawPresetSlot(g, layout.presetAreas[k], static_cast<int>(k), snapshot.presetSaved[k],
                        marks.pressedPresetSlot == static_cast<int>(k));
     drawPadInfo(g, layout, snapshot);
-    drawLoopMode(g, layout, snapshot.toggleLoops);
+    drawSetting(g, layout.loopModeLabel, "LOOPS", layout.loopModeSegments, EditorTexts::loopModeName,
+                snapshot.toggleLoops ? 1 : 0);
+    drawSetting(g, layout.syncLabel, "SYNC", layout.syncSegments, EditorTexts::syncModeName,
+                snapshot.syncName == EditorTexts::syncModeName(0) ? 0 : 1);
     drawStatus(g, layout.statusArea, snapshot.statusMessage);
 
     for (size_t i = 0; i < layout.faderAreas.size(); ++i)

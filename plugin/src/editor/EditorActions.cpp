@@ -98,6 +98,26 @@ void chooseLoopMode(TavrinSamplerAudioProcessor& processor, int segment)
         });
 }
 
+void chooseSyncMode(TavrinSamplerAudioProcessor& processor, int segment)
+{
+    processor.withEngine(
+        [segment](SamplerEngine& engine)
+        {
+            engine.setSyncMode(segment == 0 ? SyncMode::host : SyncMode::internal);
+            engine.setStatus("Sync: " + EditorTexts::syncModeName(segment));
+        });
+}
+
+void chooseStretchMode(TavrinSamplerAudioProcessor& processor, int segment)
+{
+    processor.withEngine(
+        [segment](SamplerEngine& engine)
+        {
+            engine.setStretchMode(StretchModes::all[static_cast<size_t>(segment)]);
+            engine.setStatus("Stretch: " + EditorTexts::stretchModeName(segment));
+        });
+}
+
 void resendPadLeds(TavrinSamplerAudioProcessor& processor)
 {
     processor.withEngine([](SamplerEngine& engine) { engine.queueBankFeedback(); });

@@ -23,6 +23,10 @@ void stepLaunchQuantization(TavrinSamplerAudioProcessor& processor);
 void toggleTriggerMode(TavrinSamplerAudioProcessor& processor);
 // Segment 0 holds to loop, segment 1 toggles; the status names the choice ("Loops: Toggle").
 void chooseLoopMode(TavrinSamplerAudioProcessor& processor, int segment);
+// Segment 0 follows the host's transport, segment 1 the plug-in's own clock ("Sync: Internal").
+void chooseSyncMode(TavrinSamplerAudioProcessor& processor, int segment);
+// Segments 0 to 2 stretch loops, every clip or nothing ("Stretch: All clips").
+void chooseStretchMode(TavrinSamplerAudioProcessor& processor, int segment);
 
 // Sends the LED states of the whole current bank again, for a controller plugged in late.
 void resendPadLeds(TavrinSamplerAudioProcessor& processor);

@@ -69,6 +69,9 @@ void layoutCentreContent(EditorLayout& layout)
     layout.loopModeLabel = loopRow.removeFromLeft(60.0f);
     for (auto& segment : layout.loopModeSegments)
         segment = loopRow.removeFromLeft(120.0f).withTrimmedRight(6.0f);
+    layout.syncLabel = loopRow.removeFromLeft(52.0f);
+    for (auto& segment : layout.syncSegments)
+        segment = loopRow.removeFromLeft(80.0f).withTrimmedRight(6.0f);
 
     const auto statusTop = layout.loopModeLabel.getBottom() + 6.0f;
     layout.statusArea = {inner.getX(), statusTop, u, inner.getBottom() - statusTop};
@@ -84,6 +87,12 @@ void layoutPadPanel(EditorLayout& layout)
     for (size_t i = 0; i < layout.transportAreas.size(); ++i)
         layout.transportAreas[i] = {firstX + static_cast<float>(i) * (buttonWidth + gap), panel.getY() + 5.0f,
                                     buttonWidth, buttonHeight};
+
+    auto stretchRow =
+        juce::Rectangle<float>(panel.getX(), panel.getY() + 10.0f, firstX - gap - panel.getX(), 22.0f);
+    layout.stretchLabel = stretchRow.removeFromLeft(64.0f);
+    for (auto& segment : layout.stretchSegments)
+        segment = stretchRow.removeFromLeft(64.0f).withTrimmedRight(6.0f);
 
     const auto grid = panel.withTrimmedTop(54.0f);
     const auto size = std::min((grid.getHeight() - 70.0f) / 8.0f, (grid.getWidth() - 70.0f) / 8.0f);

@@ -49,11 +49,17 @@ struct EditorLayout
     // The loop setting's row: its label, then one segment per way of looping (hold, toggle).
     juce::Rectangle<float> loopModeLabel;
     std::array<juce::Rectangle<float>, 2> loopModeSegments;
+    // Right of it on the same row, the grid's source: the host's transport or the plug-in's own.
+    juce::Rectangle<float> syncLabel;
+    std::array<juce::Rectangle<float>, 2> syncSegments;
     // The status line's own box at the bottom, room for a long message on several lines.
     juce::Rectangle<float> statusArea;
 
-    // Inside the pad panel; pad i sits at row i / 8, column i mod 8.
+    // Inside the pad panel; pad i sits at row i / 8, column i mod 8. Left of the transport
+    // buttons, which clips follow the host tempo: loops, all clips or none.
     std::array<juce::Rectangle<float>, numTransportButtons> transportAreas;
+    juce::Rectangle<float> stretchLabel;
+    std::array<juce::Rectangle<float>, 3> stretchSegments;
     std::array<juce::Rectangle<float>, numPads> padAreas;
 };
 

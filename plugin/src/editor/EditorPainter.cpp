@@ -1,9 +1,12 @@
 #include "editor/EditorPainter.h"
 
 #include "editor/CentrePanelPainting.h"
+#include "editor/EditorTexts.h"
 #include "editor/HardwarePanelPainting.h"
 #include "editor/HeaderPainting.h"
+#include "editor/SettingPainting.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -45,6 +48,10 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
         EditorPainting::drawHardwareKnob(g, layout.knobAreas[i], snapshot.knobValues[i],
                                          marks.draggedKnob == static_cast<int>(i));
     EditorPainting::drawLeftPanel(g, layout, snapshot, marks);
+    const auto stretch = std::find(StretchModes::all.begin(), StretchModes::all.end(), snapshot.stretchMode);
+    EditorPainting::drawSetting(g, layout.stretchLabel, "STRETCH", layout.stretchSegments,
+                                EditorTexts::stretchModeName,
+                                static_cast<int>(std::distance(StretchModes::all.begin(), stretch)));
     for (size_t i = 0; i < layout.padAreas.size(); ++i)
     {
         const auto index = static_cast<int>(i);

@@ -75,6 +75,7 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
     snapshot.controllerProfileName = ControllerFeedback::getProfileName(engine.getControllerProfile());
     snapshot.toggleLoops = engine.getLoopMode() == SamplerEngine::LoopMode::toggle;
+    snapshot.stretchMode = engine.getStretchMode();
 
     readControlValues(engine, controlIds<EditorLayout::numKnobs>("knob"), snapshot.knobValues);
     readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);

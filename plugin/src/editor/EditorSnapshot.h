@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
+#include "stretch/StretchMode.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -43,6 +44,7 @@ struct EditorSnapshot
     juce::String quantizationName;
     juce::String controllerProfileName;
     bool toggleLoops = false; // a click toggles a loop instead of playing it once
+    StretchMode stretchMode = StretchMode::loops;
     std::array<bool, EditorLayout::numPresetSlots> presetSaved{};
 
     std::array<float, EditorLayout::numKnobs> knobValues{};

@@ -1,5 +1,8 @@
 #include "editor/EditorTexts.h"
 
+#include "engine/HostGrid.h"
+#include "stretch/StretchMode.h"
+
 namespace EditorTexts
 {
 juce::String tempoText(double bpm)
@@ -34,6 +37,16 @@ juce::String learnButtonText(bool learnActive, bool controlChosen)
 juce::String loopModeName(int segment)
 {
     return segment == 0 ? "Hold to loop" : "Toggle";
+}
+
+juce::String syncModeName(int segment)
+{
+    return HostGrid::syncName(segment == 0 ? SyncMode::host : SyncMode::internal);
+}
+
+juce::String stretchModeName(int segment)
+{
+    return StretchModes::name(StretchModes::all[static_cast<size_t>(segment)]);
 }
 
 juce::String versionText()

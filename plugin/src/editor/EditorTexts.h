@@ -20,6 +20,10 @@ juce::String learnButtonText(bool learnActive, bool controlChosen);
 
 // The loop setting's segments, in the order of the layout's segments: "Hold to loop", "Toggle".
 juce::String loopModeName(int segment);
+// The sync setting's segments: "Host", "Internal".
+juce::String syncModeName(int segment);
+// The stretch setting's segments: "Loops", "All clips", "Off".
+juce::String stretchModeName(int segment);
 
 // "v0.1.0": the version this plug-in was built as, the project's version.
 juce::String versionText();

@@ -109,7 +109,7 @@ void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
             EditorActions::toggleMidiLearn(processor);
             return true;
         }
-        return pressPresetSlot(point, event) || pressLoopMode(point) || pressTransport(point) ||
+        return pressPresetSlot(point, event) || pressSetting(point) || pressTransport(point) ||
                pressKnob(point, event.position.y) || pressFader(point, event.position.y) ||
                pressMomentary(point) || pressPad(point);
     }();
@@ -127,12 +127,16 @@ bool TavrinSamplerAudioProcessorEditor::pressPresetSlot(juce::Point<int> point, 
     return true;
 }
 
-bool TavrinSamplerAudioProcessorEditor::pressLoopMode(juce::Point<int> point)
+bool TavrinSamplerAudioProcessorEditor::pressSetting(juce::Point<int> point)
 {
-    const auto segment = indexOfAreaContaining(layout.loopModeSegments, point);
-    if (segment < 0)
+    if (const auto segment = indexOfAreaContaining(layout.loopModeSegments, point); segment >= 0)
+        EditorActions::chooseLoopMode(processor, segment);
+    else if (const auto choice = indexOfAreaContaining(layout.syncSegments, point); choice >= 0)
+        EditorActions::chooseSyncMode(processor, choice);
+    else if (const auto stretch = indexOfAreaContaining(layout.stretchSegments, point); stretch >= 0)
+        EditorActions::chooseStretchMode(processor, stretch);
+    else
         return false;
-    EditorActions::chooseLoopMode(processor, segment);
     return true;
 }
 

@@ -49,7 +49,7 @@ private:
     void openFileChooser();
 
     bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
-    bool pressLoopMode(juce::Point<int> point);
+    bool pressSetting(juce::Point<int> point);
     bool pressTransport(juce::Point<int> point);
     bool pressKnob(juce::Point<int> point, float mouseY);
     bool pressFader(juce::Point<int> point, float mouseY);

@@ -1,6 +1,7 @@
-// Loops following the host tempo: the engine asks the stretcher for copies at the host's tempo,
-// adopts finished ones and plays a loop from its copy from the next loop start on. Until a copy
-// is ready, and whenever the tempos agree or stretching is off, loops play their clips.
+// Clips following the host tempo: the engine asks the stretcher for copies at the host's tempo,
+// adopts finished ones and plays a loop from its copy from the next loop start on, any other clip
+// from its next start. Until a copy is ready, and whenever the tempos agree or stretching is off,
+// clips play as they are.
 #include "engine/SamplerEngine.h"
 
 #include <cmath>
@@ -17,8 +18,10 @@ void SamplerEngine::followHostTempoWithLoops()
 {
     if (stretcher == nullptr)
         return;
-    const auto wanted = loopStretching && hostPosition && !sameTempo(hostPosition->bpm, package.bpm);
-    stretcher->requestTempo(packageGeneration, wanted ? hostPosition->bpm : 0.0);
+    const auto wanted =
+        stretchMode != StretchMode::off && hostPosition && !sameTempo(hostPosition->bpm, package.bpm);
+    stretcher->requestTempo(packageGeneration, wanted ? hostPosition->bpm : 0.0,
+                            stretchMode == StretchMode::allClips);
 
     if (retiringLoops != nullptr && !anyVoicePlays(*retiringLoops) && stretcher->retire(retiringLoops))
         retiringLoops = nullptr;
@@ -46,7 +49,7 @@ bool SamplerEngine::anyVoicePlays(const StretchedLoops& loops) const noexcept
 void SamplerEngine::chooseLoopAudio(ActiveVoice& voice) const noexcept
 {
     voice.stretchedAudio = nullptr;
-    if (!voice.looping || !loopStretching || !hostPosition || stretchedLoops == nullptr ||
+    if (!playsStretched(voice) || !hostPosition || stretchedLoops == nullptr ||
         stretchedLoops->packageGeneration != packageGeneration ||
         !sameTempo(stretchedLoops->hostBpm, hostPosition->bpm) || voice.clipIndex < 0 ||
         static_cast<size_t>(voice.clipIndex) >= stretchedLoops->clips.size())
@@ -54,6 +57,23 @@ void SamplerEngine::chooseLoopAudio(ActiveVoice& voice) const noexcept
     const auto& copy = stretchedLoops->clips[static_cast<size_t>(voice.clipIndex)];
     if (copy.getNumSamples() > 0)
         voice.stretchedAudio = &copy;
+}
+
+bool SamplerEngine::playsStretched(const ActiveVoice& voice) const noexcept
+{
+    switch (stretchMode)
+    {
+    case StretchMode::allClips:
+        return true;
+    case StretchMode::loops:
+        // A loop that has been stretched as a loop, never a one-shot held to loop.
+        return voice.looping && voice.clipIndex >= 0 &&
+               static_cast<size_t>(voice.clipIndex) < package.clips.size() &&
+               package.clips[static_cast<size_t>(voice.clipIndex)].isLoop;
+    case StretchMode::off:
+        break;
+    }
+    return false;
 }
 
 const juce::AudioBuffer<float>& SamplerEngine::voiceAudio(const ActiveVoice& voice) const noexcept

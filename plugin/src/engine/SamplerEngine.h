@@ -9,6 +9,7 @@
 #include "engine/VelocityCurve.h"
 #include "package/SamplerPackage.h"
 #include "stretch/LoopStretcher.h"
+#include "stretch/StretchMode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -134,8 +135,9 @@ public:
     void setPlayHead(juce::AudioPlayHead* head) noexcept { playHead = head; }
     // Where loops stretched to the host tempo come from; null for none. It must outlive the engine.
     void setLoopStretcher(LoopStretcher* source) noexcept { stretcher = source; }
-    // Whether loops follow the host tempo, time-stretched, while the grid follows the host.
-    void setLoopStretching(bool on) noexcept { loopStretching = on; }
+    // Which clips follow the host tempo, time-stretched, while the grid follows the host. A loop
+    // takes up a change at its next loop start, any other clip when it next starts.
+    void setStretchMode(StretchMode mode) noexcept { stretchMode = mode; }
     // How a loop pad loops in trigger mode: held for a long press (a click plays it once), or
     // toggled, a click starting it looping and the next one stopping it at the next grid point.
     enum class LoopMode
@@ -175,7 +177,7 @@ public:
     bool isStutterMode() const noexcept { return stutterMode; }
     VelocityCurve getVelocityCurve() const noexcept { return velocityCurve; }
     SyncMode getSyncMode() const noexcept { return syncMode; }
-    bool isLoopStretching() const noexcept { return loopStretching; }
+    StretchMode getStretchMode() const noexcept { return stretchMode; }
     // The host tempo of the stretched loop copies loops start from; 0 while there are none.
     double getStretchedLoopsBpm() const noexcept
     {
@@ -262,6 +264,7 @@ private:
     void followHostTempoWithLoops();
     bool anyVoicePlays(const StretchedLoops& loops) const noexcept;
     void chooseLoopAudio(ActiveVoice& voice) const noexcept;
+    bool playsStretched(const ActiveVoice& voice) const noexcept;
     const juce::AudioBuffer<float>& voiceAudio(const ActiveVoice& voice) const noexcept;
 
     // Launch grid and loop groups.
@@ -300,7 +303,7 @@ private:
     double expectedHostPpq = 0.0; // where the next block starts if the host plays on
     double lastHostBpm = 0.0;
     LoopStretcher* stretcher = nullptr;
-    bool loopStretching = true;
+    StretchMode stretchMode = StretchMode::loops;
     int packageGeneration = 0;
     StretchedLoops* stretchedLoops = nullptr; // the set loops start from
     StretchedLoops* retiringLoops = nullptr;  // a set to hand back once no voice plays from it

@@ -57,7 +57,9 @@ void TavrinSamplerAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
                         engine.getLoopMode() == SamplerEngine::LoopMode::toggle ? "toggle" : "hold");
     object->setProperty("velocityCurve", VelocityCurves::name(engine.getVelocityCurve()));
     object->setProperty("sync", HostGrid::syncName(engine.getSyncMode()));
-    object->setProperty("stretchLoops", engine.isLoopStretching());
+    object->setProperty("stretch", StretchModes::name(engine.getStretchMode()));
+    // Earlier versions read only this switch; they keep stretching on or off as saved.
+    object->setProperty("stretchLoops", engine.getStretchMode() != StretchMode::off);
     object->setProperty("hardwareControls", StateJson::controlsToJson(engine.getControls()));
     juce::Array<juce::var> presets;
     for (const auto& slot : presetSlots)
@@ -111,8 +113,10 @@ void TavrinSamplerAudioProcessor::setStateInformation(const void* data, int size
             engine.setVelocityCurve(VelocityCurves::fromName(readText(document, "velocityCurve")));
         if (document.hasProperty("sync"))
             engine.setSyncMode(HostGrid::syncFromName(readText(document, "sync")));
-        if (document.hasProperty("stretchLoops"))
-            engine.setLoopStretching(readBool(document, "stretchLoops"));
+        if (const auto mode = StretchModes::fromName(readText(document, "stretch")))
+            engine.setStretchMode(*mode);
+        else if (document.hasProperty("stretchLoops")) // saved before every clip could stretch
+            engine.setStretchMode(readBool(document, "stretchLoops") ? StretchMode::loops : StretchMode::off);
         if (document.hasProperty("hardwareControls"))
         {
             auto controls = engine.getControls();

@@ -26,9 +26,12 @@ juce::AudioBuffer<float> stretch(const juce::AudioBuffer<float>& clip, double sa
     if (channels == 0 || length == 0)
         return out;
 
+    // The stretcher already works on several clips at once; Rubber Band's own thread per channel
+    // would only add threads that contend for the same cores.
     RubberBand::RubberBandStretcher stretcher(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
                                               RubberBand::RubberBandStretcher::OptionProcessOffline |
-                                                  RubberBand::RubberBandStretcher::OptionPitchHighQuality,
+                                                  RubberBand::RubberBandStretcher::OptionPitchHighQuality |
+                                                  RubberBand::RubberBandStretcher::OptionThreadingNever,
                                               timeRatio);
     stretcher.setExpectedInputDuration(static_cast<size_t>(length));
     stretcher.setMaxProcessSize(chunk);

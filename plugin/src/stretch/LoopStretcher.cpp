@@ -26,14 +26,15 @@ LoopStretcher::~LoopStretcher()
     delete retired.exchange(nullptr);
 }
 
-std::shared_ptr<LoopStretcher::Source> LoopStretcher::loopsOf(const SamplerPackage& package)
+std::shared_ptr<LoopStretcher::Source> LoopStretcher::clipsOf(const SamplerPackage& package)
 {
     auto result = std::make_shared<Source>();
     result->packageBpm = package.bpm;
     for (const auto& clip : package.clips)
     {
-        result->loops.push_back(clip.isLoop ? clip.audio : juce::AudioBuffer<float>());
+        result->clips.push_back(clip.audio);
         result->sampleRates.push_back(clip.sampleRate);
+        result->isLoop.push_back(clip.isLoop);
     }
     return result;
 }
@@ -45,9 +46,10 @@ void LoopStretcher::setSource(std::shared_ptr<const Source> newSource)
         source = std::move(newSource);
 }
 
-void LoopStretcher::requestTempo(int packageGeneration, double hostBpm) noexcept
+void LoopStretcher::requestTempo(int packageGeneration, double hostBpm, bool everyClip) noexcept
 {
     wantedGeneration.store(packageGeneration, std::memory_order_relaxed);
+    wantedEveryClip.store(everyClip, std::memory_order_relaxed);
     wantedBpm.store(hostBpm, std::memory_order_release);
 }
 
@@ -62,27 +64,26 @@ bool LoopStretcher::retire(StretchedLoops* loops) noexcept
     return retired.compare_exchange_strong(expected, loops, std::memory_order_acq_rel);
 }
 
-bool LoopStretcher::requestStillWanted(int generation, double hostBpm) const noexcept
+LoopStretcher::Request LoopStretcher::wantedRequest() const noexcept
 {
-    return wantedBpm.load(std::memory_order_acquire) == hostBpm &&
-           wantedGeneration.load(std::memory_order_relaxed) == generation;
+    const auto bpm = wantedBpm.load(std::memory_order_acquire);
+    return {wantedGeneration.load(std::memory_order_relaxed), bpm,
+            wantedEveryClip.load(std::memory_order_relaxed)};
 }
 
 void LoopStretcher::run()
 {
-    int doneGeneration = -1;
-    double doneBpm = 0.0;
+    Request done;
     while (!threadShouldExit())
     {
         wait(pollMilliseconds);
         delete retired.exchange(nullptr, std::memory_order_acq_rel);
 
-        const auto bpm = wantedBpm.load(std::memory_order_acquire);
-        const auto generation = wantedGeneration.load(std::memory_order_relaxed);
-        if (!(bpm > 0.0) || (bpm == doneBpm && generation == doneGeneration))
+        const auto request = wantedRequest();
+        if (!(request.hostBpm > 0.0) || request == done)
             continue;
         wait(settleMilliseconds);
-        if (!requestStillWanted(generation, bpm))
+        if (!(wantedRequest() == request))
             continue;
 
         std::shared_ptr<const Source> current;
@@ -90,25 +91,25 @@ void LoopStretcher::run()
             const juce::ScopedLock lock(sourceLock);
             current = source;
         }
-        if (current == nullptr || current->packageGeneration != generation)
+        if (current == nullptr || current->packageGeneration != request.generation)
             continue;
 
-        auto stretched = stretchAll(*current, bpm);
+        auto stretched = stretchAll(*current, request);
         if (stretched == nullptr)
-            continue; // the tempo moved on while stretching
+            continue; // the tempo or the setting moved on while stretching
         delete ready.exchange(stretched.release(), std::memory_order_acq_rel);
-        doneGeneration = generation;
-        doneBpm = bpm;
+        done = request;
     }
 }
 
-std::unique_ptr<StretchedLoops> LoopStretcher::stretchAll(const Source& from, double hostBpm) const
+std::unique_ptr<StretchedLoops> LoopStretcher::stretchAll(const Source& from, const Request& request) const
 {
     auto result = std::make_unique<StretchedLoops>();
     result->packageGeneration = from.packageGeneration;
-    result->hostBpm = hostBpm;
-    result->clips.resize(from.loops.size());
-    const auto ratio = from.packageBpm / hostBpm;
+    result->hostBpm = request.hostBpm;
+    result->everyClip = request.everyClip;
+    result->clips.resize(from.clips.size());
+    const auto ratio = from.packageBpm / request.hostBpm;
 
     // A bank of loops is stretched by a few helpers at once, each taking the next clip; all of
     // them give up as soon as the tempo moves on.
@@ -116,15 +117,15 @@ std::unique_ptr<StretchedLoops> LoopStretcher::stretchAll(const Source& from, do
     std::atomic<bool> abandoned{false};
     auto work = [&]
     {
-        for (auto i = next++; i < from.loops.size(); i = next++)
+        for (auto i = next++; i < from.clips.size(); i = next++)
         {
-            if (threadShouldExit() || !requestStillWanted(from.packageGeneration, hostBpm))
+            if (threadShouldExit() || !(wantedRequest() == request))
             {
                 abandoned = true;
                 return;
             }
-            if (from.loops[i].getNumSamples() > 0)
-                result->clips[i] = LoopStretch::stretch(from.loops[i], from.sampleRates[i], ratio);
+            if ((request.everyClip || from.isLoop[i]) && from.clips[i].getNumSamples() > 0)
+                result->clips[i] = LoopStretch::stretch(from.clips[i], from.sampleRates[i], ratio);
         }
     };
     const auto helpers = std::clamp<unsigned>(std::thread::hardware_concurrency() / 2, 1, maxHelpers);

@@ -6,6 +6,8 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorTexts.h"
 
+#include <functional>
+
 using namespace EngineQuestions;
 using namespace EditorTestSupport;
 
@@ -46,7 +48,8 @@ TEST(EditorLayout, TextsHaveRoomOfTheirOwn)
     EXPECT_LE(layout.profileName.getBottom(), 78.0f) << "inside the header band";
 
     const auto centre = layout.centrePanel.toFloat();
-    for (const auto& area : {layout.statusArea, layout.loopModeSegments[0], layout.loopModeSegments[1]})
+    for (const auto& area : {layout.statusArea, layout.loopModeSegments[0], layout.loopModeSegments[1],
+                             layout.syncSegments[0], layout.syncSegments[1]})
     {
         EXPECT_TRUE(centre.contains(area));
         EXPECT_FALSE(area.intersects(layout.padInfoArea));
@@ -54,6 +57,17 @@ TEST(EditorLayout, TextsHaveRoomOfTheirOwn)
             EXPECT_FALSE(area.intersects(layout.faderAreas[i]) || area.intersects(layout.momentaryAreas[i]));
     }
     EXPECT_FALSE(layout.statusArea.intersects(layout.loopModeSegments[1]));
+    EXPECT_FALSE(layout.syncSegments[0].intersects(layout.loopModeSegments[1]));
+    // The stretch row shares the pad panel's top band with the transport buttons, clear of the pads.
+    const auto padPanel = layout.padPanel.toFloat();
+    for (const auto& segment : layout.stretchSegments)
+    {
+        EXPECT_TRUE(padPanel.contains(segment));
+        EXPECT_FALSE(segment.intersects(layout.stretchLabel));
+        for (const auto& button : layout.transportAreas)
+            EXPECT_FALSE(segment.intersects(button));
+        EXPECT_LT(segment.getBottom(), layout.padAreas[0].getY());
+    }
     EXPECT_GE(layout.statusArea.getHeight(), 56.0f) << "a label and three lines of text";
 }
 
@@ -124,6 +138,57 @@ TEST_F(EditorFeedback, TheLoopSettingIsChosenByClickAndShown)
             layout().loopModeSegments[static_cast<size_t>(segment)].getTopLeft() + juce::Point(8.0f, 4.0f);
         EXPECT_GT(redExcess(image.getPixelAt(static_cast<int>(chosen.x), static_cast<int>(chosen.y))), 80)
             << text;
+    }
+}
+
+// Each click picks one choice of a setting: the engine takes it, the status names it and only the
+// chosen segment of the row is filled with the accent colour.
+TEST_F(EditorFeedback, TheTransportSettingsAreChosenByClickAndShown)
+{
+    install(packageWithPads(1, red));
+    const auto syncName = [this]
+    {
+        return processor.withEngine([](const SamplerEngine& engine)
+                                    { return HostGrid::syncName(engine.getSyncMode()); });
+    };
+    const auto stretchName = [this]
+    {
+        return processor.withEngine([](const SamplerEngine& engine)
+                                    { return StretchModes::name(engine.getStretchMode()); });
+    };
+    EXPECT_EQ(syncName(), "Host");
+    EXPECT_EQ(stretchName(), "Loops");
+
+    struct Click
+    {
+        const char* name;
+        std::vector<juce::Rectangle<float>> segments;
+        size_t segment;
+        std::function<juce::String()> engineValue;
+        juce::String expectedValue, expectedStatus;
+    };
+    const auto& sync = layout().syncSegments;
+    const auto& stretch = layout().stretchSegments;
+    const std::vector<Click> clicks = {
+        {"sync internal", {sync.begin(), sync.end()}, 1, syncName, "Internal", "Sync: Internal"},
+        {"sync host", {sync.begin(), sync.end()}, 0, syncName, "Host", "Sync: Host"},
+        {"stretch all", {stretch.begin(), stretch.end()}, 1, stretchName, "All clips", "Stretch: All clips"},
+        {"stretch off", {stretch.begin(), stretch.end()}, 2, stretchName, "Off", "Stretch: Off"},
+        {"stretch loops", {stretch.begin(), stretch.end()}, 0, stretchName, "Loops", "Stretch: Loops"},
+    };
+    for (const auto& c : clicks)
+    {
+        click(c.segments[c.segment].getCentre());
+        EXPECT_EQ(c.engineValue(), c.expectedValue) << c.name;
+        EXPECT_EQ(status(), c.expectedStatus) << c.name;
+        const auto image = render();
+        for (size_t k = 0; k < c.segments.size(); ++k)
+        {
+            const auto inside = c.segments[k].getTopLeft() + juce::Point(8.0f, 4.0f);
+            const auto filled =
+                redExcess(image.getPixelAt(static_cast<int>(inside.x), static_cast<int>(inside.y))) > 80;
+            EXPECT_EQ(filled, k == c.segment) << c.name << ", segment " << k;
+        }
     }
 }
 

@@ -46,8 +46,8 @@ double correlation(const float* a, const float* b, int count)
     return ab / std::sqrt(aa * bb + 1e-30);
 }
 
-// A one-bar loop of the 87 BPM package (4 beats: 132414 samples) of a 330 Hz tone, on pad 0, with
-// the real stretcher; the host plays 10 % faster.
+// A one-bar loop of the 87 BPM package (4 beats: 132414 samples) of a 330 Hz tone, on pad 0, and
+// a two-second one-shot on pad 1, with the real stretcher; the host plays 10 % faster.
 struct StretchingEngine
 {
     explicit StretchingEngine(double hostBpm)
@@ -60,7 +60,12 @@ struct StretchingEngine
         clip.isLoop = true;
         package.clips.push_back(std::move(clip));
         addPad(package, 0, 0, blue, "Groove");
-        auto source = LoopStretcher::loopsOf(package);
+        PadClip hit;
+        hit.audio = sine(oneShotLength, 220.0);
+        hit.sampleRate = rate;
+        package.clips.push_back(std::move(hit));
+        addPad(package, 1, 1, blue, "Hit");
+        auto source = LoopStretcher::clipsOf(package);
         driver.install(std::move(package));
         source->packageGeneration = driver.engine.getPackageGeneration();
         stretcher.setSource(std::move(source));
@@ -90,7 +95,27 @@ struct StretchingEngine
         return false;
     }
 
+    const ActiveVoice* voiceOfPad(int pad) const
+    {
+        for (const auto& voice : driver.engine.getVoices())
+            if (voice.active && voice.padIndex == pad)
+                return &voice;
+        return nullptr;
+    }
+
+    // Renders until the engine holds stretched copies at the host tempo; false after ten seconds.
+    bool playUntilCopiesAreReady()
+    {
+        for (int attempt = 0; attempt < 1000 && driver.engine.getStretchedLoopsBpm() <= 0.0; ++attempt)
+        {
+            driver.render(4096, 512);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return driver.engine.getStretchedLoopsBpm() > 0.0;
+    }
+
     static constexpr int loopLength = 132414;
+    static constexpr int oneShotLength = 96000;
     LoopStretcher stretcher;
     EngineDriver driver{rate};
     HostTransport transport;
@@ -167,12 +192,42 @@ TEST(LoopStretching, ATempoChangeMidLoopSwapsAtTheNextLoopStart)
     EXPECT_LT(hosted.loop()->position, 4096.0 + 512.0) << "the new copy begins at a loop start";
 }
 
+// A one-shot starts from its stretched copy only when every clip stretches; its length then
+// follows the host tempo like a loop's.
+TEST(LoopStretching, AOneShotPlaysItsStretchedCopyOnlyWhenEveryClipStretches)
+{
+    for (const auto mode : {StretchMode::allClips, StretchMode::loops})
+    {
+        StretchingEngine hosted(packageBpm * 1.1);
+        hosted.driver.engine.setStretchMode(mode);
+        ASSERT_TRUE(hosted.playUntilCopiesAreReady()) << StretchModes::name(mode);
+
+        const auto now = hosted.driver.engine.getSampleClock();
+        hosted.driver.render(512, 512, {{now, noteOn(37)}, {now + 256, noteOff(37)}});
+        for (int block = 0; block < 400 && hosted.voiceOfPad(1) == nullptr; ++block)
+            hosted.driver.render(512, 512);
+        const auto* hit = hosted.voiceOfPad(1);
+        ASSERT_NE(hit, nullptr) << StretchModes::name(mode);
+        EXPECT_FALSE(hit->looping);
+        if (mode == StretchMode::allClips)
+        {
+            ASSERT_NE(hit->stretchedAudio, nullptr);
+            EXPECT_EQ(hit->stretchedAudio->getNumSamples(),
+                      LoopStretch::stretchedLength(StretchingEngine::oneShotLength, 1.0 / 1.1));
+        }
+        else
+            EXPECT_EQ(hit->stretchedAudio, nullptr) << "only loops stretch";
+    }
+}
+
 TEST(LoopStretching, SwitchedOffOrAtThePackageTempoTheClipPlays)
 {
-    for (const auto& [hostBpm, stretching] : {std::pair{packageBpm * 1.1, false}, {packageBpm, true}})
+    for (const auto& [hostBpm, mode] : {std::pair{packageBpm * 1.1, StretchMode::off},
+                                        {packageBpm, StretchMode::loops},
+                                        {packageBpm, StretchMode::allClips}})
     {
         StretchingEngine hosted(hostBpm);
-        hosted.driver.engine.setLoopStretching(stretching);
+        hosted.driver.engine.setStretchMode(mode);
         hosted.driver.render(130000, 512, {{0, noteOn(36)}, {68000, noteOff(36)}});
         for (int i = 0; i < 30; ++i)
         {

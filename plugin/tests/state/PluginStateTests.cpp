@@ -55,8 +55,9 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     const auto json = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
     const auto& properties = json.getDynamicObject()->getProperties();
     const juce::StringArray expectedKeys = {
-        "manifest",      "bank", "controller",   "launchQuantizationBeats", "stutterMode", "loopMode",
-        "velocityCurve", "sync", "stretchLoops", "hardwareControls",        "presets"};
+        "manifest",    "bank",         "controller",       "launchQuantizationBeats",
+        "stutterMode", "loopMode",     "velocityCurve",    "sync",
+        "stretch",     "stretchLoops", "hardwareControls", "presets"};
     ASSERT_EQ(properties.size(), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
         EXPECT_EQ(properties.getName(i).toString(), expectedKeys[i]);
@@ -64,6 +65,7 @@ TEST(PluginState, DocumentKeysInOrderEndingWithAZeroByte)
     EXPECT_EQ(json["loopMode"].toString(), "hold");
     EXPECT_EQ(json["velocityCurve"].toString(), "Fixed");
     EXPECT_EQ(json["sync"].toString(), "Host");
+    EXPECT_EQ(json["stretch"].toString(), "Loops");
     EXPECT_TRUE(static_cast<bool>(json["stretchLoops"]));
     EXPECT_EQ(json["hardwareControls"].size(), 28);
     EXPECT_EQ(json["presets"].size(), 5);
@@ -90,7 +92,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
         {
             engine.setVelocityCurve(VelocityCurve::soft);
             engine.setSyncMode(SyncMode::internal);
-            engine.setLoopStretching(false);
+            engine.setStretchMode(StretchMode::off);
         });
     original.setHardwareControlValue("fader4", 0.9f);
     auto changed = controls(original);
@@ -115,7 +117,7 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
         {
             EXPECT_EQ(engine.getVelocityCurve(), VelocityCurve::soft);
             EXPECT_EQ(engine.getSyncMode(), SyncMode::internal);
-            EXPECT_FALSE(engine.isLoopStretching());
+            EXPECT_EQ(engine.getStretchMode(), StretchMode::off);
         });
     EXPECT_EQ(restored.getPresetSlot(3).velocity, VelocityCurve::hard);
     EXPECT_EQ(restored.getPresetSlot(2).velocity, VelocityCurve::soft);
@@ -131,6 +133,52 @@ TEST(PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ(statusText(restored), "Analysis package loaded");
     EXPECT_EQ(pendingFeedback(restored).getNumEvents(), 128)
         << "the load's LED states, then the restored bank's";
+}
+
+// Every stretch choice survives a save; states saved when stretching was an on/off switch keep
+// their choice, and a name this version does not know falls back to that switch.
+TEST(PluginState, StretchChoiceAndTheOlderSwitch)
+{
+    for (const auto mode : StretchModes::all)
+    {
+        TavrinSamplerAudioProcessor original;
+        original.withEngine([mode](SamplerEngine& engine) { engine.setStretchMode(mode); });
+        const auto block = stateOf(original);
+        const auto json =
+            juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(block.getData())));
+        EXPECT_EQ(static_cast<bool>(json["stretchLoops"]), mode != StretchMode::off)
+            << StretchModes::name(mode);
+
+        TavrinSamplerAudioProcessor restored;
+        restored.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(restored.withEngine([](const SamplerEngine& engine) { return engine.getStretchMode(); }),
+                  mode)
+            << StretchModes::name(mode);
+    }
+
+    struct Case
+    {
+        const char* json;
+        StretchMode expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"stretchLoops": false})", StretchMode::off},
+        {R"({"stretchLoops": true})", StretchMode::loops},
+        {R"({"stretch": "Off", "stretchLoops": true})", StretchMode::off},
+        {R"({"stretch": "Loops", "stretchLoops": false})", StretchMode::loops},
+        {R"({"stretch": "sideways", "stretchLoops": false})", StretchMode::off},
+        {R"({"stretch": "all clips"})", StretchMode::allClips}, // unknown and no switch: unchanged
+        {R"({})", StretchMode::allClips},
+    };
+    for (const auto& c : cases)
+    {
+        TavrinSamplerAudioProcessor processor;
+        processor.withEngine([](SamplerEngine& engine) { engine.setStretchMode(StretchMode::allClips); });
+        restore(processor, c.json);
+        EXPECT_EQ(processor.withEngine([](const SamplerEngine& engine) { return engine.getStretchMode(); }),
+                  c.expected)
+            << c.json;
+    }
 }
 
 TEST(PluginState, PartialDocuments)
