@@ -14,6 +14,9 @@ namespace
 {
 constexpr double fastest_tapped_bpm = 180.0;
 constexpr double slowest_tapped_bpm = 60.0;
+// The sixteenth_share from which the tracked beat is itself divided in four: halving it would
+// leave a beat of eight, which hardly any song plays.
+constexpr double divided_in_four = 0.2;
 
 // The balance below which a grid is read as the eighths of a beat half as fast.
 double halving_balance(double bpm)
@@ -93,6 +96,31 @@ double lag_correlation(std::span<const double> per_beat, std::size_t lag)
     return scale > 0.0 ? covariance / scale : 0.0;
 }
 
+double sixteenth_share(std::span<const float> onsets, std::span<const std::size_t> beats)
+{
+    if (beats.size() < 4)
+    {
+        return 0.0;
+    }
+    std::vector<double> on_beats;
+    std::vector<double> on_sixteenths;
+    for (std::size_t i = 0; i + 1 < beats.size(); ++i)
+    {
+        const std::size_t quarter = (beats[i + 1] - beats[i]) / 4;
+        on_beats.push_back(peak_near_beat(onsets, beats[i]));
+        on_sixteenths.push_back(std::min(peak_near_beat(onsets, beats[i] + quarter),
+                                         peak_near_beat(onsets, beats[i + 1] - quarter)));
+    }
+    const auto median = [](std::vector<double>& values)
+    {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    const double beat = median(on_beats);
+    return beat > 0.0 ? median(on_sixteenths) / beat : 0.0;
+}
+
 bool repeats_only_after_eight(std::span<const double> per_beat)
 {
     constexpr double repeats = 0.8;
@@ -104,7 +132,8 @@ bool repeats_only_after_eight(std::span<const double> per_beat)
 double audio_level(std::span<const float> onsets, std::span<const float> kick_energy,
                    std::span<const std::size_t> beats, double bpm)
 {
-    if (beat_parity_balance(onsets, beats) < halving_balance(bpm))
+    if (beat_parity_balance(onsets, beats) < halving_balance(bpm) &&
+        sixteenth_share(onsets, beats) < divided_in_four)
     {
         return 0.5;
     }

@@ -26,6 +26,13 @@ double beat_parity_balance(std::span<const float> onsets, std::span<const std::s
 // than eight pairs remain or either side is constant.
 double lag_correlation(std::span<const double> per_beat, std::size_t lag);
 
+// How strongly the tracked beats are divided in four: the median over beat intervals of the weaker
+// onset peak at a quarter and three quarters of the way to the next beat, against the median peak
+// at the beats. Hats on the sixteenths of the tracked beat reach a good share of it; a grid of
+// eighths, its beats split at most in two, leaves those places nearly silent. 0 with fewer than
+// four beats or an envelope silent at the beats.
+double sixteenth_share(std::span<const float> onsets, std::span<const std::size_t> beats);
+
 // Whether a pattern of per-beat values (the low-band power at each beat) repeats after eight beats
 // (correlation at least 0.8) but after neither two nor four (both below 0.4): no bar is eight beats
 // long, so such a grid counts the eighths of bars of four. Boom-bap kicks on the "and"s balance a
@@ -34,7 +41,9 @@ double lag_correlation(std::span<const double> per_beat, std::size_t lag);
 bool repeats_only_after_eight(std::span<const double> per_beat);
 
 // 0.5 when the grid counts the eighths of a slower beat, 1 otherwise: when every other tracked
-// beat is clearly weaker than its neighbours, or, with the half tempo at 60 BPM or above, when the
+// beat is clearly weaker than its neighbours and the beats are not themselves divided in four (a
+// half-time groove with hats on the sixteenths has every other beat weak at the tempo a musician
+// taps), or, with the half tempo at 60 BPM or above, when the
 // low-band power at the beats (`kick_energy`, per frame) repeats only after eight beats. The balance
 // needed to halve depends on where the tempo lies: above 180 BPM a beat that is only somewhat
 // weaker on every other beat already names the eighths, and below 120 BPM (a half tempo under 60)

@@ -81,6 +81,47 @@ TEST(AudioLevel, HalvesAGridOfEighthsAndKeepsABackbeat)
               1.0);
 }
 
+// Kick, hat, snare, hat with hats also at the sixteenths between the beats (5 frames either side
+// of the middle of each beat interval) of the given strength, or only the first of them.
+Grid half_time_with_sixteenths(float hat, bool drop_one)
+{
+    auto grid = grid_of({1.0f, 0.3f, 0.9f, 0.3f}, 32);
+    for (std::size_t i = 0; i + 1 < grid.beats.size(); ++i)
+    {
+        grid.onsets[grid.beats[i] + 5] = hat;
+        grid.onsets[grid.beats[i] + 15] = drop_one ? 0.0f : hat;
+    }
+    return grid;
+}
+
+TEST(AudioLevel, KeepsAHalfTimeGrooveWhoseBeatsAreDividedInFour)
+{
+    struct Case
+    {
+        const char* name;
+        float hat;
+        bool drop_one;
+        double share_at_least;
+        double level;
+    };
+    const std::vector<Case> cases{
+        {"sixteenth hats: the tapped beat", 0.3f, false, 0.3, 1.0},
+        {"no sixteenths: eighths of a slow song", 0.0f, false, 0.0, 0.5},
+        // A dotted feel: one sixteenth after each beat splits it unevenly, not in four.
+        {"only the first sixteenth of each beat", 0.3f, true, 0.0, 0.5},
+        {"ghost notes far below the beats", 0.05f, false, 0.0, 0.5},
+    };
+    for (const auto& c : cases)
+    {
+        const auto grid = half_time_with_sixteenths(c.hat, c.drop_one);
+        EXPECT_GE(sixteenth_share(grid.onsets, grid.beats), c.share_at_least) << c.name;
+        EXPECT_EQ(audio_level(grid.onsets, std::vector<float>(grid.onsets.size(), 0.0f), grid.beats, 140.0),
+                  c.level)
+            << c.name;
+    }
+    EXPECT_EQ(sixteenth_share(std::vector<float>(100, 0.0f), std::vector<std::size_t>{10, 30, 50, 70}), 0.0);
+}
+
 std::vector<double> cycles_of(const std::vector<double>& pattern, int cycles)
 {
     std::vector<double> values;
