@@ -17,6 +17,9 @@ constexpr double slowest_tapped_bpm = 60.0;
 // The sixteenth_share from which the tracked beat is itself divided in four: halving it would
 // leave a beat of eight, which hardly any song plays.
 constexpr double divided_in_four = 0.2;
+// Lag correlations of the kicks at which a pattern repeats, and below which it does not.
+constexpr double repeats = 0.8;
+constexpr double differs = 0.4;
 
 // The balance below which a grid is read as the eighths of a beat half as fast.
 double halving_balance(double bpm)
@@ -123,10 +126,14 @@ double sixteenth_share(std::span<const float> onsets, std::span<const std::size_
 
 bool repeats_only_after_eight(std::span<const double> per_beat)
 {
-    constexpr double repeats = 0.8;
-    constexpr double differs = 0.4;
     return lag_correlation(per_beat, 8) >= repeats && lag_correlation(per_beat, 2) < differs &&
            lag_correlation(per_beat, 4) < differs;
+}
+
+bool repeats_only_after_six(std::span<const double> per_beat)
+{
+    return lag_correlation(per_beat, 6) >= repeats && lag_correlation(per_beat, 2) < differs &&
+           lag_correlation(per_beat, 4) < differs && lag_correlation(per_beat, 3) < repeats;
 }
 
 double audio_level(std::span<const float> onsets, std::span<const float> kick_energy,
@@ -143,7 +150,10 @@ double audio_level(std::span<const float> onsets, std::span<const float> kick_en
     {
         kicks.push_back(peak_near_beat(kick_energy, beat));
     }
-    return bpm / 2.0 >= slowest_tapped_bpm && repeats_only_after_eight(kicks) ? 0.5 : 1.0;
+    return bpm / 2.0 >= slowest_tapped_bpm &&
+                   (repeats_only_after_eight(kicks) || repeats_only_after_six(kicks))
+               ? 0.5
+               : 1.0;
 }
 
 } // namespace ferrow::bpm_detection

@@ -40,11 +40,16 @@ double sixteenth_share(std::span<const float> onsets, std::span<const std::size_
 // after eight beats, while syncopated kicks three eighths apart often look alike after three.
 bool repeats_only_after_eight(std::span<const double> per_beat);
 
+// Whether the per-beat values repeat after six beats (correlation at least 0.8) but after neither
+// two nor four (both below 0.4) and not as a bar of three (below 0.8 after three): a waltz counted
+// in eighths, its kicks on the "and"s looking alike on both parities of the grid.
+bool repeats_only_after_six(std::span<const double> per_beat);
+
 // 0.5 when the grid counts the eighths of a slower beat, 1 otherwise: when every other tracked
 // beat is clearly weaker than its neighbours and the beats are not themselves divided in four (a
 // half-time groove with hats on the sixteenths has every other beat weak at the tempo a musician
 // taps), or, with the half tempo at 60 BPM or above, when the
-// low-band power at the beats (`kick_energy`, per frame) repeats only after eight beats. The balance
+// low-band power at the beats (`kick_energy`, per frame) repeats only after eight or six beats. The balance
 // needed to halve depends on where the tempo lies: above 180 BPM a beat that is only somewhat
 // weaker on every other beat already names the eighths, and below 120 BPM (a half tempo under 60)
 // only a grid whose every other beat nearly vanishes does.

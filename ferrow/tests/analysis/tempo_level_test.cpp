@@ -158,6 +158,28 @@ TEST(RepeatsOnlyAfterEight, FindsBarsOfFourCountedInEighths)
     EXPECT_NEAR(lag_correlation(cycles_of({1.0, 0.0}, 8), 1), -1.0, 1e-12);
 }
 
+TEST(RepeatsOnlyAfterSix, FindsBarsOfThreeCountedInEighths)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> per_beat;
+        bool eighths;
+    };
+    const std::vector<Case> cases{
+        // Kicks on 1 and the "and" of 2 of a waltz, counted in eighths.
+        {"waltz kicks on 1 and the and of 2", cycles_of({1.0, 0.0, 0.0, 0.6, 0.2, 0.0}, 6), true},
+        {"waltz", cycles_of({1.0, 0.0, 0.0}, 12), false},
+        {"bar of two", cycles_of({1.0, 0.0}, 18), false},
+        {"bar of four in eighths", cycles_of({1.0, 0.0, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0}, 4), false},
+        {"too short", cycles_of({1.0, 0.0, 0.0, 0.6, 0.2, 0.0}, 2), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(repeats_only_after_six(c.per_beat), c.eighths) << c.name;
+    }
+}
+
 TEST(AudioLevel, KicksRepeatingOnlyAfterEightBeatsHalveAboveOneHundredTwenty)
 {
     // Onsets alike on both parities (busy hats), kicks of a boom-bap counted in eighths.
@@ -169,6 +191,19 @@ TEST(AudioLevel, KicksRepeatingOnlyAfterEightBeatsHalveAboveOneHundredTwenty)
         kicks[hats.beats[i]] = boom_bap[i % boom_bap.size()];
     }
     EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 144.0), 0.5);
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 110.0), 1.0);
+}
+
+TEST(AudioLevel, AWaltzCountedInEighthsHalves)
+{
+    const auto hats = grid_of({1.0f}, 36);
+    std::vector<float> kicks(hats.onsets.size(), 0.0f);
+    const std::vector<float> waltz{1.0f, 0.0f, 0.0f, 0.6f, 0.2f, 0.0f};
+    for (std::size_t i = 0; i < hats.beats.size(); ++i)
+    {
+        kicks[hats.beats[i]] = waltz[i % waltz.size()];
+    }
+    EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 168.0), 0.5);
     EXPECT_EQ(audio_level(hats.onsets, kicks, hats.beats, 110.0), 1.0);
 }
 
