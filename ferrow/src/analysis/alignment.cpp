@@ -1,6 +1,7 @@
 #include "analysis/alignment.hpp"
 
-#include "dsp/audio_io.hpp"
+#include "analysis/sound_start.hpp"
+#include "dsp/parallel_each.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,24 @@
 
 namespace ferrow::alignment
 {
+namespace
+{
+
+std::vector<const models::DiscoveredFile*> audio_files(const models::ProjectInventory& inventory)
+{
+    std::vector<const models::DiscoveredFile*> files;
+    for (const auto& stem : inventory.stems)
+    {
+        files.push_back(&stem);
+    }
+    if (inventory.full_mix)
+    {
+        files.push_back(&*inventory.full_mix);
+    }
+    return files;
+}
+
+} // namespace
 
 models::AlignmentResult compute_alignment(const models::BPMResult& result, std::int64_t target_sr)
 {
@@ -54,34 +73,52 @@ TempoAdjustment adjust_tempo(const models::BPMResult& analysed, const config::Ta
 std::optional<double> shared_silence_end(const models::ProjectInventory& inventory,
                                          const std::optional<bpm_detection::RhythmAnalysis>& analysis)
 {
-    std::vector<const models::DiscoveredFile*> files;
-    for (const auto& stem : inventory.stems)
-    {
-        files.push_back(&stem);
-    }
-    if (inventory.full_mix)
-    {
-        files.push_back(&*inventory.full_mix);
-    }
+    std::vector<std::filesystem::path> files;
     std::optional<double> earliest;
-    for (const auto* file : files)
+    const auto take = [&earliest](std::optional<double> start)
     {
-        std::optional<double> start;
-        if (analysis && file->path == analysis->source)
-        {
-            start = analysis->sound_start;
-        }
-        else
-        {
-            const auto decoded = dsp::decode_mono(file->path);
-            start = bpm_detection::detect_sound_start(decoded.samples, decoded.sample_rate);
-        }
         if (start && (!earliest || *start < *earliest))
         {
             earliest = start;
         }
+    };
+    for (const models::DiscoveredFile* file : audio_files(inventory))
+    {
+        if (analysis && file->path == analysis->source)
+        {
+            take(analysis->sound_start);
+        }
+        else
+        {
+            files.push_back(file->path);
+        }
     }
+    std::vector<std::optional<double>> starts(files.size());
+    dsp::parallel_each(files.size(),
+                       [&](std::size_t i) { starts[i] = bpm_detection::scan_sound_start(files[i]); });
+    std::for_each(starts.begin(), starts.end(), take);
     return earliest;
+}
+
+std::optional<double> trim_before_tempo(const config::TavrinPrepConfig& config,
+                                        const models::ProjectInventory& inventory)
+{
+    if (!config.align_downbeat || config.align_mode == "none")
+    {
+        return 0.0;
+    }
+    if (config.align_mode == "downbeat")
+    {
+        return std::nullopt;
+    }
+    try
+    {
+        return shared_silence_end(inventory, std::nullopt);
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt;
+    }
 }
 
 double choose_trim_offset(const config::TavrinPrepConfig& config, const models::ProjectInventory& inventory,

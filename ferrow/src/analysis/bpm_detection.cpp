@@ -12,7 +12,6 @@
 #include "dsp/filters.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
-#include "dsp/rms.hpp"
 #include "dsp/stft.hpp"
 #include "dsp/tempo.hpp"
 
@@ -299,24 +298,6 @@ std::optional<models::DiscoveredFile> select_rhythm_source(const models::Project
         return inventory.stems.front();
     }
     return std::nullopt;
-}
-
-std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate)
-{
-    const auto rms = dsp::frame_rms(samples, 2048, hop_length);
-    if (rms.empty())
-    {
-        return std::nullopt;
-    }
-    const float peak = *std::max_element(rms.begin(), rms.end());
-    if (peak <= 0.0f)
-    {
-        return std::nullopt;
-    }
-    const float threshold = 0.01f * peak;
-    const auto first =
-        std::find_if(rms.begin(), rms.end(), [threshold](float value) { return value >= threshold; });
-    return frames_to_seconds(static_cast<std::size_t>(first - rms.begin()), sample_rate);
 }
 
 double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm)

@@ -5,6 +5,7 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -99,21 +100,17 @@ private:
     std::size_t received_ = 0;
 };
 
-} // namespace
-
-MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
+// Streams and some headers report no or absurd lengths; those grow the result as they go.
+std::size_t expected_frames(const SF_INFO& info)
 {
-    SF_INFO info{};
-    const SoundFile file = open_sound_file(path, info);
-    if (sample_rate < 1)
-    {
-        throw std::invalid_argument("resampling needs positive sample rates");
-    }
-    const auto channels = static_cast<std::size_t>(info.channels);
-    // Streams and some headers report no or absurd lengths; those grow the result as they go.
     constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
-    const bool trusted = info.frames > 0 && info.frames < trusted_frames;
-    Resampler resampler(info.samplerate, sample_rate, trusted ? static_cast<std::size_t>(info.frames) : 0);
+    return info.frames > 0 && info.frames < trusted_frames ? static_cast<std::size_t>(info.frames) : 0;
+}
+
+void read_mono_blocks(const std::filesystem::path& path, const SoundFile& file, const SF_INFO& info,
+                      const std::function<void(std::span<const float>)>& consume)
+{
+    const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<float> block(block_frames * channels);
     std::vector<float> mono(block_frames);
     for (;;)
@@ -126,13 +123,36 @@ MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_ra
         }
         const auto frames = static_cast<std::size_t>(read);
         average_channels(std::span(block).first(frames * channels), channels, std::span(mono).first(frames));
-        resampler.push(std::span(mono).first(frames));
+        consume(std::span<const float>(mono).first(frames));
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
     {
         throw audio_error(path, sf_strerror(file.get()));
     }
+}
+
+} // namespace
+
+MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
+{
+    SF_INFO info{};
+    const SoundFile file = open_sound_file(path, info);
+    if (sample_rate < 1)
+    {
+        throw std::invalid_argument("resampling needs positive sample rates");
+    }
+    Resampler resampler(info.samplerate, sample_rate, expected_frames(info));
+    read_mono_blocks(path, file, info, [&](std::span<const float> block) { resampler.push(block); });
     return {resampler.finish(), sample_rate};
+}
+
+int for_each_mono_block(const std::filesystem::path& path,
+                        const std::function<void(std::span<const float>)>& consume)
+{
+    SF_INFO info{};
+    const SoundFile file = open_sound_file(path, info);
+    read_mono_blocks(path, file, info, consume);
+    return info.samplerate;
 }
 
 } // namespace ferrow::dsp

@@ -4,7 +4,10 @@
 #include "analysis/bpm_detection.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
+#include "pipeline/audio_conversions.hpp"
 #include "pipeline/progress.hpp"
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -26,6 +29,8 @@ struct PipelineRun
     std::optional<models::AlignmentResult> alignment;
     double trim_offset = 0.0;            // seconds cut from the start of every audio and MIDI file
     files::OutputFolderLock output_lock; // held from the creation of the output folders to the end
+    // Running from the moment the trim offset is known until the audio step has collected them.
+    std::unique_ptr<AudioConversions> conversions;
 
     void report(std::string_view step, progress::StepStatus status, const std::string& detail = {}) const;
     void add_warning(std::string text) { manifest.warnings.push_back(std::move(text)); }
@@ -34,8 +39,12 @@ struct PipelineRun
 // False when the song has no audio at all, which ends the run.
 bool discover_files(PipelineRun& run);
 void create_output_dirs(PipelineRun& run);
+// Starts the audio conversions while the tempo is analysed when the trim offset does not depend on
+// the analysis (alignment::trim_before_tempo).
 void detect_tempo(PipelineRun& run);
 void align(PipelineRun& run);
+// Starts the conversions with the run's trim offset unless they are running already.
+void start_audio(PipelineRun& run);
 void process_audio(PipelineRun& run);
 // Fills the manifest's bar_times from the tempo, beat 1 and the trimmed full mix (or first stem).
 void list_bar_lines(PipelineRun& run);

@@ -9,6 +9,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <future>
+#include <string>
+#include <vector>
 
 namespace ferrow::pipeline
 {
@@ -59,15 +62,31 @@ void detect_tempo(PipelineRun& run)
 {
     run.report("bpm", StepStatus::RUNNING);
     console::print_heading("Step 3:", "Detecting BPM...");
+    std::vector<std::string> warnings; // the console belongs to this thread
+    auto analysed = std::async(std::launch::async,
+                               [&]
+                               {
+                                   return bpm_detection::analyze_working_rhythm(
+                                       run.inventory, run.config.detect_downbeat,
+                                       [&](std::string warning) { warnings.push_back(std::move(warning)); });
+                               });
+    if (const auto trim = alignment::trim_before_tempo(run.config, run.inventory))
+    {
+        run.trim_offset = *trim;
+        start_audio(run);
+    }
+    const auto print_warnings = [&]
+    {
+        for (std::string& warning : warnings)
+        {
+            console::print_warning(warning, 2);
+            run.add_warning(std::move(warning));
+        }
+    };
     try
     {
-        bpm_detection::RhythmAnalysis analysis =
-            bpm_detection::analyze_working_rhythm(run.inventory, run.config.detect_downbeat,
-                                                  [&](std::string warning)
-                                                  {
-                                                      console::print_warning(warning, 2);
-                                                      run.add_warning(std::move(warning));
-                                                  });
+        bpm_detection::RhythmAnalysis analysis = analysed.get();
+        print_warnings();
         const alignment::TempoAdjustment adjustment = alignment::adjust_tempo(analysis.result, run.config);
         print_adjustments(adjustment, run.config);
         analysis.result = adjustment.result;
@@ -83,6 +102,7 @@ void detect_tempo(PipelineRun& run)
     }
     catch (const std::exception& error)
     {
+        print_warnings();
         console::print_warning(fmt::format("BPM detection failed: {}", error.what()), 2);
         run.add_warning(fmt::format("BPM detection failed: {}", error.what()));
         run.report("bpm", StepStatus::ERROR, run.manifest.warnings.back());
@@ -107,7 +127,9 @@ void align(PipelineRun& run)
         console::print_line("  Skipping alignment (no BPM data)", Style::yellow);
         run.report("alignment", StepStatus::SKIPPED, "No BPM data");
     }
-    run.trim_offset = alignment::choose_trim_offset(run.config, run.inventory, run.rhythm);
+    // Conversions already running were started with the same offset, known before the analysis.
+    run.trim_offset = run.conversions ? run.conversions->trim_offset()
+                                      : alignment::choose_trim_offset(run.config, run.inventory, run.rhythm);
     run.manifest.offset_seconds = run.trim_offset;
     if (run.config.target_sr != 0)
     {
