@@ -357,16 +357,21 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                  const models::ProjectInventory& inventory, bool detect_downbeat)
 {
-    const auto audio = dsp::decode_mono(source.path);
-    auto decoded =
-        analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat, downbeat::composer_bpm(inventory));
+    // The source's samples go before the other files are read for their cues.
+    auto [decoded, sample_rate] = [&]
+    {
+        const auto audio = dsp::decode_mono(source.path);
+        return std::pair(analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat,
+                                         downbeat::composer_bpm(inventory)),
+                         audio.sample_rate);
+    }();
     auto& analysis = decoded.analysis;
     analysis.source = source.path;
     if (analysis.downbeat)
     {
         const auto& beats = analysis.result.beat_times;
         const downbeat::RhythmEvidence rhythm{beats, analysis.result.bpm, decoded.onsets,
-                                              frame_rate(audio.sample_rate), analysis.result.leading_silence};
+                                              frame_rate(sample_rate), analysis.result.leading_silence};
         const auto found = downbeat::inventory_evidence(inventory, rhythm);
         const auto bar = export_beats_per_bar(decoded.source, found, analysis.result.bpm);
         auto cues = source_cues(decoded.source, bar);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace ferrow::downbeat
 // The last beat's span ends one beat period after it.
 std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
                                           std::span<const double> beat_times);
+
+// pitch_change_at_beats of an audio file decoded at its own rate (as dsp::decode_mono), streamed
+// through the decimation so that the file is never held at its own rate. Decoding errors propagate.
+std::vector<double> pitch_change_of_file(const std::filesystem::path& path,
+                                         std::span<const double> beat_times);
 
 // The same from pitch-class profiles already summed per beat (12 values each, any scale): value i
 // compares profile i with profile i − 1.

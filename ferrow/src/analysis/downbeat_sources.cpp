@@ -2,7 +2,6 @@
 
 #include "analysis/downbeat_harmony.hpp"
 #include "analysis/downbeat_midi.hpp"
-#include "dsp/audio_io.hpp"
 #include "midi/midi_reader.hpp"
 
 #include <algorithm>
@@ -18,8 +17,7 @@ std::optional<BeatSeries> pitch_series(const std::filesystem::path& audio, const
 {
     try
     {
-        const auto decoded = dsp::decode_mono(audio);
-        return BeatSeries{name, pitch_change_at_beats(decoded.samples, decoded.sample_rate, beats), weight};
+        return BeatSeries{name, pitch_change_of_file(audio, beats), weight};
     }
     catch (const std::exception&)
     {

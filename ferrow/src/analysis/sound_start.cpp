@@ -75,10 +75,13 @@ void SoundStartScan::measure(bool at_end)
 
 std::optional<double> scan_sound_start(const std::filesystem::path& path)
 {
+    dsp::MonoBlocks blocks(path);
     SoundStartScan scan;
-    const int sample_rate =
-        dsp::for_each_mono_block(path, [&](std::span<const float> block) { scan.push(block); });
-    return scan.finish(sample_rate);
+    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+    {
+        scan.push(block);
+    }
+    return scan.finish(blocks.sample_rate());
 }
 
 } // namespace ferrow::bpm_detection

@@ -5,7 +5,6 @@
 #include <soxr.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -100,59 +99,70 @@ private:
     std::size_t received_ = 0;
 };
 
-// Streams and some headers report no or absurd lengths; those grow the result as they go.
-std::size_t expected_frames(const SF_INFO& info)
-{
-    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
-    return info.frames > 0 && info.frames < trusted_frames ? static_cast<std::size_t>(info.frames) : 0;
-}
-
-void read_mono_blocks(const std::filesystem::path& path, const SoundFile& file, const SF_INFO& info,
-                      const std::function<void(std::span<const float>)>& consume)
-{
-    const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> block(block_frames * channels);
-    std::vector<float> mono(block_frames);
-    for (;;)
-    {
-        const sf_count_t read =
-            sf_readf_float(file.get(), block.data(), static_cast<sf_count_t>(block_frames));
-        if (read <= 0)
-        {
-            break;
-        }
-        const auto frames = static_cast<std::size_t>(read);
-        average_channels(std::span(block).first(frames * channels), channels, std::span(mono).first(frames));
-        consume(std::span<const float>(mono).first(frames));
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-    {
-        throw audio_error(path, sf_strerror(file.get()));
-    }
-}
-
 } // namespace
+
+struct MonoBlocks::File
+{
+    std::filesystem::path path;
+    SF_INFO info{};
+    SoundFile sound;
+};
+
+MonoBlocks::MonoBlocks(const std::filesystem::path& path) : file_(std::make_unique<File>())
+{
+    file_->path = path;
+    file_->sound = open_sound_file(path, file_->info);
+    interleaved_.resize(block_frames * static_cast<std::size_t>(file_->info.channels));
+    mono_.resize(block_frames);
+}
+
+MonoBlocks::~MonoBlocks() = default;
+
+int MonoBlocks::sample_rate() const
+{
+    return file_->info.samplerate;
+}
+
+std::size_t MonoBlocks::expected_frames() const
+{
+    // Streams and some headers report no or absurd lengths.
+    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
+    const sf_count_t frames = file_->info.frames;
+    return frames > 0 && frames < trusted_frames ? static_cast<std::size_t>(frames) : 0;
+}
+
+std::span<const float> MonoBlocks::next()
+{
+    const sf_count_t read =
+        sf_readf_float(file_->sound.get(), interleaved_.data(), static_cast<sf_count_t>(block_frames));
+    if (read <= 0)
+    {
+        if (sf_error(file_->sound.get()) != SF_ERR_NO_ERROR)
+        {
+            throw audio_error(file_->path, sf_strerror(file_->sound.get()));
+        }
+        return {};
+    }
+    const auto frames = static_cast<std::size_t>(read);
+    const auto channels = static_cast<std::size_t>(file_->info.channels);
+    average_channels(std::span(interleaved_).first(frames * channels), channels,
+                     std::span(mono_).first(frames));
+    return std::span<const float>(mono_).first(frames);
+}
 
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
 {
-    SF_INFO info{};
-    const SoundFile file = open_sound_file(path, info);
+    MonoBlocks blocks(path);
     if (sample_rate < 1)
     {
         throw std::invalid_argument("resampling needs positive sample rates");
     }
-    Resampler resampler(info.samplerate, sample_rate, expected_frames(info));
-    read_mono_blocks(path, file, info, [&](std::span<const float> block) { resampler.push(block); });
+    Resampler resampler(blocks.sample_rate(), sample_rate, blocks.expected_frames());
+    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+    {
+        resampler.push(block);
+    }
     return {resampler.finish(), sample_rate};
-}
-
-int for_each_mono_block(const std::filesystem::path& path,
-                        const std::function<void(std::span<const float>)>& consume)
-{
-    SF_INFO info{};
-    const SoundFile file = open_sound_file(path, info);
-    read_mono_blocks(path, file, info, consume);
-    return info.samplerate;
 }
 
 } // namespace ferrow::dsp

@@ -2,9 +2,11 @@
 
 #include "dsp/audio_io.hpp"
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace ferrow::dsp
 {
@@ -15,11 +17,28 @@ namespace ferrow::dsp
 // std::runtime_error naming the file when it cannot be opened or read.
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate);
 
-// Hands the file to `consume` block by block at its own rate, as the average of its channels: the
-// blocks joined are decode_mono's samples, while only one block is held at a time. Returns the
-// file's sample rate. Throws std::runtime_error naming the file when it cannot be opened or read;
-// exceptions from `consume` propagate.
-int for_each_mono_block(const std::filesystem::path& path,
-                        const std::function<void(std::span<const float>)>& consume);
+// A file read block by block at its own rate as the average of its channels: the blocks joined are
+// decode_mono's samples, while only one block is held at a time. Opening and reading throw
+// std::runtime_error naming the file.
+class MonoBlocks
+{
+public:
+    explicit MonoBlocks(const std::filesystem::path& path);
+    MonoBlocks(const MonoBlocks&) = delete;
+    MonoBlocks& operator=(const MonoBlocks&) = delete;
+    ~MonoBlocks();
+
+    int sample_rate() const;
+    // Frames the header announces, when it can be trusted; 0 otherwise.
+    std::size_t expected_frames() const;
+    // The next block, valid until the next call; empty at the end of the file.
+    std::span<const float> next();
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+    std::vector<float> interleaved_;
+    std::vector<float> mono_;
+};
 
 } // namespace ferrow::dsp
