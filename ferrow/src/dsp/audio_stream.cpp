@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -101,14 +102,14 @@ private:
 
 } // namespace
 
-struct MonoBlocks::File
+struct OpenedSound
 {
     std::filesystem::path path;
     SF_INFO info{};
     SoundFile sound;
 };
 
-MonoBlocks::MonoBlocks(const std::filesystem::path& path) : file_(std::make_unique<File>())
+MonoBlocks::MonoBlocks(const std::filesystem::path& path) : file_(std::make_unique<OpenedSound>())
 {
     file_->path = path;
     file_->sound = open_sound_file(path, file_->info);
@@ -148,6 +149,47 @@ std::span<const float> MonoBlocks::next()
     average_channels(std::span(interleaved_).first(frames * channels), channels,
                      std::span(mono_).first(frames));
     return std::span<const float>(mono_).first(frames);
+}
+
+MonoFile::MonoFile(const std::filesystem::path& path) : file_(std::make_unique<OpenedSound>())
+{
+    file_->path = path;
+    file_->sound = open_sound_file(path, file_->info);
+}
+
+MonoFile::~MonoFile() = default;
+
+int MonoFile::sample_rate() const
+{
+    return file_->info.samplerate;
+}
+
+std::size_t MonoFile::frames() const
+{
+    return file_->info.frames > 0 ? static_cast<std::size_t>(file_->info.frames) : 0;
+}
+
+std::vector<float> MonoFile::read(std::size_t first, std::size_t end)
+{
+    end = std::min(end, frames());
+    if (end <= first)
+    {
+        return {};
+    }
+    const auto channels = static_cast<std::size_t>(file_->info.channels);
+    std::vector<float> interleaved((end - first) * channels);
+    if (sf_seek(file_->sound.get(), static_cast<sf_count_t>(first), SEEK_SET) < 0)
+    {
+        throw audio_error(file_->path, sf_strerror(file_->sound.get()));
+    }
+    const sf_count_t wanted = static_cast<sf_count_t>(end - first);
+    if (sf_readf_float(file_->sound.get(), interleaved.data(), wanted) != wanted)
+    {
+        throw audio_error(file_->path, "the file ends before its header says");
+    }
+    std::vector<float> mono(end - first);
+    average_channels(interleaved, channels, mono);
+    return mono;
 }
 
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)

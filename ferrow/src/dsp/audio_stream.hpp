@@ -20,6 +20,8 @@ MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_ra
 // A file read block by block at its own rate as the average of its channels: the blocks joined are
 // decode_mono's samples, while only one block is held at a time. Opening and reading throw
 // std::runtime_error naming the file.
+struct OpenedSound;
+
 class MonoBlocks
 {
 public:
@@ -35,10 +37,30 @@ public:
     std::span<const float> next();
 
 private:
-    struct File;
-    std::unique_ptr<File> file_;
+    std::unique_ptr<OpenedSound> file_;
     std::vector<float> interleaved_;
     std::vector<float> mono_;
+};
+
+// A file read at the places asked for, as the average of its channels at its own rate: the same
+// samples as decode_mono's there, without reading the rest. Opening and reading throw
+// std::runtime_error naming the file.
+class MonoFile
+{
+public:
+    explicit MonoFile(const std::filesystem::path& path);
+    MonoFile(const MonoFile&) = delete;
+    MonoFile& operator=(const MonoFile&) = delete;
+    ~MonoFile();
+
+    int sample_rate() const;
+    // As the header gives it.
+    std::size_t frames() const;
+    // Samples [first, end), clamped to the file.
+    std::vector<float> read(std::size_t first, std::size_t end);
+
+private:
+    std::unique_ptr<OpenedSound> file_;
 };
 
 } // namespace ferrow::dsp

@@ -68,6 +68,7 @@ void process_audio(PipelineRun& run)
     for (std::size_t index = 0; index < run.conversions->files().size(); ++index)
     {
         finish(run, *run.conversions, index);
+        start_bar_lines(run);
     }
     run.conversions.reset();
     run.report("audio", StepStatus::DONE);

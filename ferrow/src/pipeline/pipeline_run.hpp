@@ -7,6 +7,7 @@
 #include "pipeline/audio_conversions.hpp"
 #include "pipeline/progress.hpp"
 
+#include <future>
 #include <memory>
 
 #include <optional>
@@ -31,6 +32,7 @@ struct PipelineRun
     files::OutputFolderLock output_lock; // held from the creation of the output folders to the end
     // Running from the moment the trim offset is known until the audio step has collected them.
     std::unique_ptr<AudioConversions> conversions;
+    std::future<std::vector<double>> bar_lines; // listed from the first file written, while the rest are
 
     void report(std::string_view step, progress::StepStatus status, const std::string& detail = {}) const;
     void add_warning(std::string text) { manifest.warnings.push_back(std::move(text)); }
@@ -46,6 +48,8 @@ void align(PipelineRun& run);
 // Starts the conversions with the run's trim offset unless they are running already.
 void start_audio(PipelineRun& run);
 void process_audio(PipelineRun& run);
+// Starts listing the bar lines once the first file is written, unless they are listed already.
+void start_bar_lines(PipelineRun& run);
 // Fills the manifest's bar_times from the tempo, beat 1 and the trimmed full mix (or first stem).
 void list_bar_lines(PipelineRun& run);
 void clean_midi(PipelineRun& run);
