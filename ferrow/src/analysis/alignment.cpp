@@ -94,7 +94,7 @@ std::optional<double> shared_silence_end(const models::ProjectInventory& invento
         }
     }
     std::vector<std::optional<double>> starts(files.size());
-    dsp::parallel_each(files.size(),
+    dsp::parallel_each(files.size(), dsp::file_workers(),
                        [&](std::size_t i) { starts[i] = bpm_detection::scan_sound_start(files[i]); });
     std::for_each(starts.begin(), starts.end(), take);
     return earliest;

@@ -18,10 +18,11 @@ inline std::size_t file_workers()
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-// Calls job(i) for every i below `count` on up to file_workers() threads and returns when all are
-// done. When jobs throw, the others still run and the first exception (by index) is rethrown.
+// Calls job(i) for every i below `count` on up to `workers` threads (at least one: the calling
+// thread) and returns when all are done. When jobs throw, the others still run and the first
+// exception (by index) is rethrown.
 template <typename Job>
-void parallel_each(std::size_t count, Job&& job)
+void parallel_each(std::size_t count, std::size_t workers, Job&& job)
 {
     std::vector<std::exception_ptr> failures(count);
     std::atomic<std::size_t> next{0};
@@ -39,15 +40,15 @@ void parallel_each(std::size_t count, Job&& job)
             }
         }
     };
-    std::vector<std::future<void>> workers;
-    for (std::size_t w = 1; w < std::min(count, file_workers()); ++w)
+    std::vector<std::future<void>> helpers;
+    for (std::size_t w = 1; w < std::min(count, workers); ++w)
     {
-        workers.push_back(std::async(std::launch::async, work));
+        helpers.push_back(std::async(std::launch::async, work));
     }
     work();
-    for (auto& worker : workers)
+    for (auto& helper : helpers)
     {
-        worker.get();
+        helper.get();
     }
     for (const auto& failure : failures)
     {
