@@ -4,6 +4,7 @@
 #include "analysis/downbeat_first_hit.hpp"
 #include "analysis/downbeat_sources.hpp"
 #include "analysis/meter.hpp"
+#include "analysis/rhythm_envelopes.hpp"
 #include "analysis/tempo_level.hpp"
 
 #include "dsp/audio_io.hpp"
@@ -47,59 +48,7 @@ double frame_rate(int sample_rate)
     return static_cast<double>(sample_rate) / static_cast<double>(hop_length);
 }
 
-// A file starts after silence, but centred frames with mirrored edges hear its first sound before
-// it starts, so a hit at 0 s would raise no onset and the first beat of a song that starts at once
-// would be lost. The analysis frames therefore see silence before the file, over a lead-in of one
-// FFT window.
-constexpr dsp::StftConfig analysis_frames{.n_fft = 2048, .hop = hop_length, .lead_in = 4};
-
-// What the tempo analysis reads from the signal, one value per analysis frame: the onset envelope
-// of the full spectrum (128 mel bands), and where the kick drum hits: the onset envelope and the
-// summed power of 32 mel bands below 200 Hz after the filter out[n] = in[n] + 0.97 in[n − 1],
-// which favours low frequencies.
-struct Envelopes
-{
-    std::vector<float> onsets;
-    std::vector<float> kicks;
-    std::vector<float> kick_energy;
-};
-
-// One STFT serves both spectra: the kick bands apply the filter as its gain on each frame's power.
-Envelopes analysis_envelopes(std::span<const float> samples, int sample_rate)
-{
-    const dsp::MelConfig full{.n_mels = 128, .fmin = 0.0, .fmax = {}, .stft = analysis_frames};
-    const dsp::MelConfig low{.n_mels = 32, .fmin = 0.0, .fmax = 200.0, .stft = analysis_frames};
-    const auto full_bands = dsp::mel_filter_bank(sample_rate, full);
-    auto kick_bands = dsp::mel_filter_bank(sample_rate, low);
-    const auto gain = dsp::pre_emphasis_gain(-0.97f, analysis_frames.n_fft);
-    for (auto& band : kick_bands)
-    {
-        for (std::size_t j = 0; j < band.weights.size(); ++j)
-        {
-            band.weights[j] *= gain[band.first_bin + j];
-        }
-    }
-
-    const std::size_t frames = dsp::stft_frame_count(samples.size(), analysis_frames);
-    dsp::FrameMatrix full_mel(frames, full_bands.size());
-    dsp::FrameMatrix kick_mel(frames, kick_bands.size());
-    dsp::for_each_power_spectrum(samples, analysis_frames,
-                                 [&](std::size_t t, std::span<const float> power)
-                                 {
-                                     dsp::apply_filter_bank(full_bands, power, full_mel.frame(t));
-                                     dsp::apply_filter_bank(kick_bands, power, kick_mel.frame(t));
-                                 });
-
-    Envelopes envelopes;
-    for (std::size_t t = analysis_frames.lead_in; t < frames; ++t)
-    {
-        const auto bands = kick_mel.frame(t);
-        envelopes.kick_energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
-    }
-    envelopes.onsets = dsp::onset_strength_of_mel(std::move(full_mel), analysis_frames);
-    envelopes.kicks = dsp::onset_strength_of_mel(std::move(kick_mel), analysis_frames);
-    return envelopes;
-}
+static_assert(analysis_frames.hop == hop_length, "one analysis frame per onset frame");
 
 std::size_t kick_phase(std::span<const float> kick, std::span<const std::size_t> beat_frames)
 {
@@ -224,13 +173,14 @@ void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues, 
     analysis.result.time_signature = models::time_signature_text(beats_per_bar);
 }
 
-DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat,
+DecodedAnalysis analyze_decoded(const SourceSignal& signal, bool detect_downbeat,
                                 std::optional<double> composer_bpm = std::nullopt)
 {
     DecodedAnalysis decoded;
     RhythmAnalysis& analysis = decoded.analysis;
-    analysis.sound_start = detect_sound_start(samples, sample_rate);
-    const auto envelopes = analysis_envelopes(samples, sample_rate);
+    const int sample_rate = signal.sample_rate;
+    const Envelopes& envelopes = signal.envelopes;
+    analysis.sound_start = signal.sound_start;
     const auto onsets =
         dsp::detect_onsets(envelopes.onsets, dsp::default_onset_picking(sample_rate, hop_length),
                            /*backtrack=*/true);
@@ -330,12 +280,12 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
     {
         return 0;
     }
-    return kick_phase(analysis_envelopes(samples, sample_rate).kicks, beat_frames);
+    return kick_phase(read_source_signal(samples, sample_rate).envelopes.kicks, beat_frames);
 }
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    return analyze_decoded(samples, sample_rate, detect_downbeat).analysis.result;
+    return analyze_decoded(read_source_signal(samples, sample_rate), detect_downbeat).analysis.result;
 }
 
 models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
@@ -357,14 +307,10 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                  const models::ProjectInventory& inventory, bool detect_downbeat)
 {
-    // The source's samples go before the other files are read for their cues.
-    auto [decoded, sample_rate] = [&]
-    {
-        const auto audio = dsp::decode_mono(source.path);
-        return std::pair(analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat,
-                                         downbeat::composer_bpm(inventory)),
-                         audio.sample_rate);
-    }();
+    // Streamed: the source is never held whole, only its envelopes.
+    const SourceSignal signal = stream_source_signal(source.path);
+    const int sample_rate = signal.sample_rate;
+    auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_bpm(inventory));
     auto& analysis = decoded.analysis;
     analysis.source = source.path;
     if (analysis.downbeat)

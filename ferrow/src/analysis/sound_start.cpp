@@ -2,7 +2,6 @@
 
 #include "dsp/audio_stream.hpp"
 #include "dsp/rms.hpp"
-#include "dsp/rms_stream.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +14,14 @@ namespace
 constexpr std::size_t frame_length = 2048;
 constexpr std::size_t hop = 512;
 
-std::optional<double> sound_start_of_rms(std::span<const float> rms, int sample_rate)
+} // namespace
+
+dsp::FrameRmsStream sound_start_frames()
+{
+    return dsp::FrameRmsStream(frame_length, hop);
+}
+
+std::optional<double> sound_start_of_frames(std::span<const float> rms, int sample_rate)
 {
     if (rms.empty())
     {
@@ -33,22 +39,20 @@ std::optional<double> sound_start_of_rms(std::span<const float> rms, int sample_
     return static_cast<double>(frame * hop) / static_cast<double>(sample_rate);
 }
 
-} // namespace
-
 std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate)
 {
-    return sound_start_of_rms(dsp::frame_rms(samples, frame_length, hop), sample_rate);
+    return sound_start_of_frames(dsp::frame_rms(samples, frame_length, hop), sample_rate);
 }
 
 std::optional<double> scan_sound_start(const std::filesystem::path& path)
 {
     dsp::MonoBlocks blocks(path);
-    dsp::FrameRmsStream rms(frame_length, hop);
+    dsp::FrameRmsStream rms = sound_start_frames();
     for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
         rms.push(block);
     }
-    return sound_start_of_rms(rms.finish(), blocks.sample_rate());
+    return sound_start_of_frames(rms.finish(), blocks.sample_rate());
 }
 
 } // namespace ferrow::bpm_detection
