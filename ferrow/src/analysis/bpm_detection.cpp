@@ -308,7 +308,8 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                  const models::ProjectInventory& inventory, bool detect_downbeat)
 {
     // Streamed: the source is never held whole, only its envelopes.
-    const SourceSignal signal = stream_source_signal(source.path);
+    const bool source_is_mix = inventory.full_mix && inventory.full_mix->path == source.path;
+    const SourceSignal signal = stream_source_signal(source.path, source_is_mix);
     const int sample_rate = signal.sample_rate;
     auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_bpm(inventory));
     auto& analysis = decoded.analysis;
@@ -316,8 +317,12 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
     if (analysis.downbeat)
     {
         const auto& beats = analysis.result.beat_times;
-        const downbeat::RhythmEvidence rhythm{beats, analysis.result.bpm, decoded.onsets,
-                                              frame_rate(sample_rate), analysis.result.leading_silence};
+        const downbeat::RhythmEvidence rhythm{beats,
+                                              analysis.result.bpm,
+                                              decoded.onsets,
+                                              frame_rate(sample_rate),
+                                              analysis.result.leading_silence,
+                                              signal.pitch ? &*signal.pitch : nullptr};
         const auto found = downbeat::inventory_evidence(inventory, rhythm);
         const auto bar = export_beats_per_bar(decoded.source, found, analysis.result.bpm);
         auto cues = source_cues(decoded.source, bar);

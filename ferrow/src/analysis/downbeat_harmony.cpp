@@ -16,52 +16,6 @@ namespace
 constexpr int chroma_rate = 11025;
 constexpr dsp::StftConfig chroma_frames{.n_fft = 1024, .hop = 512, .lead_in = 0};
 
-// Every `factor`-th sample after two moving averages of `factor` samples: their nulls fall on the
-// frequencies that would fold onto the kept band, and the cascade keeps what leaks past them at
-// least 26 dB down. Streamed through two short rings, so that a song never needs a full-rate copy.
-class Decimator
-{
-public:
-    explicit Decimator(std::size_t factor)
-        : factor_(std::max<std::size_t>(1, factor)), inputs_(factor_, 0.0), firsts_(factor_, 0.0),
-          scale_(1.0 / static_cast<double>(factor_ * factor_))
-    {
-    }
-
-    void push(std::span<const float> samples)
-    {
-        if (factor_ == 1)
-        {
-            kept_.insert(kept_.end(), samples.begin(), samples.end());
-            return;
-        }
-        for (const float sample : samples)
-        {
-            const std::size_t slot = index_++ % factor_;
-            first_sum_ += static_cast<double>(sample) - inputs_[slot];
-            inputs_[slot] = static_cast<double>(sample);
-            second_sum_ += first_sum_ - firsts_[slot];
-            firsts_[slot] = first_sum_;
-            if (slot == 0)
-            {
-                kept_.push_back(static_cast<float>(second_sum_ * scale_));
-            }
-        }
-    }
-
-    std::vector<float> take() { return std::move(kept_); }
-
-private:
-    std::size_t factor_;
-    std::vector<double> inputs_;
-    std::vector<double> firsts_;
-    double scale_;
-    double first_sum_ = 0.0;
-    double second_sum_ = 0.0;
-    std::size_t index_ = 0;
-    std::vector<float> kept_;
-};
-
 std::size_t decimation_factor(int sample_rate)
 {
     return static_cast<std::size_t>(std::max(1, sample_rate / chroma_rate));
@@ -135,24 +89,56 @@ std::vector<double> pitch_change_of_decimated(const std::vector<float>& decimate
 
 } // namespace
 
+PitchSignal::PitchSignal(int sample_rate)
+    : sample_rate_(sample_rate), factor_(decimation_factor(sample_rate)), inputs_(factor_, 0.0),
+      firsts_(factor_, 0.0), scale_(1.0 / static_cast<double>(factor_ * factor_))
+{
+}
+
+void PitchSignal::push(std::span<const float> samples)
+{
+    if (factor_ == 1)
+    {
+        kept_.insert(kept_.end(), samples.begin(), samples.end());
+        return;
+    }
+    for (const float sample : samples)
+    {
+        const std::size_t slot = index_++ % factor_;
+        first_sum_ += static_cast<double>(sample) - inputs_[slot];
+        inputs_[slot] = static_cast<double>(sample);
+        second_sum_ += first_sum_ - firsts_[slot];
+        firsts_[slot] = first_sum_;
+        if (slot == 0)
+        {
+            kept_.push_back(static_cast<float>(second_sum_ * scale_));
+        }
+    }
+}
+
+std::vector<double> PitchSignal::change_at_beats(std::span<const double> beat_times) const
+{
+    return pitch_change_of_decimated(kept_, sample_rate_, beat_times);
+}
+
 std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
                                           std::span<const double> beat_times)
 {
-    Decimator decimator(decimation_factor(sample_rate));
-    decimator.push(samples);
-    return pitch_change_of_decimated(decimator.take(), sample_rate, beat_times);
+    PitchSignal signal(sample_rate);
+    signal.push(samples);
+    return signal.change_at_beats(beat_times);
 }
 
 std::vector<double> pitch_change_of_file(const std::filesystem::path& path,
                                          std::span<const double> beat_times)
 {
     dsp::MonoBlocks blocks(path);
-    Decimator decimator(decimation_factor(blocks.sample_rate()));
+    PitchSignal signal(blocks.sample_rate());
     for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
-        decimator.push(block);
+        signal.push(block);
     }
-    return pitch_change_of_decimated(decimator.take(), blocks.sample_rate(), beat_times);
+    return signal.change_at_beats(beat_times);
 }
 
 } // namespace ferrow::downbeat

@@ -81,7 +81,12 @@ Cue cue_of(const BeatSeries& series, std::size_t beats_per_bar)
 InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm)
 {
     InventoryEvidence found;
-    if (inventory.full_mix)
+    if (inventory.full_mix && rhythm.full_mix)
+    {
+        found.pitch.push_back(
+            {"harmony", rhythm.full_mix->change_at_beats(rhythm.beat_times), harmony_weight});
+    }
+    else if (inventory.full_mix)
     {
         if (auto series =
                 pitch_series(inventory.full_mix->path, "harmony", harmony_weight, rhythm.beat_times))

@@ -80,24 +80,33 @@ SourceSignal read_source_signal(std::span<const float> samples, int sample_rate)
     EnvelopeBuilder builder(sample_rate, dsp::stft_frame_count(samples.size(), analysis_frames));
     dsp::PowerSpectrumStream spectra(analysis_frames, builder.visitor());
     spectra.finish_with(samples);
-    return {sample_rate, detect_sound_start(samples, sample_rate), builder.finish()};
+    return {sample_rate, detect_sound_start(samples, sample_rate), builder.finish(), std::nullopt};
 }
 
-SourceSignal stream_source_signal(const std::filesystem::path& path)
+SourceSignal stream_source_signal(const std::filesystem::path& path, bool with_pitch)
 {
     dsp::MonoBlocks blocks(path);
     EnvelopeBuilder builder(blocks.sample_rate(),
                             dsp::stft_frame_count(blocks.expected_frames(), analysis_frames));
     dsp::PowerSpectrumStream spectra(analysis_frames, builder.visitor());
     dsp::FrameRmsStream sound = sound_start_frames();
+    std::optional<downbeat::PitchSignal> pitch;
+    if (with_pitch)
+    {
+        pitch.emplace(blocks.sample_rate());
+    }
     for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
         spectra.push(block);
         sound.push(block);
+        if (pitch)
+        {
+            pitch->push(block);
+        }
     }
     spectra.finish();
     return {blocks.sample_rate(), sound_start_of_frames(sound.finish(), blocks.sample_rate()),
-            builder.finish()};
+            builder.finish(), std::move(pitch)};
 }
 
 } // namespace ferrow::bpm_detection

@@ -2,6 +2,7 @@
 // from samples in memory or from a file streamed block by block (the same values either way).
 #pragma once
 
+#include "analysis/downbeat_harmony.hpp"
 #include "dsp/stft.hpp"
 
 #include <cstddef>
@@ -34,12 +35,14 @@ struct SourceSignal
     int sample_rate = 0;
     std::optional<double> sound_start; // as detect_sound_start
     Envelopes envelopes;
+    std::optional<downbeat::PitchSignal> pitch; // when asked for: the source is the full mix
 };
 
 SourceSignal read_source_signal(std::span<const float> samples, int sample_rate);
 
 // read_source_signal of the file decoded at its own rate (as dsp::decode_mono), in one streamed
-// pass that never holds the file whole. Decoding errors propagate.
-SourceSignal stream_source_signal(const std::filesystem::path& path);
+// pass that never holds the file whole, with its pitch signal too when `with_pitch`. Decoding
+// errors propagate.
+SourceSignal stream_source_signal(const std::filesystem::path& path, bool with_pitch = false);
 
 } // namespace ferrow::bpm_detection

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace ferrow::bpm_detection
 {
@@ -59,13 +60,20 @@ TEST(SourceSignal, StreamedFromTheFileAsFromItsDecodedSamples)
         fixtures::write_wav(path, groove(test.rate, test.seconds, test.silence), test.format);
         const dsp::MonoAudio decoded = dsp::decode_mono(path);
         const SourceSignal whole = read_source_signal(decoded.samples, decoded.sample_rate);
-        const SourceSignal streamed = stream_source_signal(path);
+        const SourceSignal streamed = stream_source_signal(path, true);
         EXPECT_EQ(streamed.sample_rate, test.rate);
         EXPECT_EQ(streamed.sound_start, whole.sound_start) << test.rate;
         EXPECT_FALSE(whole.envelopes.onsets.empty()) << test.rate;
         EXPECT_EQ(streamed.envelopes.onsets, whole.envelopes.onsets) << test.rate;
         EXPECT_EQ(streamed.envelopes.kicks, whole.envelopes.kicks) << test.rate;
         EXPECT_EQ(streamed.envelopes.kick_energy, whole.envelopes.kick_energy) << test.rate;
+        // A full mix as the rhythm source also gives its harmony cue from the same pass.
+        const std::vector<double> beats = {0.0, 0.5, 1.0, 1.5, 2.0, 2.5};
+        ASSERT_TRUE(streamed.pitch);
+        EXPECT_EQ(streamed.pitch->change_at_beats(beats),
+                  downbeat::pitch_change_at_beats(decoded.samples, decoded.sample_rate, beats))
+            << test.rate;
+        EXPECT_FALSE(stream_source_signal(path).pitch);
     }
     EXPECT_THROW(stream_source_signal(dir.path() / "missing.wav"), std::runtime_error);
 }
