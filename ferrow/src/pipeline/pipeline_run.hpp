@@ -9,10 +9,10 @@
 
 #include <future>
 #include <memory>
-
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrow::pipeline
 {
@@ -32,7 +32,8 @@ struct PipelineRun
     files::OutputFolderLock output_lock; // held from the creation of the output folders to the end
     // Running from the moment the trim offset is known until the audio step has collected them.
     std::unique_ptr<AudioConversions> conversions;
-    std::future<std::vector<double>> bar_lines; // listed from the first file written, while the rest are
+    // Listed from the first file written while the other files are converted.
+    std::future<std::vector<double>> bar_lines;
 
     void report(std::string_view step, progress::StepStatus status, const std::string& detail = {}) const;
     void add_warning(std::string text) { manifest.warnings.push_back(std::move(text)); }

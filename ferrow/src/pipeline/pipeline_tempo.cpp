@@ -82,6 +82,7 @@ void detect_tempo(PipelineRun& run)
             console::print_warning(warning, 2);
             run.add_warning(std::move(warning));
         }
+        warnings.clear();
     };
     try
     {
