@@ -5,7 +5,7 @@
 namespace ParallelTasks
 {
 // How many threads (the caller's among them) work through `taskCount` tasks: one per task up to
-// the machine's cores, at most 8, since decoding from the disk cache stops gaining beyond that.
+// the machine's cores, at most 8, so that a load leaves cores to the host that plays meanwhile.
 unsigned int threadsFor(int taskCount);
 
 // Runs `task(i)` for every i in [0, taskCount) on `threadCount` threads, the caller's among them,
