@@ -32,9 +32,12 @@ std::vector<float> FrameRmsStream::finish()
 void FrameRmsStream::measure(bool at_end)
 {
     const std::size_t half = frame_length_ / 2;
-    if (!at_end && rms_.size() * hop_ + half > received_)
+    // Each measurement also re-measures a few frames of context, so frames are measured a batch at
+    // a time rather than after every block.
+    const std::size_t batch = 32 * frame_length_;
+    if (!at_end && rms_.size() * hop_ + half + batch > received_)
     {
-        return; // the next frame is still open
+        return;
     }
     // Frame i of `pending_` is frame first + i of the signal; those before the next one to measure
     // only serve as context, as their windows reach before pending_start_.

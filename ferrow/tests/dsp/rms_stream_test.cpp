@@ -53,6 +53,7 @@ TEST(FrameRmsStream, GivesTheValuesOfTheWholeSignalForAnyBlocks)
         {"sound from the first sample", signal(50000, 0)},
         {"after silence, off the hop grid", signal(90001, 33333)},
         {"a whole number of hops", signal(16384 * 3, 10)},
+        {"long enough to be measured several times on the way", signal(400001, 1234)},
     };
     struct Frames
     {
