@@ -1,5 +1,6 @@
 #include "analysis/alignment.hpp"
 
+#include "analysis/song_pass.hpp"
 #include "analysis/sound_start.hpp"
 #include "dsp/parallel_each.hpp"
 
@@ -100,25 +101,23 @@ std::optional<double> shared_silence_end(const models::ProjectInventory& invento
     return earliest;
 }
 
+bool trim_needs_every_file(const config::TavrinPrepConfig& config)
+{
+    return config.align_downbeat && config.align_mode != "none" && config.align_mode != "downbeat";
+}
+
 std::optional<double> trim_before_tempo(const config::TavrinPrepConfig& config,
-                                        const models::ProjectInventory& inventory)
+                                        const bpm_detection::SongPass& pass)
 {
     if (!config.align_downbeat || config.align_mode == "none")
     {
         return 0.0;
     }
-    if (config.align_mode == "downbeat")
+    if (!trim_needs_every_file(config))
     {
         return std::nullopt;
     }
-    try
-    {
-        return shared_silence_end(inventory, std::nullopt);
-    }
-    catch (const std::exception&)
-    {
-        return std::nullopt;
-    }
+    return pass.earliest_sound_start();
 }
 
 double choose_trim_offset(const config::TavrinPrepConfig& config, const models::ProjectInventory& inventory,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/bpm_detection.hpp"
+#include "analysis/song_pass.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
 
@@ -45,10 +46,14 @@ std::optional<double> shared_silence_end(const models::ProjectInventory& invento
 double choose_trim_offset(const config::TavrinPrepConfig& config, const models::ProjectInventory& inventory,
                           const std::optional<bpm_detection::RhythmAnalysis>& analysis);
 
-// The trim offset of choose_trim_offset when it can be known before the tempo analysis ends: with
-// alignment off or "none", and for the shared silence when some file has sound and every file
-// can be read. None for "downbeat" and whenever choose_trim_offset would fall back on the analysis.
+// Whether the trim offset is the silence shared by every file, so that every file must be read for it.
+bool trim_needs_every_file(const config::TavrinPrepConfig& config);
+
+// The trim offset of choose_trim_offset when it can be known before the tempo analysis ends, from
+// the song pass (read with every file when trim_needs_every_file): with alignment off or "none",
+// and for the shared silence when some file has sound and every file could be read. None for
+// "downbeat" and whenever choose_trim_offset would fall back on the analysis.
 std::optional<double> trim_before_tempo(const config::TavrinPrepConfig& config,
-                                        const models::ProjectInventory& inventory);
+                                        const bpm_detection::SongPass& pass);
 
 } // namespace ferrow::alignment

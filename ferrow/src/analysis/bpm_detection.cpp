@@ -5,6 +5,7 @@
 #include "analysis/downbeat_sources.hpp"
 #include "analysis/meter.hpp"
 #include "analysis/rhythm_envelopes.hpp"
+#include "analysis/song_pass.hpp"
 #include "analysis/tempo_level.hpp"
 
 #include "dsp/audio_io.hpp"
@@ -228,6 +229,27 @@ std::size_t export_beats_per_bar(const SourceEvidence& source, const downbeat::I
     }
     return meter::beats_per_bar_of_accents(accents);
 }
+// The rhythm source as the song pass read it, or its reading error.
+const SourceSignal& already_read_source(const SongPass& pass)
+{
+    const auto file =
+        std::find_if(pass.files.begin(), pass.files.end(),
+                     [&](const ReadFile& read) { return read.path == pass.rhythm_source_path; });
+    if (file != pass.files.end() && file->failure)
+    {
+        std::rethrow_exception(file->failure);
+    }
+    return *pass.rhythm_source;
+}
+
+const downbeat::PitchSignal* full_mix_pitch(const SourceSignal& signal, const SongPass* pass)
+{
+    if (signal.pitch)
+    {
+        return &*signal.pitch;
+    }
+    return pass && pass->full_mix ? &*pass->full_mix : nullptr;
+}
 } // namespace
 
 std::optional<models::DiscoveredFile> select_rhythm_source(const models::ProjectInventory& inventory)
@@ -305,11 +327,14 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
 }
 
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
-                                 const models::ProjectInventory& inventory, bool detect_downbeat)
+                                 const models::ProjectInventory& inventory, bool detect_downbeat,
+                                 const SongPass* pass)
 {
     // Streamed: the source is never held whole, only its envelopes.
     const bool source_is_mix = inventory.full_mix && inventory.full_mix->path == source.path;
-    const SourceSignal signal = stream_source_signal(source.path, source_is_mix);
+    const SourceSignal signal = pass && pass->rhythm_source_path == source.path
+                                    ? already_read_source(*pass)
+                                    : stream_source_signal(source.path, source_is_mix);
     const int sample_rate = signal.sample_rate;
     auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_bpm(inventory));
     auto& analysis = decoded.analysis;
@@ -322,7 +347,7 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                               decoded.onsets,
                                               frame_rate(sample_rate),
                                               analysis.result.leading_silence,
-                                              signal.pitch ? &*signal.pitch : nullptr};
+                                              full_mix_pitch(signal, pass)};
         const auto found = downbeat::inventory_evidence(inventory, rhythm);
         const auto bar = export_beats_per_bar(decoded.source, found, analysis.result.bpm);
         auto cues = source_cues(decoded.source, bar);

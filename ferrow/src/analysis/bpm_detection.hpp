@@ -74,10 +74,14 @@ struct RhythmAnalysis
 // the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
 
+struct SongPass;
+
 // analyze_rhythm with `source` (one of the inventory's audio files) as the rhythm source; decoding
-// errors propagate.
+// errors propagate. What `pass` already read of the song (the source's envelopes, the full mix's
+// pitch signal, a reading error) is used instead of decoding those files again.
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
-                                 const models::ProjectInventory& inventory, bool detect_downbeat = true);
+                                 const models::ProjectInventory& inventory, bool detect_downbeat = true,
+                                 const SongPass* pass = nullptr);
 
 models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory,
                                              bool detect_downbeat = true);

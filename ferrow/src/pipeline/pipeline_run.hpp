@@ -42,8 +42,8 @@ struct PipelineRun
 // False when the song has no audio at all, which ends the run.
 bool discover_files(PipelineRun& run);
 void create_output_dirs(PipelineRun& run);
-// Starts the audio conversions while the tempo is analysed when the trim offset does not depend on
-// the analysis (alignment::trim_before_tempo).
+// Reads the song once for the trim and the analysis, and starts the audio conversions while the
+// tempo is tracked when the trim offset does not depend on the analysis (alignment::trim_before_tempo).
 void detect_tempo(PipelineRun& run);
 void align(PipelineRun& run);
 // Starts the conversions with the run's trim offset unless they are running already.

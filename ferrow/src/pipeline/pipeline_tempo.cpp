@@ -2,6 +2,7 @@
 // target rate and the trim offset every file is cut by.
 #include "analysis/alignment.hpp"
 #include "analysis/rhythm_fallback.hpp"
+#include "analysis/song_pass.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -62,19 +63,24 @@ void detect_tempo(PipelineRun& run)
 {
     run.report("bpm", StepStatus::RUNNING);
     console::print_heading("Step 3:", "Detecting BPM...");
-    std::vector<std::string> warnings; // the console belongs to this thread
-    auto analysed = std::async(std::launch::async,
-                               [&]
-                               {
-                                   return bpm_detection::analyze_working_rhythm(
-                                       run.inventory, run.config.detect_downbeat,
-                                       [&](std::string warning) { warnings.push_back(std::move(warning)); });
-                               });
-    if (const auto trim = alignment::trim_before_tempo(run.config, run.inventory))
+    // One read of the files serves the trim and the analysis; the conversions start on it, when the
+    // trim does not wait for the analysis, and run while the tempo is tracked.
+    const bpm_detection::SongPass pass =
+        bpm_detection::read_song(run.inventory, alignment::trim_needs_every_file(run.config));
+    if (const auto trim = alignment::trim_before_tempo(run.config, pass))
     {
         run.trim_offset = *trim;
         start_audio(run);
     }
+    std::vector<std::string> warnings; // the console belongs to this thread
+    auto analysed =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       return bpm_detection::analyze_working_rhythm(
+                           run.inventory, run.config.detect_downbeat,
+                           [&](std::string warning) { warnings.push_back(std::move(warning)); }, &pass);
+                   });
     const auto print_warnings = [&]
     {
         for (std::string& warning : warnings)

@@ -204,7 +204,8 @@ TEST_F(TrimOffset, KnownBeforeTheTempoOnlyWhenTheAnalysisCannotChangeIt)
         config::TavrinPrepConfig config;
         config.align_mode = test.mode;
         config.align_downbeat = test.align;
-        const auto early = trim_before_tempo(config, test.inventory);
+        const auto early = trim_before_tempo(
+            config, bpm_detection::read_song(test.inventory, trim_needs_every_file(config)));
         ASSERT_EQ(early.has_value(), test.known) << test.name;
         if (early)
         {
