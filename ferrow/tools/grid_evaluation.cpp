@@ -51,6 +51,14 @@ const std::vector<ferrow::fixtures::RecordLikeSong> songs{
      false},
     {"kicks 1 and 3, 96, swung 16ths", 96, 4, Groove::KICKS_ON_ONE_AND_THREE, Hats::SIXTEENTHS, 0.5, true,
      0.0, false},
+    // Compound meters, their tempo in quarter notes (a dotted quarter is 1.5 of them).
+    {"6/8 ballad, dotted 56, MIDI", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, true, true},
+    {"6/8 ballad, dotted 56", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.3, false, true},
+    {"6/8 folk, dotted 72, pickup", 108, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false, true},
+    {"6/8 jig, dotted 96", 144, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    {"12/8 shuffle, dotted 60", 90, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    {"12/8 slow blues, dotted 48, MIDI", 72, 4, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, true,
+     true},
 };
 
 // Beat F-measure: detections matched one to one with true beats within the tolerance.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace ferrow::bpm_detection
 {
@@ -14,6 +15,13 @@ namespace ferrow::bpm_detection
 // The factor (0.5, 1 or 2) that takes the audio tempo to the composer's (the MIDI files' tempo)
 // within 1 %; none when they agree at no such level.
 std::optional<double> composer_level(double audio_bpm, double composer_bpm);
+
+// The factor that takes the audio tempo to the beat the composer's music is felt in: composer_level
+// for a simple meter. In a compound one (6/8, 12/8) the MIDI tempo counts quarter notes and the
+// felt beat is a dotted quarter, two thirds of it: the factor to that beat, from an audio tempo at
+// any level composer_level accepts against either the felt beat or the quarter note (a grid of
+// quarters in 6/8 gets ⅔).
+std::optional<double> composer_beat_level(double audio_bpm, double composer_bpm, bool compound);
 
 // How evenly the tracked beats carry accents, 0..1, from each beat's peak_near_beat: the upper
 // quartile over the weaker of the even and odd beats (the one with the lower median) against the
@@ -25,6 +33,39 @@ double beat_parity_balance(std::span<const float> onsets, std::span<const std::s
 // The Pearson correlation of per-beat values with the same values `lag` beats later; 0 when fewer
 // than eight pairs remain or either side is constant.
 double lag_correlation(std::span<const double> per_beat, std::size_t lag);
+
+// How strongly the tracked beats are divided at `fractions` of the way to the next beat: the median
+// over beat intervals of the weakest onset peak at those places, against the median peak at the
+// beats. 0 with fewer than four beats or an envelope silent at the beats.
+double division_share(std::span<const float> onsets, std::span<const std::size_t> beats,
+                      std::span<const double> fractions);
+// The same with the strongest of the peaks at `fractions` in each interval.
+double strongest_between_share(std::span<const float> onsets, std::span<const std::size_t> beats,
+                               std::span<const double> fractions);
+
+// Whether the tracked beats are divided in three, as the dotted-quarter beats of 6/8 and 12/8
+// are: the weaker of the onsets a third and two thirds of the way to the next beat reaches 0.2 of
+// the beats' (division_share) and 1.5 times what lies halfway. Swung eighths sound on the second
+// third only; a grid of quarters over straight eighths hears only the halfway point.
+bool divided_in_three(std::span<const float> onsets, std::span<const std::size_t> beats);
+
+// Whether the grid at two thirds of the tracked tempo (`slower`) is the beat a musician feels:
+// the tracked beats hardly stand out of what sounds halfway between them (division_share at ½ of
+// 0.75 or more: the snare of a 6/8 bar read in quarter notes falls there), while the slower beats
+// are divided in three and stand out of everything between them far more (the strongest of their
+// thirds at most 0.6 times that halfway share). In 4/4 a grid of three eighths also hears onsets
+// on its thirds, but its beats fall as often on a hat as on a kick, so its thirds are as strong.
+bool two_thirds_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
+                            std::span<const std::size_t> slower);
+
+// Whether a tracked grid is worth re-tracking at two thirds of its tempo: its beats hardly stand
+// out of their midpoints, the first half of two_thirds_is_the_beat.
+bool beats_blur_with_their_midpoints(std::span<const float> onsets, std::span<const std::size_t> beats);
+
+// The quarter notes of a grid of dotted quarters (`dotted`, seconds): two for every three of its
+// beats, counted both ways from beat `anchor` (beat 1 of a bar), the ones between beats placed
+// linearly between them. Only quarters within the grid's span; none for an anchor beyond it.
+std::vector<double> quarter_notes_of_dotted(std::span<const double> dotted, std::size_t anchor);
 
 // How strongly the tracked beats are divided in four: the median over beat intervals of the weaker
 // onset peak at a quarter and three quarters of the way to the next beat, against the median peak
