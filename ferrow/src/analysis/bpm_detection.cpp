@@ -238,9 +238,8 @@ FeltBeats beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<d
 
 // The analysis with the sound start kept apart from the leading silence it becomes, so that a
 // silent file stays distinguishable from one that starts at once, and with the onset envelope that
-// the MIDI files are checked against.
-// Until count_quarter_notes, the beats and the tempo are the felt beats', dotted quarters when
-// `compound_beats`.
+// the MIDI files are checked against. Until count_quarter_notes, its beats and tempo are the felt
+// beats', dotted quarters when `compound_beats`.
 struct DecodedAnalysis
 {
     RhythmAnalysis analysis;
@@ -259,14 +258,15 @@ void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues, 
 
 // The records count quarter notes: a compound meter's dotted-quarter beats become the quarters that
 // fill its bars from beat 1, the tempo 1.5 times theirs.
-void count_quarter_notes(RhythmAnalysis& analysis)
+void count_quarter_notes(models::BPMResult& result)
 {
-    auto& result = analysis.result;
-    if (!analysis.downbeat || !models::meter_of(result.time_signature).compound)
+    const auto beat_one = std::find(result.beat_times.begin(), result.beat_times.end(), result.downbeat_time);
+    if (!models::meter_of(result.time_signature).compound || beat_one == result.beat_times.end())
     {
         return;
     }
-    result.beat_times = quarter_notes_of_dotted(result.beat_times, analysis.downbeat->phase);
+    const auto anchor = static_cast<std::size_t>(beat_one - result.beat_times.begin());
+    result.beat_times = quarter_notes_of_dotted(result.beat_times, anchor);
     result.bpm = std::clamp(1.5 * result.bpm, min_bpm, max_bpm);
 }
 
@@ -309,6 +309,11 @@ DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate,
         const std::vector<std::vector<double>> accents{decoded.source.kick_power};
         const auto bar = meter::felt_meter(meter::beats_per_bar_of_accents(accents), felt.compound);
         choose_downbeat(analysis, source_cues(decoded.source, bar.beats), bar);
+    }
+    else if (felt.compound)
+    {
+        // Without bar accents the first beat starts a bar of the shorter compound meter.
+        result.time_signature = models::time_signature_text(meter::felt_meter(2, true));
     }
     result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
     decoded.onsets = envelopes.onsets;
@@ -406,9 +411,9 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    auto analysis = analyze_decoded(samples, sample_rate, detect_downbeat).analysis;
-    count_quarter_notes(analysis);
-    return analysis.result;
+    auto result = analyze_decoded(samples, sample_rate, detect_downbeat).analysis.result;
+    count_quarter_notes(result);
+    return result;
 }
 
 models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
@@ -454,7 +459,7 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
         choose_downbeat(analysis, std::move(cues), bar);
         analysis.midi_check = found.midi_check;
     }
-    count_quarter_notes(analysis);
+    count_quarter_notes(analysis.result);
     return std::move(analysis);
 }
 

@@ -83,6 +83,21 @@ TEST(RecordLikeSongs, TempoMeterAndBeatOne)
     }
 }
 
+// Without beat 1 the first beat starts a bar, and the records still count quarter notes.
+TEST(RecordLikeSongs, ACompoundSongWithoutBeatOneStillCountsQuarterNotes)
+{
+    const fixtures::RecordLikeSong jig{"jig", 144,   2,   Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false,
+                                       0.0,   false, true};
+    const fixtures::TempDir dir;
+    const auto files = fixtures::write_song(dir.path() / "Song", jig.spec(12));
+
+    const auto result = analyze_bpm(files.stems.front(), /*detect_downbeat=*/false);
+
+    EXPECT_NEAR(result.bpm, 144.0, 0.144);
+    EXPECT_EQ(result.time_signature, "6/8");
+    EXPECT_GE(beats_found(result.beat_times, files.truth.beat_times), 0.95);
+}
+
 std::vector<float> mono_of(const fixtures::AudioData& audio)
 {
     std::vector<float> samples(audio.frames());
