@@ -19,15 +19,16 @@ constexpr double slowest_tapped_bpm = 60.0;
 // leave a beat of eight, which hardly any song plays.
 constexpr double divided_in_four = 0.2;
 // The division in three of a compound beat: its thirds reach this share of the beat, and this
-// many times what sounds halfway.
+// many times what sounds halfway or at its quarters.
 constexpr double least_third = 0.2;
-constexpr double thirds_over_half = 1.5;
+constexpr double thirds_over_duple = 1.5;
 // A tracked grid whose beats hardly stand out of their midpoints, and how much more a slower grid's
 // beats must stand out of their thirds.
-constexpr double blurred_beat = 0.75;
-constexpr double clearer_beat = 0.6;
+constexpr double blurred_beat = 0.6;
+constexpr double clearer_beat = 0.8;
 constexpr std::array<double, 1> halfway{0.5};
 constexpr std::array<double, 2> thirds{1.0 / 3.0, 2.0 / 3.0};
+constexpr std::array<double, 2> quarters{0.25, 0.75};
 // Lag correlations of the kicks at which a pattern repeats, and below which it does not.
 constexpr double repeats = 0.8;
 constexpr double differs = 0.4;
@@ -180,14 +181,15 @@ double strongest_between_share(std::span<const float> onsets, std::span<const st
 
 double sixteenth_share(std::span<const float> onsets, std::span<const std::size_t> beats)
 {
-    constexpr std::array<double, 2> quarters{0.25, 0.75};
     return division_share(onsets, beats, quarters);
 }
 
 bool divided_in_three(std::span<const float> onsets, std::span<const std::size_t> beats)
 {
     const double third = division_share(onsets, beats, thirds);
-    return third >= least_third && third >= thirds_over_half * division_share(onsets, beats, halfway);
+    const double duple =
+        std::min(division_share(onsets, beats, halfway), division_share(onsets, beats, quarters));
+    return third >= least_third && third >= thirds_over_duple * duple;
 }
 
 bool beats_blur_with_their_midpoints(std::span<const float> onsets, std::span<const std::size_t> beats)

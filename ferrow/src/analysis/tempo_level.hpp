@@ -45,15 +45,17 @@ double strongest_between_share(std::span<const float> onsets, std::span<const st
 
 // Whether the tracked beats are divided in three, as the dotted-quarter beats of 6/8 and 12/8
 // are: the weaker of the onsets a third and two thirds of the way to the next beat reaches 0.2 of
-// the beats' (division_share) and 1.5 times what lies halfway. Swung eighths sound on the second
-// third only; a grid of quarters over straight eighths hears only the halfway point.
+// the beats' (division_share) and 1.5 times what lies halfway or at both quarters of the way.
+// Swung eighths sound on the second third only; a grid of quarters over straight eighths hears
+// only the halfway point, one over sixteenths the quarters as well; sixteenths over a dotted
+// quarter sound halfway but not at its quarters.
 bool divided_in_three(std::span<const float> onsets, std::span<const std::size_t> beats);
 
 // Whether the grid at two thirds of the tracked tempo (`slower`) is the beat a musician feels:
 // the tracked beats hardly stand out of what sounds halfway between them (division_share at ½ of
-// 0.75 or more: the snare of a 6/8 bar read in quarter notes falls there), while the slower beats
-// are divided in three and stand out of everything between them far more (the strongest of their
-// thirds at most 0.6 times that halfway share). In 4/4 a grid of three eighths also hears onsets
+// 0.6 or more: the snare of a 6/8 bar read in quarter notes falls there), while the slower beats
+// are divided in three and stand out of everything between them more (the strongest of their
+// thirds at most 0.8 times that halfway share). In 4/4 a grid of three eighths also hears onsets
 // on its thirds, but its beats fall as often on a hat as on a kick, so its thirds are as strong.
 bool two_thirds_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
                             std::span<const std::size_t> slower);

@@ -56,7 +56,7 @@ TEST(ComposerBeatLevel, TakesTheAudioToTheFeltBeat)
     }
 }
 
-// An envelope of eighths 10 frames apart, the bar's pattern of strengths repeating, and grids
+// An envelope of eighths 20 frames apart, the bar's pattern of strengths repeating, and grids
 // tracked on it every `eighths_per_beat` eighths from the first.
 struct Eighths
 {
@@ -64,8 +64,8 @@ struct Eighths
     std::vector<std::size_t> grid(int eighths_per_beat) const
     {
         std::vector<std::size_t> beats;
-        for (std::size_t frame = 10; frame + 10 < onsets.size();
-             frame += static_cast<std::size_t>(10 * eighths_per_beat))
+        for (std::size_t frame = 20; frame + 20 < onsets.size();
+             frame += static_cast<std::size_t>(20 * eighths_per_beat))
         {
             beats.push_back(frame);
         }
@@ -73,15 +73,24 @@ struct Eighths
     }
 };
 
-// `at` holds the places of the eighths in thirds of ten frames: 3 for straight ones; a swung
-// off-beat eighth of a two-eighth beat sounds a third of a beat late.
-Eighths eighths_of(const std::vector<float>& bar, int bars, bool swung = false)
+enum class Feel
 {
-    Eighths eighths{std::vector<float>(static_cast<std::size_t>(bars) * bar.size() * 10 + 40, 0.0f)};
+    STRAIGHT,
+    SWUNG,      // every other eighth a sixth of a two-eighth beat late
+    SIXTEENTHS, // a softer hit halfway between the eighths
+};
+
+Eighths eighths_of(const std::vector<float>& bar, int bars, Feel feel = Feel::STRAIGHT)
+{
+    Eighths eighths{std::vector<float>(static_cast<std::size_t>(bars) * bar.size() * 20 + 80, 0.0f)};
     for (std::size_t i = 0; i < static_cast<std::size_t>(bars) * bar.size(); ++i)
     {
-        const std::size_t late = swung && i % 2 == 1 ? 3 : 0;
-        eighths.onsets[10 + 10 * i + late] = bar[i % bar.size()];
+        const std::size_t at = 20 + 20 * i + (feel == Feel::SWUNG && i % 2 == 1 ? 7 : 0);
+        eighths.onsets[at] = bar[i % bar.size()];
+        if (feel == Feel::SIXTEENTHS)
+        {
+            eighths.onsets[at + 10] = 0.25f;
+        }
     }
     return eighths;
 }
@@ -102,10 +111,15 @@ TEST(TripleFeel, TellsDottedQuarterBeatsFromQuartersAndSwing)
     const std::vector<Case> cases{
         {"6/8 in dotted quarters", eighths_of(six_eight, 8), 3, true, false},
         {"6/8 in quarters", eighths_of(six_eight, 8), 2, false, true},
+        // Sixteenths sound halfway through a dotted quarter, but not at its quarters.
+        {"6/8 with sixteenths in dotted quarters", eighths_of(six_eight, 8, Feel::SIXTEENTHS), 3, true,
+         false},
+        {"6/8 with sixteenths in quarters", eighths_of(six_eight, 8, Feel::SIXTEENTHS), 2, false, true},
         {"4/4 in quarters", eighths_of(four_four, 6), 2, false, false},
+        {"4/4 with sixteenths in quarters", eighths_of(four_four, 6, Feel::SIXTEENTHS), 2, false, false},
         // Three eighths of 4/4 as a beat: its thirds carry the kicks and snares as often.
         {"4/4 in dotted quarters", eighths_of(four_four, 6), 3, true, false},
-        {"swung eighths", eighths_of(four_four, 6, true), 2, false, false},
+        {"swung eighths", eighths_of(four_four, 6, Feel::SWUNG), 2, false, false},
         {"even eighths", eighths_of({1.0f}, 48), 2, false, false},
     };
     for (const auto& c : cases)
@@ -115,7 +129,7 @@ TEST(TripleFeel, TellsDottedQuarterBeatsFromQuartersAndSwing)
         const auto slower = c.music.grid(c.tracked_eighths * 3 / 2);
         EXPECT_EQ(two_thirds_is_the_beat(c.music.onsets, tracked, slower), c.two_thirds) << c.name;
     }
-    EXPECT_FALSE(divided_in_three(std::vector<float>(100, 0.0f), std::vector<std::size_t>{10, 40, 70}));
+    EXPECT_FALSE(divided_in_three(std::vector<float>(200, 0.0f), std::vector<std::size_t>{20, 80, 140}));
 }
 
 TEST(QuarterNotesOfDotted, FillTheBarsFromBeatOne)
