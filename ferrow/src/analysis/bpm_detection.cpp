@@ -178,7 +178,8 @@ struct FeltBeats
 // of a slow song), double tempo when the kicks fall between the beats (a fast song locked onto its
 // backbeat at half tempo). Then the triple feel: beats divided in three are the dotted quarters of
 // a compound meter, and a grid whose beats blur with their midpoints moves to two thirds of its
-// tempo when the beats there are the clearer ones (6/8 read in quarter notes).
+// tempo (6/8 read in quarter notes), or above 180 BPM to a third of it (6/8 read in eighths), when
+// the beats there are the clearer ones.
 FeltBeats audio_felt_beats(dsp::BeatGrid grid, const Envelopes& envelopes, double rate)
 {
     constexpr double backbeat_lock_ratio = 2.0;
@@ -198,10 +199,21 @@ FeltBeats audio_felt_beats(dsp::BeatGrid grid, const Envelopes& envelopes, doubl
     }
     if (beats_blur_with_their_midpoints(envelopes.onsets, grid.beats))
     {
-        auto slower = dsp::track_at_tempo(envelopes.onsets, grid.bpm * 2.0 / 3.0, rate);
-        if (two_thirds_is_the_beat(envelopes.onsets, grid.beats, slower.beats))
+        // Above the tapped range the tracker may have counted the eighths of 6/8: a third of the
+        // tempo is a candidate as well.
+        std::vector<dsp::BeatGrid> slower{dsp::track_at_tempo(envelopes.onsets, grid.bpm * 2.0 / 3.0, rate)};
+        if (grid.bpm > fastest_tapped_bpm)
         {
-            return {std::move(slower), true};
+            slower.push_back(dsp::track_at_tempo(envelopes.onsets, grid.bpm / 3.0, rate));
+        }
+        std::vector<std::span<const std::size_t>> candidates;
+        for (const auto& candidate : slower)
+        {
+            candidates.emplace_back(candidate.beats);
+        }
+        if (const auto chosen = clearest_compound_beat(envelopes.onsets, grid.beats, candidates))
+        {
+            return {std::move(slower[*chosen]), true};
         }
     }
     return {std::move(grid), false};

@@ -13,8 +13,6 @@ namespace ferrow::bpm_detection
 {
 namespace
 {
-constexpr double fastest_tapped_bpm = 180.0;
-constexpr double slowest_tapped_bpm = 60.0;
 // The sixteenth_share from which the tracked beat is itself divided in four: halving it would
 // leave a beat of eight, which hardly any song plays.
 constexpr double divided_in_four = 0.2;
@@ -197,12 +195,30 @@ bool beats_blur_with_their_midpoints(std::span<const float> onsets, std::span<co
     return division_share(onsets, beats, halfway) >= blurred_beat;
 }
 
-bool two_thirds_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
-                            std::span<const std::size_t> slower)
+bool slower_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
+                        std::span<const std::size_t> slower)
 {
     const double midpoints = division_share(onsets, tracked, halfway);
     return midpoints >= blurred_beat && division_share(onsets, slower, thirds) >= least_third &&
            strongest_between_share(onsets, slower, thirds) <= clearer_beat * midpoints;
+}
+
+std::optional<std::size_t> clearest_compound_beat(std::span<const float> onsets,
+                                                  std::span<const std::size_t> tracked,
+                                                  std::span<const std::span<const std::size_t>> candidates)
+{
+    std::optional<std::size_t> chosen;
+    double clearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const double between = strongest_between_share(onsets, candidates[i], thirds);
+        if (slower_is_the_beat(onsets, tracked, candidates[i]) && between < clearest)
+        {
+            chosen = i;
+            clearest = between;
+        }
+    }
+    return chosen;
 }
 
 std::vector<double> quarter_notes_of_dotted(std::span<const double> dotted, std::size_t anchor)

@@ -12,6 +12,11 @@
 namespace ferrow::bpm_detection
 {
 
+// The tempos a musician taps lie between these; they break ties between levels the audio names
+// equally well.
+inline constexpr double fastest_tapped_bpm = 180.0;
+inline constexpr double slowest_tapped_bpm = 60.0;
+
 // The factor (0.5, 1 or 2) that takes the audio tempo to the composer's (the MIDI files' tempo)
 // within 1 %; none when they agree at no such level.
 std::optional<double> composer_level(double audio_bpm, double composer_bpm);
@@ -51,17 +56,25 @@ double strongest_between_share(std::span<const float> onsets, std::span<const st
 // quarter sound halfway but not at its quarters.
 bool divided_in_three(std::span<const float> onsets, std::span<const std::size_t> beats);
 
-// Whether the grid at two thirds of the tracked tempo (`slower`) is the beat a musician feels:
+// Whether a grid at a slower level (`slower`: two thirds of the tracked tempo, for 6/8 read in
+// quarter notes) is the beat a musician feels:
 // the tracked beats hardly stand out of what sounds halfway between them (division_share at ½ of
 // 0.6 or more: the snare of a 6/8 bar read in quarter notes falls there), while the slower beats
 // are divided in three and stand out of everything between them more (the strongest of their
 // thirds at most 0.8 times that halfway share). In 4/4 a grid of three eighths also hears onsets
 // on its thirds, but its beats fall as often on a hat as on a kick, so its thirds are as strong.
-bool two_thirds_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
-                            std::span<const std::size_t> slower);
+bool slower_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
+                        std::span<const std::size_t> slower);
 
-// Whether a tracked grid is worth re-tracking at two thirds of its tempo: its beats hardly stand
-// out of their midpoints, the first half of two_thirds_is_the_beat.
+// Of candidate slower grids, the one slower_is_the_beat accepts whose beats stand out most of
+// their thirds (the lowest strongest_between_share): the eighths of 6/8 pass at two thirds of
+// their tempo (a dotted eighth of sixteenths) and at a third; none when no candidate passes.
+std::optional<std::size_t> clearest_compound_beat(std::span<const float> onsets,
+                                                  std::span<const std::size_t> tracked,
+                                                  std::span<const std::span<const std::size_t>> candidates);
+
+// Whether a tracked grid is worth re-tracking at a slower level: its beats hardly stand out of
+// their midpoints, the first half of slower_is_the_beat.
 bool beats_blur_with_their_midpoints(std::span<const float> onsets, std::span<const std::size_t> beats);
 
 // The quarter notes of a grid of dotted quarters (`dotted`, seconds): two for every three of its

@@ -37,11 +37,13 @@ const std::vector<fixtures::RecordLikeSong> songs{
     {"march_104_midi", 104, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.2, true},
     // Compound meters at their quarter-note tempo: a ballad felt at 56 dotted quarters, whose grid
     // the tracker first locks onto the quarters, with and without MIDI; a jig tracked at its felt
-    // beat; a 12/8 shuffle.
+    // beat; a 12/8 shuffle; 6/8 with sixteenths at a fast dotted quarter.
     {"ballad_6_8_midi", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, true, true},
     {"ballad_6_8", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.3, false, true},
     {"jig_6_8_pickup", 144, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false, true},
     {"shuffle_12_8", 90, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    // Tracked in eighths at 252 BPM at first; at two thirds of that its sixteenths pass for a beat.
+    {"six_eight_84_sixteenths", 126, 2, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.3, false, true},
 };
 
 // The share of true beats that a detected beat matches within 70 ms, one to one.

@@ -57,15 +57,18 @@ TEST(ComposerBeatLevel, TakesTheAudioToTheFeltBeat)
 }
 
 // An envelope of eighths 20 frames apart, the bar's pattern of strengths repeating, and grids
-// tracked on it every `eighths_per_beat` eighths from the first.
+// tracked on it every `eighths_per_beat` eighths (or `frames`) from the first.
 struct Eighths
 {
     std::vector<float> onsets;
     std::vector<std::size_t> grid(int eighths_per_beat) const
     {
+        return grid_every(static_cast<std::size_t>(20 * eighths_per_beat));
+    }
+    std::vector<std::size_t> grid_every(std::size_t frames) const
+    {
         std::vector<std::size_t> beats;
-        for (std::size_t frame = 20; frame + 20 < onsets.size();
-             frame += static_cast<std::size_t>(20 * eighths_per_beat))
+        for (std::size_t frame = 20; frame + 20 < onsets.size(); frame += frames)
         {
             beats.push_back(frame);
         }
@@ -127,9 +130,41 @@ TEST(TripleFeel, TellsDottedQuarterBeatsFromQuartersAndSwing)
         const auto tracked = c.music.grid(c.tracked_eighths);
         EXPECT_EQ(divided_in_three(c.music.onsets, tracked), c.divided_in_three) << c.name;
         const auto slower = c.music.grid(c.tracked_eighths * 3 / 2);
-        EXPECT_EQ(two_thirds_is_the_beat(c.music.onsets, tracked, slower), c.two_thirds) << c.name;
+        EXPECT_EQ(slower_is_the_beat(c.music.onsets, tracked, slower), c.two_thirds) << c.name;
     }
     EXPECT_FALSE(divided_in_three(std::vector<float>(200, 0.0f), std::vector<std::size_t>{20, 80, 140}));
+}
+
+// Over a grid of eighths (20 frames) of 6/8 the dotted quarters (60 frames) are the beat, whichever
+// place they have among the candidates; on real sixteenths the dotted eighths (30 frames) pass too,
+// and the dotted quarters stand out more (the 6/8 song with sixteenths of the grid test).
+TEST(TripleFeel, TheClearestSlowerGridIsTheCompoundBeat)
+{
+    const std::vector<float> six_eight{1.0f, 0.3f, 0.3f, 0.9f, 0.3f, 0.3f};
+    const std::vector<float> four_four{1.0f, 0.3f, 0.9f, 0.3f, 1.0f, 0.3f, 0.9f, 0.3f};
+    struct Case
+    {
+        const char* name;
+        Eighths music;
+        std::vector<std::size_t> candidate_frames;
+        std::optional<std::size_t> chosen;
+    };
+    const std::vector<Case> cases{
+        {"6/8 in eighths", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {30, 60}, 1},
+        {"6/8 in eighths, dotted quarters first", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {60, 30}, 0},
+        {"4/4 in eighths", eighths_of(four_four, 6, Feel::SIXTEENTHS), {30, 60}, std::nullopt},
+        {"no candidates", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::size_t>> grids;
+        for (const std::size_t frames : c.candidate_frames)
+        {
+            grids.push_back(c.music.grid_every(frames));
+        }
+        const std::vector<std::span<const std::size_t>> candidates(grids.begin(), grids.end());
+        EXPECT_EQ(clearest_compound_beat(c.music.onsets, c.music.grid(1), candidates), c.chosen) << c.name;
+    }
 }
 
 TEST(QuarterNotesOfDotted, FillTheBarsFromBeatOne)
