@@ -1,7 +1,8 @@
 // Which metrical level of a tracked grid a musician would tap. The tempogram's prior around 120 BPM
 // cannot tell a slow song with busy hats (every eighth as strong a pulse as the beat) from a fast
 // one, so the level is decided from evidence: the composer's tempo when the export carries one, the
-// accents of the beats otherwise.
+// accents of the beats otherwise. A beat divided in three is the dotted quarter of 6/8 or 12/8,
+// which a grid of quarters or eighths over it would miss.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,8 @@
 namespace ferrow::bpm_detection
 {
 
-// The tempos a musician taps lie between these; they break ties between levels the audio names
-// equally well.
+// The tempos a musician taps lie between these; beyond them the audio needs less evidence to move
+// the grid to another level, or has more levels to choose from.
 inline constexpr double fastest_tapped_bpm = 180.0;
 inline constexpr double slowest_tapped_bpm = 60.0;
 
@@ -56,13 +57,13 @@ double strongest_between_share(std::span<const float> onsets, std::span<const st
 // quarter sound halfway but not at its quarters.
 bool divided_in_three(std::span<const float> onsets, std::span<const std::size_t> beats);
 
-// Whether a grid at a slower level (`slower`: two thirds of the tracked tempo, for 6/8 read in
-// quarter notes) is the beat a musician feels:
-// the tracked beats hardly stand out of what sounds halfway between them (division_share at ½ of
-// 0.6 or more: the snare of a 6/8 bar read in quarter notes falls there), while the slower beats
-// are divided in three and stand out of everything between them more (the strongest of their
-// thirds at most 0.8 times that halfway share). In 4/4 a grid of three eighths also hears onsets
-// on its thirds, but its beats fall as often on a hat as on a kick, so its thirds are as strong.
+// Whether a grid at a slower level (`slower`: two thirds of the tracked tempo for 6/8 read in
+// quarter notes, a third for 6/8 read in eighths) is the beat a musician feels: the tracked beats
+// hardly stand out of what sounds halfway between them (division_share at ½ of 0.6 or more: the
+// snare of a 6/8 bar read in quarter notes falls there), while the slower beats are divided in
+// three and stand out of everything between them more (the strongest of their thirds at most 0.8
+// times that halfway share). In 4/4 a grid of three eighths also hears onsets on its thirds, but
+// its beats fall as often on a hat as on a kick, so its thirds are as strong.
 bool slower_is_the_beat(std::span<const float> onsets, std::span<const std::size_t> tracked,
                         std::span<const std::size_t> slower);
 
