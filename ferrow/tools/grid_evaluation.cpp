@@ -51,6 +51,36 @@ const std::vector<ferrow::fixtures::RecordLikeSong> songs{
      false},
     {"kicks 1 and 3, 96, swung 16ths", 96, 4, Groove::KICKS_ON_ONE_AND_THREE, Hats::SIXTEENTHS, 0.5, true,
      0.0, false},
+    // Compound meters, their tempo in quarter notes (a dotted quarter is 1.5 of them).
+    {"6/8 ballad, dotted 56, MIDI", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, true, true},
+    {"6/8 ballad, dotted 56", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.3, false, true},
+    {"6/8 folk, dotted 72, pickup", 108, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false, true},
+    {"6/8 jig, dotted 96", 144, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    {"12/8 shuffle, dotted 60", 90, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    {"12/8 slow blues, dotted 48, MIDI", 72, 4, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, true,
+     true},
+    // Added after the triple feel was tuned on the songs above, as a check on it.
+    {"6/8 ballad, dotted 50, 16th hats", 75, 2, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, false,
+     true},
+    {"6/8 ballad, dotted 66, pickup, MIDI", 99, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, true,
+     true},
+    {"6/8 jig, dotted 116", 174, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.2, false, true},
+    {"12/8 blues, dotted 52, pickup", 78, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false, true},
+    {"12/8 shuffle, dotted 80, 16th hats", 120, 4, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, false,
+     true},
+    {"shuffle 4/4 100, swung 16ths", 100, 4, Groove::BACKBEAT, Hats::SIXTEENTHS, 1.0, false, 0.0, false},
+    {"waltz 3/4 180, 16th hats", 180, 3, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"boom-bap 90, swung 8ths, MIDI", 90, 4, Groove::BOOM_BAP, Hats::EIGHTHS, 1.0, false, 0.0, true},
+    // Added after the rows above had set the sixteenths' rule, as a check on it.
+    {"6/8 ballad, dotted 44, 16ths, pickup", 66, 2, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, true, 0.0, false,
+     true},
+    {"12/8 ballad, dotted 60, 16ths, MIDI", 90, 4, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, true,
+     true},
+    {"6/8, dotted 84, 16th hats", 126, 2, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.3, false, true},
+    {"lofi 68, 16th hats, pickup", 68, 4, Groove::BOOM_BAP, Hats::SIXTEENTHS, 0.0, true, 0.0, false},
+    {"half-time 80, 16th hats", 80, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"waltz 3/4 72, 16th hats", 72, 3, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.0, false},
+    {"trap 75, 16th hats", 75, 4, Groove::HALF_TIME, Hats::SIXTEENTHS, 0.0, false, 0.2, false},
 };
 
 // Beat F-measure: detections matched one to one with true beats within the tolerance.

@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <map>
+#include <tuple>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     std::string folder;
     int bit_depth = 32;
     std::string form;
+    std::string meter = "4/4";
+    // Beats a bar and whether they are dotted quarters; the tempo counts quarter notes in all.
+    const std::map<std::string, std::pair<int, bool>> meters{
+        {"2/4", {2, false}}, {"3/4", {3, false}}, {"4/4", {4, false}}, {"6/8", {2, true}}, {"12/8", {4, true}}};
     std::map<std::string, ferrow::fixtures::SongSpec> forms;
     std::vector<std::string> form_keys;
     for (const auto& song : ferrow::fixtures::evaluation_songs())
@@ -36,6 +42,9 @@ int main(int argc, char** argv)
     app.add_option("--bit-depth", bit_depth, "16 or 24 (integer PCM) or 32 (float)")
         ->capture_default_str()
         ->check(CLI::IsMember({16, 24, 32}));
+    app.add_option("--meter", meter, "Time signature; the tempo counts quarter notes, also in 6/8 and 12/8")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"2/4", "3/4", "4/4", "6/8", "12/8"}));
     app.add_option("--bars", spec.bars, "Number of bars")->capture_default_str()->check(CLI::Range(1, 512));
     app.add_option("--leading-silence", spec.leading_silence, "Seconds of silence before the first sound")
         ->capture_default_str()
@@ -49,6 +58,7 @@ int main(int argc, char** argv)
                    "sets the tempo, bars, groove, lead-in and pickup")
         ->check(CLI::IsMember(form_keys));
     CLI11_PARSE(app, argc, argv);
+    std::tie(spec.beats_per_bar, spec.compound) = meters.at(meter);
     if (!form.empty())
     {
         const auto& known = forms.at(form);
@@ -68,7 +78,8 @@ int main(int argc, char** argv)
         const auto song = ferrow::fixtures::write_song(folder, spec);
         fmt::print("Wrote {} ({:.2f} s, {} Hz, {} bit{})\n", song.folder.string(),
                    song.truth.duration_seconds, spec.sample_rate, bit_depth, bit_depth == 32 ? " float" : "");
-        fmt::print("  {:.2f} BPM, beat 1 at {:.4f} s, {} beats\n", spec.bpm, song.truth.downbeat_time,
+        fmt::print("  {:.2f} BPM, {}, beat 1 at {:.4f} s, {} beats\n", spec.bpm,
+                   ferrow::fixtures::time_signature_of(spec), song.truth.downbeat_time,
                    song.truth.beat_times.size());
         for (std::size_t i = 0; i < song.truth.section_labels.size(); ++i)
         {

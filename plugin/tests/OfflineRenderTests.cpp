@@ -164,12 +164,14 @@ TEST(OfflineRender, HostTransportPutsStartsOnTheHostsBars)
         juce::StringArray hostArgs;
         juce::int64 expectedStart;
     };
-    // A press at 0.1 s with the "1 bar" grid. 124 BPM in 3/4 from PPQ 0: bars of 3 quarters, the
+    // A press at 0.1 s with the "1 bar" grid. 124 BPM in 3/4 or 6/8 from PPQ 0: bars of 3 quarters, the
     // first after the press at 69677.4 samples. From PPQ 2.5 in 4/4: the bar line at PPQ 4, 1.5
     // quarters in. A tempo change to 100 BPM at 0.5 s, before that bar line: 24000 samples at
     // 124 BPM reach PPQ 1.0333, the remaining 1.9667 quarters at 100 BPM take 56640 more.
     const Case cases[] = {
         {{"--host-bpm", "124", "--host-meter", "3/4"}, 69677},
+        // A bar of 6/8 lasts three quarters as well: six eighths.
+        {{"--host-bpm", "124", "--host-meter", "6/8"}, 69677},
         {{"--host-bpm", "124", "--host-start-ppq", "2.5"}, 34839},
         {{"--host-bpm", "124", "--host-meter", "3/4", "--host-tempo-change", "0.5:100"}, 80640},
         {{"--host-bpm", "124", "--sync", "Internal"}, 96000},

@@ -7,6 +7,7 @@
 #include "analysis/rhythm_envelopes.hpp"
 #include "analysis/song_pass.hpp"
 #include "analysis/tempo_level.hpp"
+#include "models/time_signature.hpp"
 
 #include "dsp/audio_io.hpp"
 #include "dsp/beat_grid.hpp"
@@ -114,30 +115,24 @@ const models::DiscoveredFile* first_stem_of(const models::ProjectInventory& inve
     return found == inventory.stems.end() ? nullptr : &*found;
 }
 
-// The tracked grid at the level a musician would tap, extended back to the first sound and without
-// beats the music does not hold at its ends. The composer's tempo, when it agrees with the audio at
-// some level, names the level; otherwise the grid moves to half tempo when every other beat is
-// weak (the eighths of a slow song), and to double tempo when the kicks fall between the beats (a
-// fast song locked onto its backbeat at half tempo).
-dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start,
-                        std::optional<double> composer_bpm)
+// The beats a musician feels, and whether each is a dotted quarter of three eighths (the beat of
+// 6/8 and 12/8) rather than a quarter note.
+struct FeltBeats
+{
+    dsp::BeatGrid grid;
+    bool compound = false;
+};
+
+// A duple grid at the level the audio names: half tempo when every other beat is weak (the eighths
+// of a slow song), double tempo when the kicks fall between the beats (a fast song locked onto its
+// backbeat at half tempo). Then the triple feel: beats divided in three are the dotted quarters of
+// a compound meter, and a grid whose beats blur with their midpoints moves to two thirds of its
+// tempo (6/8 read in quarter notes), or above 180 BPM to a third of it (6/8 read in eighths), when
+// the beats there are the clearer ones.
+FeltBeats audio_felt_beats(dsp::BeatGrid grid, const Envelopes& envelopes, double rate)
 {
     constexpr double backbeat_lock_ratio = 2.0;
-    const double rate = frame_rate(sample_rate);
-    auto grid = dsp::track_tempo_and_beats(envelopes.onsets, rate);
-    if (grid.bpm <= 0.0)
-    {
-        return grid;
-    }
-    const auto composer = composer_bpm ? composer_level(grid.bpm, *composer_bpm) : std::nullopt;
-    if (composer)
-    {
-        if (*composer != 1.0)
-        {
-            grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm * *composer, rate);
-        }
-    }
-    else if (audio_level(envelopes.onsets, envelopes.kick_energy, grid.beats, grid.bpm) != 1.0)
+    if (audio_level(envelopes.onsets, envelopes.kick_energy, grid.beats, grid.bpm) != 1.0)
     {
         grid = dsp::track_at_tempo(envelopes.onsets, grid.bpm / 2.0, rate);
     }
@@ -147,35 +142,103 @@ dsp::BeatGrid beat_grid(const Envelopes& envelopes, int sample_rate, std::option
         grid.bpm *= 2.0;
         grid.beats = dsp::track_beats(envelopes.onsets, grid.bpm, rate);
     }
-    const double period = 60.0 * rate / grid.bpm;
+    if (divided_in_three(envelopes.onsets, grid.beats))
+    {
+        return {std::move(grid), true};
+    }
+    if (beats_blur_with_their_midpoints(envelopes.onsets, grid.beats))
+    {
+        // Above the tapped range the tracker may have counted the eighths of 6/8: a third of the
+        // tempo is a candidate as well.
+        std::vector<dsp::BeatGrid> slower{dsp::track_at_tempo(envelopes.onsets, grid.bpm * 2.0 / 3.0, rate)};
+        if (grid.bpm > fastest_tapped_bpm)
+        {
+            slower.push_back(dsp::track_at_tempo(envelopes.onsets, grid.bpm / 3.0, rate));
+        }
+        std::vector<std::span<const std::size_t>> candidates;
+        for (const auto& candidate : slower)
+        {
+            candidates.emplace_back(candidate.beats);
+        }
+        if (const auto chosen = clearest_compound_beat(envelopes.onsets, grid.beats, candidates))
+        {
+            return {std::move(slower[*chosen]), true};
+        }
+    }
+    return {std::move(grid), false};
+}
+
+// The tracked grid at the level a musician would tap, extended back to the first sound and without
+// beats the music does not hold at its ends. The composer's tempo, when it agrees with the audio at
+// some level, names the level and whether the beat is compound; otherwise the audio does.
+FeltBeats beat_grid(const Envelopes& envelopes, int sample_rate, std::optional<double> sound_start,
+                    std::optional<downbeat::ComposerTempo> composer)
+{
+    const double rate = frame_rate(sample_rate);
+    auto grid = dsp::track_tempo_and_beats(envelopes.onsets, rate);
+    if (grid.bpm <= 0.0)
+    {
+        return {std::move(grid), false};
+    }
+    const auto level =
+        composer ? composer_beat_level(grid.bpm, composer->bpm, composer->compound) : std::nullopt;
+    FeltBeats felt =
+        !level ? audio_felt_beats(std::move(grid), envelopes, rate)
+        : *level == 1.0
+            ? FeltBeats{std::move(grid), composer->compound}
+            : FeltBeats{dsp::track_at_tempo(envelopes.onsets, grid.bpm * *level, rate), composer->compound};
+    auto& beats = felt.grid.beats;
+    const double period = 60.0 * rate / felt.grid.bpm;
     if (sound_start)
     {
-        grid.beats = extend_to_sound_start(grid.beats, period, *sound_start * rate);
+        beats = extend_to_sound_start(beats, period, *sound_start * rate);
     }
-    grid.beats = drop_invented_edge_beats(std::move(grid.beats), period, envelopes.onsets);
-    return grid;
+    beats = drop_invented_edge_beats(std::move(beats), period, envelopes.onsets);
+    return felt;
 }
 
 // The analysis with the sound start kept apart from the leading silence it becomes, so that a
 // silent file stays distinguishable from one that starts at once, and with the onset envelope that
-// the MIDI files are checked against.
+// the MIDI files are checked against. Until count_quarter_notes, its beats and tempo are the felt
+// beats', dotted quarters when `compound_beats`.
 struct DecodedAnalysis
 {
     RhythmAnalysis analysis;
     std::vector<float> onsets;
     SourceEvidence source;
+    bool compound_beats = false;
 };
 
-// Beat 1 among the phases of a bar of `beats_per_bar` beats, from every cue at hand.
-void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues, std::size_t beats_per_bar)
+// Beat 1 among the felt beats of a bar of `meter`, from every cue at hand.
+void choose_downbeat(RhythmAnalysis& analysis, std::vector<downbeat::Cue> cues, const models::Meter& meter)
 {
     analysis.downbeat = downbeat::combine(std::move(cues));
     analysis.result.downbeat_time = analysis.result.beat_times[analysis.downbeat->phase];
-    analysis.result.time_signature = models::time_signature_text(beats_per_bar);
+    analysis.result.time_signature = models::time_signature_text(meter);
+}
+
+// The records count quarter notes: a compound meter's dotted-quarter beats become the quarters that
+// fill its bars from beat 1, the tempo 1.5 times theirs.
+void count_quarter_notes(models::BPMResult& result)
+{
+    const auto beat_one = std::find(result.beat_times.begin(), result.beat_times.end(), result.downbeat_time);
+    if (!models::meter_of(result.time_signature).compound || beat_one == result.beat_times.end())
+    {
+        return;
+    }
+    const auto anchor = static_cast<std::size_t>(beat_one - result.beat_times.begin());
+    result.beat_times = quarter_notes_of_dotted(result.beat_times, anchor);
+    result.bpm = std::clamp(1.5 * result.bpm, min_bpm, max_bpm);
+}
+
+// The tempo of quarter notes, which MIDI files count, from the felt beats' tempo.
+double quarter_note_bpm(const DecodedAnalysis& decoded)
+{
+    return (decoded.compound_beats ? 1.5 : 1.0) * decoded.analysis.result.bpm;
 }
 
 DecodedAnalysis analyze_decoded(const SourceSignal& signal, bool detect_downbeat,
-                                std::optional<double> composer_bpm = std::nullopt)
+                                std::optional<downbeat::ComposerTempo> composer = std::nullopt)
 {
     DecodedAnalysis decoded;
     RhythmAnalysis& analysis = decoded.analysis;
@@ -188,9 +251,10 @@ DecodedAnalysis analyze_decoded(const SourceSignal& signal, bool detect_downbeat
     // One onset has no tempo. Its rise sits on the envelope's first frame when the sound starts at
     // once (a constant offset, a file shorter than a frame), and the tempogram's ramps at the edges
     // would stretch that single value into a periodicity that is not there.
-    const auto grid = onsets.size() < 2
-                          ? dsp::BeatGrid{}
-                          : beat_grid(envelopes, sample_rate, analysis.sound_start, composer_bpm);
+    const auto felt =
+        onsets.size() < 2 ? FeltBeats{} : beat_grid(envelopes, sample_rate, analysis.sound_start, composer);
+    const auto& grid = felt.grid;
+    decoded.compound_beats = felt.compound;
 
     auto& result = analysis.result;
     result.beat_times = frames_to_times(grid.beats, sample_rate);
@@ -205,29 +269,34 @@ DecodedAnalysis analyze_decoded(const SourceSignal& signal, bool detect_downbeat
     if (detect_downbeat && grid.beats.size() >= beats_per_bar)
     {
         const std::vector<std::vector<double>> accents{decoded.source.kick_power};
-        const auto bar = meter::beats_per_bar_of_accents(accents);
-        choose_downbeat(analysis, source_cues(decoded.source, bar), bar);
+        const auto bar = meter::felt_meter(meter::beats_per_bar_of_accents(accents), felt.compound);
+        choose_downbeat(analysis, source_cues(decoded.source, bar.beats), bar);
+    }
+    else if (felt.compound)
+    {
+        // Without bar accents the first beat starts a bar of the shorter compound meter.
+        result.time_signature = models::time_signature_text(meter::felt_meter(2, true));
     }
     result.bpm = std::clamp(grid.bpm, min_bpm, max_bpm);
     decoded.onsets = envelopes.onsets;
     return decoded;
 }
 
-// The bar length of a whole export: the trusted MIDI files' time signature, else the accents of the
-// kick and of the pitch changes.
-std::size_t export_beats_per_bar(const SourceEvidence& source, const downbeat::InventoryEvidence& found,
-                                 double bpm)
+// The meter of a whole export: the trusted MIDI files' time signature, else the accents of the
+// kick and of the pitch changes over the felt beats.
+models::Meter export_meter(const DecodedAnalysis& decoded, const downbeat::InventoryEvidence& found)
 {
-    if (const auto written = meter::beats_per_bar_of_midi(found.midi, bpm))
+    if (const auto written = meter::meter_of_midi(found.midi, decoded.analysis.result.bpm))
     {
         return *written;
     }
+    const SourceEvidence& source = decoded.source;
     std::vector<std::vector<double>> accents{source.kick_power};
     for (const auto& series : found.pitch)
     {
         accents.push_back(series.per_beat);
     }
-    return meter::beats_per_bar_of_accents(accents);
+    return meter::felt_meter(meter::beats_per_bar_of_accents(accents), decoded.compound_beats);
 }
 // The rhythm source as the song pass read it, or its reading error.
 const SourceSignal& already_read_source(const SongPass& pass)
@@ -275,12 +344,6 @@ std::optional<models::DiscoveredFile> select_rhythm_source(const models::Project
 double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm)
 {
     constexpr std::size_t lags = 384;
-    const auto tempogram = dsp::average_tempogram(envelope, lags);
-    const float peak = *std::max_element(tempogram.begin(), tempogram.end());
-    if (peak <= 0.0f)
-    {
-        return 0.0;
-    }
     std::size_t closest = 0;
     double distance = std::numeric_limits<double>::infinity();
     for (std::size_t lag = 1; lag < lags; ++lag)
@@ -292,7 +355,9 @@ double compute_confidence(std::span<const float> envelope, int sample_rate, doub
             closest = lag;
         }
     }
-    return std::clamp(static_cast<double>(tempogram[closest] / peak), 0.0, 1.0);
+    // Reported at float precision, as the tempogram holds it.
+    const auto strength = static_cast<float>(dsp::tempogram_lag_strength(envelope, lags, closest));
+    return std::clamp(static_cast<double>(strength), 0.0, 1.0);
 }
 
 std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rate,
@@ -307,7 +372,9 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    return analyze_decoded(read_source_signal(samples, sample_rate), detect_downbeat).analysis.result;
+    auto result = analyze_decoded(read_source_signal(samples, sample_rate), detect_downbeat).analysis.result;
+    count_quarter_notes(result);
+    return result;
 }
 
 models::BPMResult analyze_bpm(const std::filesystem::path& audio, bool detect_downbeat)
@@ -336,32 +403,33 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                     ? already_read_source(*pass)
                                     : stream_source_signal(source.path, source_is_mix);
     const int sample_rate = signal.sample_rate;
-    auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_bpm(inventory));
+    auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_tempo(inventory));
     auto& analysis = decoded.analysis;
     analysis.source = source.path;
     if (analysis.downbeat)
     {
         const auto& beats = analysis.result.beat_times;
         const downbeat::RhythmEvidence rhythm{beats,
-                                              analysis.result.bpm,
+                                              quarter_note_bpm(decoded),
                                               decoded.onsets,
                                               frame_rate(sample_rate),
                                               analysis.result.leading_silence,
                                               full_mix_pitch(signal, pass)};
         const auto found = downbeat::inventory_evidence(inventory, rhythm);
-        const auto bar = export_beats_per_bar(decoded.source, found, analysis.result.bpm);
-        auto cues = source_cues(decoded.source, bar);
+        const auto bar = export_meter(decoded, found);
+        auto cues = source_cues(decoded.source, bar.beats);
         for (const auto& series : found.pitch)
         {
-            cues.push_back(downbeat::cue_of(series, bar));
+            cues.push_back(downbeat::cue_of(series, bar.beats));
         }
-        if (auto midi = downbeat::midi_cue(found, beats, bar))
+        if (auto midi = downbeat::midi_cue(found, beats, bar.beats))
         {
             cues.push_back(std::move(*midi));
         }
         choose_downbeat(analysis, std::move(cues), bar);
         analysis.midi_check = found.midi_check;
     }
+    count_quarter_notes(analysis.result);
     return std::move(analysis);
 }
 

@@ -43,10 +43,14 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
 //   between the beats (a fast song locked onto its backbeat at half tempo); extended back over
 //   beats dropped at the start of the sound, and without edge beats the music does not hold (see
 //   beat_grid_repair.hpp);
+// - then the triple feel (see tempo_level.hpp): beats divided in three are the dotted quarters of
+//   a compound meter, and a grid of quarters over them moves to two thirds of its tempo;
 // - onsets with backtracking, the leading silence, the confidence, the meter from the low-band
 //   accents (see meter.hpp), and beat 1 among its phases from the cues this signal carries (see
 //   downbeat_cues.hpp): the kick vote and the first beat with a full kick (the first beat without
-//   downbeat detection, and then the meter stays "4/4").
+//   downbeat detection, and then the meter stays "4/4", or "6/8" for dotted-quarter beats);
+// - in a compound meter ("6/8", "12/8") the tempo and the beats count quarter notes, as every
+//   record of the song does: 1.5 times the felt beat's tempo, the quarters of each bar from beat 1.
 // The analysis frames hear silence before the signal, so a hit at 0 s is an onset. The tempo is
 // clamped into 20..999 BPM; a signal without rhythmic energy (silence, a single click, a constant
 // offset: fewer than two onsets) reads 0 BPM, clamped to 20, with no beats and the downbeat at 0.0.
@@ -63,13 +67,15 @@ struct RhythmAnalysis
     models::BPMResult result;
     std::filesystem::path source;
     std::optional<double> sound_start; // of the source, as detect_sound_start
-    // How beat 1 was chosen; none without downbeat detection or with fewer than 4 beats.
+    // How beat 1 was chosen; none without downbeat detection or with fewer than 4 beats. Its phases
+    // count felt beats, dotted quarters in a compound meter.
     std::optional<downbeat::Estimate> downbeat;
     downbeat::MidiCheck midi_check;
 };
 
 // Throws std::runtime_error "No audio files available for BPM analysis" without audio. The MIDI
-// files' tempo names the metrical level; the meter is the trusted MIDI files' time signature, else
+// files' tempo names the metrical level (the felt dotted quarter when their time signature is 6/8
+// or 12/8); the meter is the trusted MIDI files' time signature, else
 // read from the kick and the pitch changes of the full mix or bass stem; beat 1 also weighs the cues
 // the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);

@@ -3,6 +3,7 @@
 #include "analysis/downbeat_harmony.hpp"
 #include "analysis/downbeat_midi.hpp"
 #include "midi/midi_reader.hpp"
+#include "models/time_signature.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ std::optional<Cue> midi_cue(const InventoryEvidence& evidence, std::span<const d
         midi_weight);
 }
 
-std::optional<double> composer_bpm(const models::ProjectInventory& inventory)
+std::optional<ComposerTempo> composer_tempo(const models::ProjectInventory& inventory)
 {
     for (const auto& file : readable_midi_files(inventory))
     {
@@ -133,7 +134,15 @@ std::optional<double> composer_bpm(const models::ProjectInventory& inventory)
         const bool steady = std::all_of(file.tempo_changes.begin(), file.tempo_changes.end(),
                                         [first](const midi::TempoChange& change)
                                         { return std::abs(change.bpm() - first) <= 0.01 * first; });
-        return steady ? std::optional<double>(first) : std::nullopt;
+        if (!steady)
+        {
+            return std::nullopt;
+        }
+        const auto meter = file.time_signatures.empty()
+                               ? std::nullopt
+                               : models::known_meter(file.time_signatures.front().numerator,
+                                                     file.time_signatures.front().denominator);
+        return ComposerTempo{first, meter && meter->compound};
     }
     return std::nullopt;
 }

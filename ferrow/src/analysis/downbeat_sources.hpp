@@ -34,7 +34,8 @@ struct RhythmEvidence
     std::span<const float> onset_envelope;
     double frame_rate = 0.0;
     double sound_start = 0.0;
-    // The full mix as the rhythm analysis already read it, when it was the rhythm source.
+    // The full mix as the run already read it (as the rhythm source or in its song pass); without it
+    // the file is decoded for the harmony cue.
     const PitchSignal* full_mix = nullptr;
 };
 
@@ -76,8 +77,16 @@ InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, 
 std::optional<Cue> midi_cue(const InventoryEvidence& evidence, std::span<const double> beat_times,
                             std::size_t beats_per_bar);
 
-// The tempo the composer wrote: the first tempo of the first readable MIDI file that holds tempo
-// changes, when all of its changes stay within 1 % of it; none otherwise.
-std::optional<double> composer_bpm(const models::ProjectInventory& inventory);
+// The tempo the composer wrote, in quarter notes, and whether the music is felt in dotted quarters
+// (the file's first time signature is 6/8 or 12/8).
+struct ComposerTempo
+{
+    double bpm = 0.0;
+    bool compound = false;
+};
+
+// The first tempo of the first readable MIDI file that holds tempo changes, when all of its
+// changes stay within 1 % of it; none otherwise.
+std::optional<ComposerTempo> composer_tempo(const models::ProjectInventory& inventory);
 
 } // namespace ferrow::downbeat

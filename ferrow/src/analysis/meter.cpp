@@ -106,22 +106,25 @@ std::size_t beats_per_bar_of_accents(std::span<const std::vector<double>> per_be
     return most_beats_per_bar;
 }
 
-std::optional<std::size_t> beats_per_bar_of_midi(std::span<const midi::MidiFile> files, double audio_bpm)
+std::optional<Meter> meter_of_midi(std::span<const midi::MidiFile> files, double felt_bpm)
 {
     if (files.empty() || files.front().time_signatures.empty() || files.front().tempo_changes.empty())
     {
         return std::nullopt;
     }
     const auto& signature = files.front().time_signatures.front();
-    const double bpm = files.front().tempo_changes.front().bpm();
-    const bool simple = signature.denominator == 4 &&
-                        signature.numerator >= static_cast<int>(fewest_beats_per_bar) &&
-                        signature.numerator <= static_cast<int>(most_beats_per_bar);
-    if (!simple || std::abs(bpm - audio_bpm) > 0.01 * audio_bpm)
+    const auto meter = models::known_meter(signature.numerator, signature.denominator);
+    if (!meter)
     {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(signature.numerator);
+    const double beat_bpm = files.front().tempo_changes.front().bpm() * (meter->compound ? 2.0 / 3.0 : 1.0);
+    return std::abs(beat_bpm - felt_bpm) <= 0.01 * felt_bpm ? meter : std::nullopt;
+}
+
+Meter felt_meter(std::size_t beats, bool compound_beats)
+{
+    return {beats, compound_beats && beats != 3};
 }
 
 } // namespace ferrow::meter

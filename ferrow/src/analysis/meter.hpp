@@ -14,6 +14,7 @@ namespace ferrow::meter
 {
 
 using models::fewest_beats_per_bar;
+using models::Meter;
 using models::most_beats_per_bar;
 
 // The bar length that the accents of tracked beats repeat at. Every series holds one value per
@@ -28,9 +29,14 @@ using models::most_beats_per_bar;
 // four bars of four, the bar has four beats.
 std::size_t beats_per_bar_of_accents(std::span<const std::vector<double>> per_beat_series);
 
-// The beats per bar the files' first time signature names when it is 2/4, 3/4 or 4/4 and the
-// files play at the audio's tempo within 1 %; none otherwise (no time signature, 6/8, a tempo at
-// another level).
-std::optional<std::size_t> beats_per_bar_of_midi(std::span<const midi::MidiFile> files, double audio_bpm);
+// The meter the files' first time signature names when it is 2/4, 3/4, 4/4, 6/8 or 12/8 and the
+// files play at the audio's tempo within 1 %: `felt_bpm` is the tempo of the tracked beats, a
+// dotted quarter in compound meters (⅔ of the files' quarter-note tempo). None otherwise (no time
+// signature, 5/4, a tempo at another level).
+std::optional<models::Meter> meter_of_midi(std::span<const midi::MidiFile> files, double felt_bpm);
+
+// The meter of `beats` felt beats that are dotted quarters when `compound_beats`: 6/8 for 2, 12/8
+// for 4. Three of them (9/8) is read as 3/4 at the felt beat, a bar of the right length.
+models::Meter felt_meter(std::size_t beats, bool compound_beats);
 
 } // namespace ferrow::meter

@@ -1,5 +1,7 @@
 #include "console/report_printers.hpp"
 
+#include "models/time_signature.hpp"
+
 #include <fmt/format.h>
 
 namespace ferrow::console
@@ -37,6 +39,16 @@ std::vector<std::string> midi_row(const models::DiscoveredFile& file)
             "-"};
 }
 
+// A compound meter is counted in quarter notes but felt in dotted quarters, two thirds as fast.
+std::string meter_text(const models::BPMResult& result)
+{
+    if (!models::meter_of(result.time_signature).compound)
+    {
+        return result.time_signature;
+    }
+    return fmt::format("{} (felt in dotted quarters at {:.2f} BPM)", result.time_signature,
+                       result.bpm * 2.0 / 3.0);
+}
 } // namespace
 
 console::Table inventory_table(const models::ProjectInventory& inventory)
@@ -84,7 +96,7 @@ void print_bpm_result(const models::BPMResult& result, const std::filesystem::pa
     console::print_lines(console::panel_lines(
         "BPM Analysis",
         {"Analysed file: " + source.filename().string(), "BPM: " + bpm_text(result.bpm),
-         fmt::format("Confidence: {:.2f}", result.confidence), "Time signature: " + result.time_signature,
+         fmt::format("Confidence: {:.2f}", result.confidence), "Time signature: " + meter_text(result),
          fmt::format("Downbeat: {:.4f}s", result.downbeat_time),
          fmt::format("Leading silence: {:.4f}s", result.leading_silence),
          fmt::format("Beats detected: {}", result.beat_times.size()),

@@ -70,7 +70,8 @@ struct ProjectInventory
     }
 };
 
-// Times in seconds of the source audio.
+// Times in seconds of the source audio. The tempo and the beats count quarter notes, also in 6/8
+// and 12/8, whose felt beats are dotted quarters.
 struct BPMResult
 {
     double bpm = 0.0;
@@ -79,7 +80,7 @@ struct BPMResult
     double downbeat_time = 0.0;
     std::vector<double> onset_times;
     double leading_silence = 0.0;
-    std::string time_signature = "4/4"; // "2/4", "3/4" or "4/4": how many beats a bar of the song holds
+    std::string time_signature = "4/4"; // "2/4", "3/4", "4/4", "6/8" or "12/8" (models/time_signature.hpp)
 
     bool operator==(const BPMResult&) const = default;
 

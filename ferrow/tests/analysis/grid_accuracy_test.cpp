@@ -35,7 +35,36 @@ const std::vector<fixtures::RecordLikeSong> songs{
     {"waltz_132_midi", 132, 3, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.4, true},
     {"march_112", 112, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false},
     {"march_104_midi", 104, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.2, true},
+    // Compound meters at their quarter-note tempo: a ballad felt at 56 dotted quarters, whose grid
+    // the tracker first locks onto the quarters, with and without MIDI; a jig tracked at its felt
+    // beat; a 12/8 shuffle; 6/8 with sixteenths at a fast dotted quarter.
+    {"ballad_6_8_midi", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, true, true},
+    {"ballad_6_8", 84, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.3, false, true},
+    {"jig_6_8_pickup", 144, 2, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, true, 0.0, false, true},
+    {"shuffle_12_8", 90, 4, Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false, 0.0, false, true},
+    // Tracked in eighths at 252 BPM at first; at two thirds of that its sixteenths pass for a beat.
+    {"six_eight_84_sixteenths", 126, 2, Groove::BACKBEAT, Hats::SIXTEENTHS, 0.0, false, 0.3, false, true},
 };
+
+// The share of true beats that a detected beat matches within 70 ms, one to one.
+double beats_found(const std::vector<double>& detected, const std::vector<double>& truth)
+{
+    std::size_t found = 0;
+    std::size_t next = 0;
+    for (const double beat : truth)
+    {
+        while (next < detected.size() && detected[next] < beat - 0.07)
+        {
+            ++next;
+        }
+        if (next < detected.size() && detected[next] <= beat + 0.07)
+        {
+            ++found;
+            ++next;
+        }
+    }
+    return truth.empty() ? 0.0 : static_cast<double>(found) / static_cast<double>(truth.size());
+}
 
 TEST(RecordLikeSongs, TempoMeterAndBeatOne)
 {
@@ -51,7 +80,24 @@ TEST(RecordLikeSongs, TempoMeterAndBeatOne)
         EXPECT_NEAR(result.downbeat_time, files.truth.downbeat_time, 0.07) << song.name;
         ASSERT_FALSE(result.beat_times.empty()) << song.name;
         EXPECT_GE(result.beat_times.front(), files.truth.beat_times.front() - 0.07) << song.name;
+        EXPECT_GE(beats_found(result.beat_times, files.truth.beat_times), 0.95) << song.name;
+        EXPECT_LE(result.beat_times.size(), files.truth.beat_times.size() + 1) << song.name;
     }
+}
+
+// Without beat 1 the first beat starts a bar, and the records still count quarter notes.
+TEST(RecordLikeSongs, ACompoundSongWithoutBeatOneStillCountsQuarterNotes)
+{
+    const fixtures::RecordLikeSong jig{"jig", 144,   2,   Groove::BACKBEAT, Hats::EIGHTHS, 0.0, false,
+                                       0.0,   false, true};
+    const fixtures::TempDir dir;
+    const auto files = fixtures::write_song(dir.path() / "Song", jig.spec(12));
+
+    const auto result = analyze_bpm(files.stems.front(), /*detect_downbeat=*/false);
+
+    EXPECT_NEAR(result.bpm, 144.0, 0.144);
+    EXPECT_EQ(result.time_signature, "6/8");
+    EXPECT_GE(beats_found(result.beat_times, files.truth.beat_times), 0.95);
 }
 
 std::vector<float> mono_of(const fixtures::AudioData& audio)

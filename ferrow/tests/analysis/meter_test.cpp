@@ -57,30 +57,51 @@ midi::MidiFile file_in(int numerator, int denominator, double bpm)
     return file;
 }
 
-TEST(BeatsPerBarOfMidi, TrustsOnlySimpleMetersAtTheAudiosTempo)
+// The files' tempo counts quarter notes; the felt beat of 6/8 and 12/8 is a dotted quarter.
+TEST(MeterOfMidi, TrustsKnownMetersAtTheFeltBeatsTempo)
 {
     struct Case
     {
         const char* name;
         std::vector<midi::MidiFile> files;
-        double audio_bpm;
-        std::optional<std::size_t> beats_per_bar;
+        double felt_bpm;
+        std::optional<Meter> meter;
     };
     midi::MidiFile without_signature = file_in(3, 4, 100.0);
     without_signature.time_signatures.clear();
     const std::vector<Case> cases{
-        {"3/4", {file_in(3, 4, 100.0)}, 100.5, 3},
-        {"2/4", {file_in(2, 4, 100.0)}, 100.0, 2},
-        {"4/4", {file_in(4, 4, 100.0)}, 100.0, 4},
-        {"6/8 is no bar of quarter beats", {file_in(6, 8, 100.0)}, 100.0, std::nullopt},
+        {"3/4", {file_in(3, 4, 100.0)}, 100.5, Meter{3, false}},
+        {"2/4", {file_in(2, 4, 100.0)}, 100.0, Meter{2, false}},
+        {"4/4", {file_in(4, 4, 100.0)}, 100.0, Meter{4, false}},
+        {"6/8 felt in dotted quarters", {file_in(6, 8, 84.0)}, 56.0, Meter{2, true}},
+        {"12/8 felt in dotted quarters", {file_in(12, 8, 90.0)}, 60.3, Meter{4, true}},
+        {"6/8 against a grid of quarters", {file_in(6, 8, 84.0)}, 84.0, std::nullopt},
+        {"3/4 against two thirds of its tempo", {file_in(3, 4, 84.0)}, 56.0, std::nullopt},
         {"5/4 is beyond the grid", {file_in(5, 4, 100.0)}, 100.0, std::nullopt},
+        {"9/8 is beyond the grid", {file_in(9, 8, 90.0)}, 60.0, std::nullopt},
         {"audio at double tempo", {file_in(3, 4, 100.0)}, 200.0, std::nullopt},
         {"no time signature", {without_signature}, 100.0, std::nullopt},
         {"no files", {}, 100.0, std::nullopt},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(beats_per_bar_of_midi(c.files, c.audio_bpm), c.beats_per_bar) << c.name;
+        EXPECT_EQ(meter_of_midi(c.files, c.felt_bpm), c.meter) << c.name;
+    }
+}
+
+TEST(FeltMeter, CompoundBeatsMakeSixOrTwelveEighths)
+{
+    struct Case
+    {
+        std::size_t beats;
+        bool compound_beats;
+        const char* text;
+    };
+    const Case cases[] = {{2, true, "6/8"},  {4, true, "12/8"}, {3, true, "3/4"},
+                          {2, false, "2/4"}, {3, false, "3/4"}, {4, false, "4/4"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(models::time_signature_text(felt_meter(c.beats, c.compound_beats)), c.text) << c.text;
     }
 }
 

@@ -28,6 +28,173 @@ TEST(ComposerLevel, TakesTheLevelOfTheMidiTempoWithinOnePercent)
     }
 }
 
+// The MIDI tempo of 6/8 counts quarter notes; its felt beat is two thirds of it.
+TEST(ComposerBeatLevel, TakesTheAudioToTheFeltBeat)
+{
+    struct Case
+    {
+        double audio_bpm;
+        double composer_bpm;
+        bool compound;
+        std::optional<double> level;
+    };
+    const std::vector<Case> cases{
+        {120.0, 120.0, false, 1.0},    {90.0, 135.0, false, std::nullopt},
+        {144.0, 72.0, false, 0.5},     {56.0, 84.0, true, 1.0},
+        {84.0, 84.0, true, 2.0 / 3.0}, {168.0, 84.0, true, 1.0 / 3.0},
+        {112.0, 84.0, true, 0.5},      {28.0, 84.0, true, 2.0},
+        {56.4, 84.0, true, 1.0},       {70.0, 84.0, true, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        const auto level = composer_beat_level(c.audio_bpm, c.composer_bpm, c.compound);
+        ASSERT_EQ(level.has_value(), c.level.has_value()) << c.audio_bpm << " vs " << c.composer_bpm;
+        if (level)
+        {
+            EXPECT_NEAR(*level, *c.level, 1e-12) << c.audio_bpm << " vs " << c.composer_bpm;
+        }
+    }
+}
+
+// An envelope of eighths 20 frames apart, the bar's pattern of strengths repeating, and grids
+// tracked on it every `eighths_per_beat` eighths (or `frames`) from the first.
+struct Eighths
+{
+    std::vector<float> onsets;
+    std::vector<std::size_t> grid(int eighths_per_beat) const
+    {
+        return grid_every(static_cast<std::size_t>(20 * eighths_per_beat));
+    }
+    std::vector<std::size_t> grid_every(std::size_t frames) const
+    {
+        std::vector<std::size_t> beats;
+        for (std::size_t frame = 20; frame + 20 < onsets.size(); frame += frames)
+        {
+            beats.push_back(frame);
+        }
+        return beats;
+    }
+};
+
+enum class Feel
+{
+    STRAIGHT,
+    SWUNG,      // every other eighth a sixth of a two-eighth beat late
+    SIXTEENTHS, // a softer hit halfway between the eighths
+};
+
+Eighths eighths_of(const std::vector<float>& bar, int bars, Feel feel = Feel::STRAIGHT)
+{
+    Eighths eighths{std::vector<float>(static_cast<std::size_t>(bars) * bar.size() * 20 + 80, 0.0f)};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(bars) * bar.size(); ++i)
+    {
+        const std::size_t at = 20 + 20 * i + (feel == Feel::SWUNG && i % 2 == 1 ? 7 : 0);
+        eighths.onsets[at] = bar[i % bar.size()];
+        if (feel == Feel::SIXTEENTHS)
+        {
+            eighths.onsets[at + 10] = 0.25f;
+        }
+    }
+    return eighths;
+}
+
+TEST(TripleFeel, TellsDottedQuarterBeatsFromQuartersAndSwing)
+{
+    // Kick, hat, hat, snare, hat, hat: a bar of 6/8; kick, hat, snare, hat (and again): 4/4.
+    const std::vector<float> six_eight{1.0f, 0.3f, 0.3f, 0.9f, 0.3f, 0.3f};
+    const std::vector<float> four_four{1.0f, 0.3f, 0.9f, 0.3f, 1.0f, 0.3f, 0.9f, 0.3f};
+    struct Case
+    {
+        const char* name;
+        Eighths music;
+        int tracked_eighths;
+        bool divided_in_three;
+        bool two_thirds;
+    };
+    const std::vector<Case> cases{
+        {"6/8 in dotted quarters", eighths_of(six_eight, 8), 3, true, false},
+        {"6/8 in quarters", eighths_of(six_eight, 8), 2, false, true},
+        // Sixteenths sound halfway through a dotted quarter, but not at its quarters.
+        {"6/8 with sixteenths in dotted quarters", eighths_of(six_eight, 8, Feel::SIXTEENTHS), 3, true,
+         false},
+        {"6/8 with sixteenths in quarters", eighths_of(six_eight, 8, Feel::SIXTEENTHS), 2, false, true},
+        {"4/4 in quarters", eighths_of(four_four, 6), 2, false, false},
+        {"4/4 with sixteenths in quarters", eighths_of(four_four, 6, Feel::SIXTEENTHS), 2, false, false},
+        // Three eighths of 4/4 as a beat: its thirds carry the kicks and snares as often.
+        {"4/4 in dotted quarters", eighths_of(four_four, 6), 3, true, false},
+        {"swung eighths", eighths_of(four_four, 6, Feel::SWUNG), 2, false, false},
+        {"even eighths", eighths_of({1.0f}, 48), 2, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto tracked = c.music.grid(c.tracked_eighths);
+        EXPECT_EQ(divided_in_three(c.music.onsets, tracked), c.divided_in_three) << c.name;
+        const auto slower = c.music.grid(c.tracked_eighths * 3 / 2);
+        EXPECT_EQ(slower_is_the_beat(c.music.onsets, tracked, slower), c.two_thirds) << c.name;
+    }
+    EXPECT_FALSE(divided_in_three(std::vector<float>(200, 0.0f), std::vector<std::size_t>{20, 80, 140}));
+}
+
+// Over a grid of eighths (20 frames) of 6/8 the dotted quarters (60 frames) are the beat, whichever
+// place they have among the candidates; on real sixteenths the dotted eighths (30 frames) pass too,
+// and the dotted quarters stand out more (the 6/8 song with sixteenths of the grid test).
+TEST(TripleFeel, TheClearestSlowerGridIsTheCompoundBeat)
+{
+    const std::vector<float> six_eight{1.0f, 0.3f, 0.3f, 0.9f, 0.3f, 0.3f};
+    const std::vector<float> four_four{1.0f, 0.3f, 0.9f, 0.3f, 1.0f, 0.3f, 0.9f, 0.3f};
+    struct Case
+    {
+        const char* name;
+        Eighths music;
+        std::vector<std::size_t> candidate_frames;
+        std::optional<std::size_t> chosen;
+    };
+    const std::vector<Case> cases{
+        {"6/8 in eighths", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {30, 60}, 1},
+        {"6/8 in eighths, dotted quarters first", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {60, 30}, 0},
+        {"4/4 in eighths", eighths_of(four_four, 6, Feel::SIXTEENTHS), {30, 60}, std::nullopt},
+        {"no candidates", eighths_of(six_eight, 8, Feel::SIXTEENTHS), {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::size_t>> grids;
+        for (const std::size_t frames : c.candidate_frames)
+        {
+            grids.push_back(c.music.grid_every(frames));
+        }
+        const std::vector<std::span<const std::size_t>> candidates(grids.begin(), grids.end());
+        EXPECT_EQ(clearest_compound_beat(c.music.onsets, c.music.grid(1), candidates), c.chosen) << c.name;
+    }
+}
+
+TEST(QuarterNotesOfDotted, FillTheBarsFromBeatOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> dotted;
+        std::size_t anchor;
+        std::vector<double> quarters;
+    };
+    const std::vector<Case> cases{
+        {"from the first beat", {0.0, 1.5, 3.0, 4.5, 6.0}, 0, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}},
+        // Beat 1 on the second beat: the quarter before it lies a third into the first beat.
+        {"after a pickup beat", {0.0, 1.5, 3.0, 4.5, 6.0}, 1, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5}},
+        {"uneven beats", {0.0, 1.5, 3.3}, 0, {0.0, 1.0, 2.1, 3.3}},
+        {"anchor beyond the grid", {0.0, 1.5}, 2, {}},
+        {"one beat", {2.0}, 0, {2.0}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto quarters = quarter_notes_of_dotted(c.dotted, c.anchor);
+        ASSERT_EQ(quarters.size(), c.quarters.size()) << c.name;
+        for (std::size_t i = 0; i < quarters.size(); ++i)
+        {
+            EXPECT_NEAR(quarters[i], c.quarters[i], 1e-9) << c.name << " " << i;
+        }
+    }
+}
+
 // An envelope with one hit per beat, every 20 frames, each of the strength the pattern gives its
 // position in a cycle, and beats tracked on all of them.
 struct Grid

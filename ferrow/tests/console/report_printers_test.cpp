@@ -90,6 +90,19 @@ TEST_F(Printed, PanelsCarryTheTempoAndAlignmentTextsAndNameTheirFile)
     }
 }
 
+// The tempo counts quarter notes; a 6/8 ballad at 84 of them is felt at 56 dotted quarters.
+TEST_F(Printed, ACompoundMeterNamesItsFeltBeat)
+{
+    print_bpm_result({84.0, 0.5, {0.0, 0.7}, 0.0, {}, 0.0, "6/8"}, "/song/01 Drums.wav");
+    print_bpm_result({90.0, 0.5, {0.0, 0.7}, 0.0, {}, 0.0, "12/8"}, "/song/01 Drums.wav");
+    for (const char* expected :
+         {"│ BPM: 84.00 ", "│ Time signature: 6/8 (felt in dotted quarters at 56.00 BPM) ",
+          "│ Time signature: 12/8 (felt in dotted quarters at 60.00 BPM) "})
+    {
+        EXPECT_NE(text().find(expected), std::string::npos) << expected << "\n" << text();
+    }
+}
+
 TEST_F(Printed, TheTrimLineSaysWhatEveryFileWasCutBy)
 {
     print_trim(0.0, 0, "alignment is off");

@@ -161,27 +161,47 @@ TEST_F(PipelineRunTest, ProcessesASongStepByStepReportingEveryEvent)
     }
 }
 
-// A waltz: the meter reaches the manifest, and its bar lines lie three beats apart.
-TEST_F(PipelineRunTest, AWaltzIsRecordedInBarsOfThree)
+// The meter reaches the manifest, and its bar lines lie that many quarter notes apart: the tempo
+// of a compound meter counts quarter notes too, as the Live Set and the hosts do.
+TEST_F(PipelineRunTest, TheMeterIsRecordedAndItsBarsCountQuarterNotes)
 {
-    spec_.beats_per_bar = 3;
-    spec_.bars = 8;
-    spec_.bpm = 96.0;
-    write_song();
-
-    const models::ProcessingManifest manifest = run();
-
-    EXPECT_EQ(manifest.time_signature, "3/4");
-    for (const char* report : {"manifest.json", "bpm_report.json"})
+    struct Case
     {
-        std::ifstream written(config_.reports_dir() / report);
-        EXPECT_EQ(models::Json::parse(written)["time_signature"], "3/4") << report;
-    }
-    ASSERT_GE(manifest.bar_times.size(), 4U);
-    ASSERT_TRUE(manifest.bpm);
-    for (std::size_t i = 1; i < manifest.bar_times.size(); ++i)
+        const char* name;
+        int beats_per_bar;
+        bool compound;
+        double bpm;
+        const char* time_signature;
+        double quarters_per_bar;
+    };
+    const Case cases[] = {{"waltz", 3, false, 96.0, "3/4", 3.0}, {"6-8 ballad", 2, true, 84.0, "6/8", 3.0}};
+    for (const auto& c : cases)
     {
-        EXPECT_NEAR(manifest.bar_times[i] - manifest.bar_times[i - 1], 3.0 * 60.0 / *manifest.bpm, 0.035);
+        config_.source_dir = temp_.path() / c.name;
+        spec_.beats_per_bar = c.beats_per_bar;
+        spec_.compound = c.compound;
+        spec_.bars = 8;
+        spec_.bpm = c.bpm;
+        write_song();
+
+        const models::ProcessingManifest manifest = run();
+
+        EXPECT_EQ(manifest.time_signature, c.time_signature) << c.name;
+        for (const char* report : {"manifest.json", "bpm_report.json"})
+        {
+            std::ifstream written(config_.reports_dir() / report);
+            EXPECT_EQ(models::Json::parse(written)["time_signature"], c.time_signature)
+                << c.name << " " << report;
+        }
+        ASSERT_TRUE(manifest.bpm) << c.name;
+        EXPECT_NEAR(*manifest.bpm, c.bpm, 0.005 * c.bpm) << c.name;
+        ASSERT_GE(manifest.bar_times.size(), 4U) << c.name;
+        for (std::size_t i = 1; i < manifest.bar_times.size(); ++i)
+        {
+            EXPECT_NEAR(manifest.bar_times[i] - manifest.bar_times[i - 1],
+                        c.quarters_per_bar * 60.0 / *manifest.bpm, 0.035)
+                << c.name;
+        }
     }
 }
 

@@ -341,8 +341,11 @@ bool SamplerPackageLoader::readManifest(const juce::File& manifestFile, SamplerP
 
 int SamplerPackageLoader::beatsPerBarOf(const juce::String& timeSignature)
 {
-    for (const auto* meter : {"2/4", "3/4", "4/4"})
+    // The package's tempo counts quarter notes, so a bar of 6/8 lasts three of them.
+    const std::pair<const char*, int> meters[] = {
+        {"2/4", 2}, {"3/4", 3}, {"4/4", 4}, {"6/8", 3}, {"12/8", 6}};
+    for (const auto& [meter, quarters] : meters)
         if (timeSignature.trim() == meter)
-            return meter[0] - '0';
+            return quarters;
     return 4;
 }

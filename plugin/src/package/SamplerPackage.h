@@ -83,8 +83,8 @@ struct SamplerPackage
 // Reads package manifests and decodes their clips.
 struct SamplerPackageLoader
 {
-    // The beats of a bar for a manifest's "time_signature": "2/4", "3/4" and "4/4" give their
-    // numerator; anything else is played as 4/4.
+    // The quarter-note beats of a bar for a manifest's "time_signature": "2/4", "3/4" and "4/4" give
+    // their numerator, "6/8" 3 and "12/8" 6; anything else is played as 4/4.
     static int beatsPerBarOf(const juce::String& timeSignature);
 
     // WAV first so that it is the default format, then AIFF, FLAC, Ogg Vorbis and, on macOS, the

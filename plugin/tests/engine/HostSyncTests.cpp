@@ -66,22 +66,27 @@ TEST(HostSync, APressStartsOnTheHostsNextGridPointForEveryGridAndMeter)
     {
         double gridBeats;
         int numerator;
+        int denominator;
         double gridQuarters; // what the grid lasts in that meter
     };
-    const Case cases[] = {{0.25, 4, 0.25}, {0.5, 4, 0.5}, {1.0, 4, 1.0}, {2.0, 4, 2.0}, {4.0, 4, 4.0},
-                          {0.25, 3, 0.25}, {1.0, 3, 1.0}, {2.0, 3, 2.0}, {4.0, 3, 3.0}, {3.0, 3, 3.0}};
+    // In 6/8 and 12/8 a host beat is an eighth, three of them the felt dotted-quarter beat.
+    const Case cases[] = {{0.25, 4, 4, 0.25}, {0.5, 4, 4, 0.5},   {1.0, 4, 4, 1.0}, {2.0, 4, 4, 2.0},
+                          {4.0, 4, 4, 4.0},   {0.25, 3, 4, 0.25}, {1.0, 3, 4, 1.0}, {2.0, 3, 4, 2.0},
+                          {4.0, 3, 4, 3.0},   {3.0, 3, 4, 3.0},   {1.0, 6, 8, 0.5}, {3.0, 6, 8, 1.5},
+                          {4.0, 6, 8, 3.0},   {3.0, 12, 8, 1.5},  {4.0, 12, 8, 6.0}};
     for (const auto& c : cases)
     {
         // 124 BPM over an 87 BPM package; the host starts 0.3 quarters into a bar, so grid points
         // fall at fractional samples, mid-block.
-        HostedEngine hosted(124.0, c.numerator, 4, 8.3, makeConstantClip(200000, 0.5f));
+        HostedEngine hosted(124.0, c.numerator, c.denominator, 8.3, makeConstantClip(200000, 0.5f));
         hosted.driver.engine.setLaunchQuantization(c.gridBeats);
         const auto out = hosted.driver.render(120000, 512, {{1000, noteOn(36)}});
 
-        const auto point = expectedGridPoint(hosted.transport.ppqAt(1000), c.gridQuarters, c.numerator * 1.0);
+        const auto barQuarters = c.numerator * 4.0 / c.denominator;
+        const auto point = expectedGridPoint(hosted.transport.ppqAt(1000), c.gridQuarters, barQuarters);
         const auto expected = static_cast<int>(std::llround(hosted.transport.sampleAtPpq(point)));
-        EXPECT_EQ(firstNonZero(out.audio), expected)
-            << "grid " << c.gridBeats << " in " << c.numerator << "/4, point at PPQ " << point;
+        EXPECT_EQ(firstNonZero(out.audio), expected) << "grid " << c.gridBeats << " in " << c.numerator << "/"
+                                                     << c.denominator << ", point at PPQ " << point;
         EXPECT_TRUE(hosted.driver.engine.isFollowingHost());
     }
 }
@@ -157,23 +162,27 @@ TEST(HostSync, WithoutAJumpTheLoopPlaysOnUntouched)
 
 TEST(HostSync, ThePackagesMeterSetsTheOwnClocksBar)
 {
-    // On the own clock, "1 bar" of a 3/4 package at 120 BPM lasts three beats: 72000 samples.
-    for (const auto& [meter, barSamples] : {std::pair{"3/4", 72000}, {"2/4", 48000}, {"4/4", 96000}})
+    // On the own clock, "1 bar" of a 3/4 package at 120 BPM lasts three beats: 72000 samples; a bar
+    // of 6/8 as long, its tempo counting quarter notes.
+    for (const auto& [meter, barSamples] :
+         {std::pair{"3/4", 72000}, {"2/4", 48000}, {"4/4", 96000}, {"6/8", 72000}, {"12/8", 144000}})
     {
         EngineDriver driver(rate);
         auto package = singlePadPackage(makeConstantClip(1000, 0.5f), blue);
         package.beatsPerBar = SamplerPackageLoader::beatsPerBarOf(meter);
         driver.install(std::move(package));
         driver.engine.setLaunchQuantization(4.0);
-        const auto out = driver.render(100000, 512, {{10, noteOn(36)}});
+        const auto out = driver.render(160000, 512, {{10, noteOn(36)}});
         EXPECT_EQ(firstNonZero(out.audio), barSamples) << meter;
     }
 }
 
-TEST(HostSync, ManifestMetersOtherThanTwoThreeOrFourQuartersPlayInFour)
+// A bar's length in quarter notes: 6/8 and 12/8 hold three and six of them.
+TEST(HostSync, ManifestMetersOtherThanTheKnownOnesPlayInFour)
 {
-    const std::pair<const char*, int> cases[] = {{"2/4", 2}, {"3/4", 3}, {"4/4", 4}, {" 3/4 ", 3}, {"6/8", 4},
-                                                 {"7/8", 4}, {"", 4},    {"3", 4},   {"5/4", 4}};
+    const std::pair<const char*, int> cases[] = {{"2/4", 2}, {"3/4", 3},  {"4/4", 4},  {" 3/4 ", 3},
+                                                 {"6/8", 3}, {"12/8", 6}, {" 6/8", 3}, {"7/8", 4},
+                                                 {"9/8", 4}, {"", 4},     {"3", 4},    {"5/4", 4}};
     for (const auto& [text, beats] : cases)
         EXPECT_EQ(SamplerPackageLoader::beatsPerBarOf(text), beats) << "'" << text << "'";
 }

@@ -114,7 +114,7 @@ public:
         const WantedTracks wanted = wanted_tracks();
         next_clip_id_ = checked_sum(next_pointee_id(), first_clip_id_above_pointees);
         set_tempo(parts_.live_set, inputs_.tempo);
-        set_time_signature(parts_.live_set, models::beats_per_bar_of(inputs_.manifest.time_signature));
+        set_time_signature(parts_.live_set, models::meter_of(inputs_.manifest.time_signature));
         let_fx_tracks_stand_in(wanted);
         clone_audio_tracks(parts_, missing_audio_tracks(wanted));
         prune_tracks(parts_.tracks, wanted.all_names);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bit>
 
 namespace ferrow::als
 {
@@ -87,10 +88,10 @@ std::string tempo_text(double tempo)
     return fmt::format("{:.6f}", tempo);
 }
 
-std::string time_signature_value(std::size_t beats_per_bar)
+std::string time_signature_value(const models::Meter& meter)
 {
-    constexpr std::size_t quarter_notes = 2; // log2 of the denominator 4
-    return std::to_string(99 * quarter_notes + beats_per_bar - 1);
+    const int denominator_power = std::countr_zero(static_cast<unsigned>(models::denominator_of(meter)));
+    return std::to_string(99 * denominator_power + models::numerator_of(meter) - 1);
 }
 
 void set_tempo(pugi::xml_node live_set, double tempo)
@@ -98,9 +99,9 @@ void set_tempo(pugi::xml_node live_set, double tempo)
     set_constant(live_set, "Tempo", "FloatEvent", tempo_text(tempo));
 }
 
-void set_time_signature(pugi::xml_node live_set, std::size_t beats_per_bar)
+void set_time_signature(pugi::xml_node live_set, const models::Meter& meter)
 {
-    set_constant(live_set, "TimeSignature", "EnumEvent", time_signature_value(beats_per_bar));
+    set_constant(live_set, "TimeSignature", "EnumEvent", time_signature_value(meter));
 }
 
 void apply_version(pugi::xml_node root, std::int64_t ableton_version)

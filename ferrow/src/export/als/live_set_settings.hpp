@@ -2,6 +2,8 @@
 // template.
 #pragma once
 
+#include "models/time_signature.hpp"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -19,13 +21,13 @@ std::string tempo_text(double tempo);
 // one constant value from long before the song start.
 void set_tempo(pugi::xml_node live_set, double tempo);
 
-// "201" for bars of 4 quarter notes: Live stores a time signature as 99 × log2(denominator) +
+// "201" for 4/4, "302" for 6/8: Live stores a time signature as 99 × log2(denominator) +
 // numerator − 1.
-std::string time_signature_value(std::size_t beats_per_bar);
+std::string time_signature_value(const models::Meter& meter);
 
-// The same for the set's time signature (`TimeSignature` below `LiveSet`, events `EnumEvent`):
-// bars of `beats_per_bar` quarter notes. A template without one is left as it is.
-void set_time_signature(pugi::xml_node live_set, std::size_t beats_per_bar);
+// The same for the set's time signature (`TimeSignature` below `LiveSet`, events `EnumEvent`).
+// A template without one is left as it is.
+void set_time_signature(pugi::xml_node live_set, const models::Meter& meter);
 
 // For version 11: the root's MinorVersion, SchemaChangeCount and Creator of Live 11, and the
 // attributes only Live 12 knows removed everywhere. Any other version leaves the set as it is.

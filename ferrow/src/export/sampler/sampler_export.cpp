@@ -168,7 +168,7 @@ models::SamplerPackageManifest export_sampler_package(const models::ProcessingMa
     models::SamplerPackageManifest package;
     package.song_title = manifest.song_title;
     package.bpm = tempo;
-    package.time_signature = models::time_signature_text(models::beats_per_bar_of(manifest.time_signature));
+    package.time_signature = models::known_time_signature(manifest.time_signature);
     package.target_sr = manifest.target_sr;
     package.source_dir = config.source_dir;
     package.package_dir = package_folder(config);

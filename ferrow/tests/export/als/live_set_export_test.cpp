@@ -203,7 +203,8 @@ TEST_F(LiveSetExportTest, WithoutATempoTheSetRunsAt120)
 TEST_F(LiveSetExportTest, TheSetTakesTheSongsTimeSignature)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"3/4", "200"}, {"2/4", "199"}, {"4/4", "201"}, {"", "201"}, {"7/8", "201"}};
+        {"3/4", "200"},  {"2/4", "199"}, {"4/4", "201"}, {"6/8", "302"},
+        {"12/8", "308"}, {"", "201"},    {"7/8", "201"}};
     use_template(test::standard_template());
     add_stem("01_drums.wav", StemType::DRUMS);
     for (const auto& [signature, stored] : cases)

@@ -66,7 +66,8 @@ protected:
 TEST_F(SamplerExport, TheManifestSaysTheSongsTimeSignature)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"3/4", "3/4"}, {"2/4", "2/4"}, {"4/4", "4/4"}, {"", "4/4"}, {"6/8", "4/4"}};
+        {"3/4", "3/4"}, {"2/4", "2/4"},   {"4/4", "4/4"}, {"", "4/4"},
+        {"6/8", "6/8"}, {"12/8", "12/8"}, {"7/8", "4/4"}, {"9/8", "4/4"}};
     for (const auto& [song, package_text] : cases)
     {
         manifest_.time_signature = song;
