@@ -47,14 +47,14 @@ std::optional<double> SongPass::earliest_sound_start() const
     return earliest;
 }
 
-SongPass read_song(const models::ProjectInventory& inventory, bool every_file)
+SongPass read_song(const models::ProjectInventory& inventory, bool every_file, bool detect_downbeat)
 {
     SongPass pass;
     const auto source = select_rhythm_source(inventory);
     pass.rhythm_source_path = source ? source->path : std::filesystem::path{};
     const std::filesystem::path mix = inventory.full_mix ? inventory.full_mix->path : std::filesystem::path{};
     const auto wanted = [&](const std::filesystem::path& path)
-    { return every_file || path == pass.rhythm_source_path || path == mix; };
+    { return every_file || path == pass.rhythm_source_path || (detect_downbeat && path == mix); };
     for (const auto& stem : inventory.stems)
     {
         if (wanted(stem.path))
@@ -62,7 +62,7 @@ SongPass read_song(const models::ProjectInventory& inventory, bool every_file)
             pass.files.push_back({stem.path, std::nullopt, nullptr});
         }
     }
-    if (inventory.full_mix)
+    if (inventory.full_mix && wanted(mix))
     {
         pass.files.push_back({mix, std::nullopt, nullptr});
     }
@@ -77,7 +77,7 @@ SongPass read_song(const models::ProjectInventory& inventory, bool every_file)
                                    pass.rhythm_source = stream_source_signal(file.path, file.path == mix);
                                    file.sound_start = pass.rhythm_source->sound_start;
                                }
-                               else if (file.path == mix)
+                               else if (file.path == mix && detect_downbeat)
                                {
                                    file.sound_start = read_full_mix(file.path, pass.full_mix);
                                }

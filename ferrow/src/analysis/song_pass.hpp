@@ -39,7 +39,8 @@ struct SongPass
 };
 
 // Reads the song; `every_file` asks for the sound start of every audio file, not only of those the
-// tempo analysis reads. Reading errors are kept per file, never thrown.
-SongPass read_song(const models::ProjectInventory& inventory, bool every_file);
+// tempo analysis reads: the rhythm source, and the full mix for the harmony cue of beat 1 when
+// `detect_downbeat`. Reading errors are kept per file, never thrown.
+SongPass read_song(const models::ProjectInventory& inventory, bool every_file, bool detect_downbeat = true);
 
 } // namespace ferrow::bpm_detection

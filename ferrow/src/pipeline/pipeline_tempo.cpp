@@ -65,8 +65,8 @@ void detect_tempo(PipelineRun& run)
     console::print_heading("Step 3:", "Detecting BPM...");
     // One read of the files serves the trim and the analysis; the conversions start on it, when the
     // trim does not wait for the analysis, and run while the tempo is tracked.
-    const bpm_detection::SongPass pass =
-        bpm_detection::read_song(run.inventory, alignment::trim_needs_every_file(run.config));
+    const bpm_detection::SongPass pass = bpm_detection::read_song(
+        run.inventory, alignment::trim_needs_every_file(run.config), run.config.detect_downbeat);
     if (const auto trim = alignment::trim_before_tempo(run.config, pass))
     {
         run.trim_offset = *trim;

@@ -127,6 +127,13 @@ TEST_F(RhythmFallback, TheSongPassGivesWhatDecodingEachFileGives)
 
     // Without the trim's need for every file, only what the analysis reads is read.
     EXPECT_EQ(read_song(inventory, false).files.size(), 2u);
+    const SongPass without_beat_one = read_song(inventory, false, false);
+    ASSERT_EQ(without_beat_one.files.size(), 1u) << "the harmony cue is only for beat 1";
+    EXPECT_EQ(without_beat_one.files[0].path, song_.stems[0]);
+    EXPECT_FALSE(without_beat_one.full_mix);
+    const SongPass every_file = read_song(inventory, true, false);
+    EXPECT_EQ(every_file.files.size(), 4u);
+    EXPECT_FALSE(every_file.full_mix) << "the full mix read for its sound start only";
 }
 
 } // namespace
