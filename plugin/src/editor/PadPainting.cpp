@@ -9,6 +9,8 @@ namespace EditorPainting
 namespace
 {
 const juce::Colour emptyPadBase{0xff23272a};
+// Room around a pad for its glow (9), selection ring (3 + half its width) and shadow (4).
+constexpr int padMargin = 13;
 
 // How strongly a pad glows and how its face and outline are drawn at each emphasis.
 struct PadEmphasis
@@ -162,6 +164,21 @@ void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadVie
               juce::Justification::topRight);
 }
 
+void drawPad(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected, bool hovered)
+{
+    drawPadBase(g, area, pad);
+    drawPadSurface(g, area, pad);
+    drawPadMarks(g, area, pad, selected, hovered);
+}
+
+juce::Rectangle<int> padExtent(juce::Rectangle<float> area)
+{
+    return {static_cast<int>(std::floor(area.getX())) - padMargin,
+            static_cast<int>(std::floor(area.getY())) - padMargin,
+            static_cast<int>(std::ceil(area.getWidth())) + 2 * padMargin + 1,
+            static_cast<int>(std::ceil(area.getHeight())) + 2 * padMargin + 1};
+}
+
 PadTextAreas padTextAreas(juce::Rectangle<float> pad)
 {
     // The waveform and, in the corner beside it, the note number fill the upper half; the name
@@ -217,7 +234,9 @@ bool sameBase(const PadView& a, const PadView& b)
 
 bool sameSurface(const PadView& a, const PadView& b)
 {
-    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform;
+    // The texts' and the waveform's ink follows the pad colour.
+    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform &&
+           padLabelColour(a.colour) == padLabelColour(b.colour);
 }
 
 void drawWaveform(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& values,
