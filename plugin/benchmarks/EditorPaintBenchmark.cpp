@@ -4,7 +4,8 @@
 // - fullPaintWith64LoadedPads: the whole window painted while nothing changed (a host's expose).
 // - fullPaintWhileEveryPadChanges: every pad lights up or goes out before each frame.
 // - fullPaintAfterEveryBankSwitch: two banks whose pads differ in colour and name take turns, the
-//   whole window painted each time: within 5 ms, one frame, once both banks have been seen.
+//   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
+//   twice the pixels (a HiDPI screen) nothing kept is used and everything is drawn afresh.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
 //   what the timer found changed is painted: within 3 ms.
 // - idleFrame: nothing changes; the timer's read finds nothing to paint.
@@ -69,9 +70,11 @@ struct EditorOnPlayingPackage
                       juce::SoftwareImageType()};
 };
 
-void paintRepeatedly(benchmark::State& state, Change change)
+void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f)
 {
     EditorOnPlayingPackage bench;
+    bench.image = bench.image.rescaled(static_cast<int>(scale * EditorLayout::width),
+                                       static_cast<int>(scale * EditorLayout::height));
     for (auto _ : state)
     {
         bench.driver.processor.withEngine(
@@ -85,6 +88,7 @@ void paintRepeatedly(benchmark::State& state, Change change)
             });
         bench.editor->refresh();
         juce::Graphics g(bench.image);
+        g.addTransform(juce::AffineTransform::scale(scale));
         bench.editor->paintEntireComponent(g, true);
         benchmark::ClobberMemory();
     }
@@ -132,6 +136,11 @@ void fullPaintAfterEveryBankSwitch(benchmark::State& state)
     paintRepeatedly(state, Change::bank);
 }
 
+void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::bank, 2.0f);
+}
+
 void steadyRepaintWhileOneVoicePlays(benchmark::State& state)
 {
     paintChangedAreas(state, 512);
@@ -152,6 +161,10 @@ BENCHMARK(fullPaintWhileEveryPadChanges)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintAfterEveryBankSwitch)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterEveryBankSwitchAtTwiceThePixels)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

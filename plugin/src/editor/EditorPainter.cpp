@@ -6,17 +6,27 @@
 #include "editor/PadPainting.h"
 #include "editor/PanelPainting.h"
 
+namespace
+{
+// Draws editor pixels of `bounds` onto an image of its physical pixels.
+void drawInPhysicalPixels(juce::Graphics& g, juce::Rectangle<int> bounds, float scale)
+{
+    g.addTransform(juce::AffineTransform::translation(-bounds.getPosition().toFloat()).scaled(scale));
+}
+
+// Copies an image of physical pixels whose top-left corner is at `origin` (physical pixels).
+void drawPhysicalPixels(juce::Graphics& g, const juce::Image& image, juce::Point<float> origin, float scale)
+{
+    g.drawImageTransformed(image, juce::AffineTransform::translation(origin).scaled(1.0f / scale));
+}
+} // namespace
+
 void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
                           const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-    {
-        EditorPainting::drawEditor(g, bounds, layout, snapshot, marks);
-        return;
-    }
-
-    refreshPanel(bounds, layout, snapshot, marks);
-    g.drawImageAt(panel, bounds.getX(), bounds.getY());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    refreshPanel(bounds, scale, layout, snapshot, marks);
+    drawPhysicalPixels(g, panel, bounds.getPosition().toFloat() * scale, scale);
     EditorPainting::drawPlayhead(g, layout.padInfoWaveform, snapshot.playheadProgress);
     for (size_t i = 0; i < layout.padAreas.size(); ++i)
     {
@@ -25,17 +35,17 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
             continue;
         const auto index = static_cast<int>(i);
         const auto placed = padPictures.picture(i, area, snapshot.pads[i], marks.selectedPad == index,
-                                                marks.hoveredPad == index);
-        g.drawImageAt(placed.image, placed.origin.x, placed.origin.y);
+                                                marks.hoveredPad == index, scale);
+        drawPhysicalPixels(g, placed.image, placed.origin.toFloat(), scale);
     }
 }
 
-void EditorPainter::refreshPanel(juce::Rectangle<int> bounds, const EditorLayout& layout,
+void EditorPainter::refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
                                  const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
-    if (!panel.isValid() || panelBounds != bounds)
+    if (!panel.isValid() || panelBounds != bounds || panelScale != scale)
     {
-        drawWholePanel(bounds, layout, snapshot, marks);
+        drawWholePanel(bounds, scale, layout, snapshot, marks);
         return;
     }
     panelChanges.clear();
@@ -46,28 +56,30 @@ void EditorPainter::refreshPanel(juce::Rectangle<int> bounds, const EditorLayout
     // The changed parts are drawn again over their piece of the backdrop, together with whatever
     // else reaches into them, in the order the whole panel is drawn.
     juce::Graphics g(panel);
-    g.setOrigin(-bounds.getPosition());
+    drawInPhysicalPixels(g, bounds, scale);
     g.reduceClipRegion(panelChanges);
-    g.drawImageAt(backdrop, bounds.getX(), bounds.getY());
+    drawPhysicalPixels(g, backdrop, bounds.getPosition().toFloat() * scale, scale);
     EditorPainting::drawPanelContents(g, layout, snapshot, marks);
     panelSnapshot = snapshot;
     panelMarks = marks;
 }
 
-void EditorPainter::drawWholePanel(juce::Rectangle<int> bounds, const EditorLayout& layout,
+void EditorPainter::drawWholePanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
                                    const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
     panelBounds = bounds;
-    backdrop = juce::Image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false,
+    panelScale = scale;
+    const auto physical = (bounds.toFloat() * scale).getSmallestIntegerContainer();
+    backdrop = juce::Image(juce::Image::RGB, physical.getWidth(), physical.getHeight(), false,
                            juce::SoftwareImageType());
     {
         juce::Graphics g(backdrop);
-        g.setOrigin(-bounds.getPosition());
+        drawInPhysicalPixels(g, bounds, scale);
         EditorPainting::drawBackdrop(g, bounds, layout);
     }
     panel = backdrop.createCopy();
     juce::Graphics g(panel);
-    g.setOrigin(-bounds.getPosition());
+    drawInPhysicalPixels(g, bounds, scale);
     EditorPainting::drawPanelContents(g, layout, snapshot, marks);
     panelSnapshot = snapshot;
     panelMarks = marks;

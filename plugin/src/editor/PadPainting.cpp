@@ -164,19 +164,14 @@ void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadVie
               juce::Justification::topRight);
 }
 
-void drawPad(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad, bool selected, bool hovered)
+juce::Rectangle<int> padExtent(juce::Rectangle<float> area, float scale)
 {
-    drawPadBase(g, area, pad);
-    drawPadSurface(g, area, pad);
-    drawPadMarks(g, area, pad, selected, hovered);
-}
-
-juce::Rectangle<int> padExtent(juce::Rectangle<float> area)
-{
-    return {static_cast<int>(std::floor(area.getX())) - padMargin,
-            static_cast<int>(std::floor(area.getY())) - padMargin,
-            static_cast<int>(std::ceil(area.getWidth())) + 2 * padMargin + 1,
-            static_cast<int>(std::ceil(area.getHeight())) + 2 * padMargin + 1};
+    const auto physical = area * scale;
+    const auto margin = static_cast<int>(std::ceil(static_cast<float>(padMargin) * scale));
+    return {static_cast<int>(std::floor(physical.getX())) - margin,
+            static_cast<int>(std::floor(physical.getY())) - margin,
+            static_cast<int>(std::ceil(physical.getWidth())) + 2 * margin + 1,
+            static_cast<int>(std::ceil(physical.getHeight())) + 2 * margin + 1};
 }
 
 PadTextAreas padTextAreas(juce::Rectangle<float> pad)

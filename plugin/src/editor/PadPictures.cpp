@@ -41,6 +41,16 @@ juce::uint32 bitsOf(float value)
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+
+// Where a pad at `area` (editor pixels) goes on an image that holds the physical pixels from
+// `origin` on, once the image's graphics are scaled by `scale`. Laid out from the image's own corner,
+// texts fall on the same pixels wherever the pad sits.
+juce::Rectangle<float> placeOnImage(juce::Graphics& g, juce::Rectangle<float> area, float scale,
+                                    juce::Point<int> origin)
+{
+    g.addTransform(juce::AffineTransform::scale(scale));
+    return (area * scale - origin.toFloat()) / scale;
+}
 } // namespace
 
 PadPictures::PadPictures()
@@ -50,13 +60,14 @@ PadPictures::PadPictures()
 }
 
 PadPictures::Placed PadPictures::picture(size_t slot, juce::Rectangle<float> area, const PadView& view,
-                                         bool selected, bool hovered)
+                                         bool selected, bool hovered, float scale)
 {
-    const auto extent = EditorPainting::padExtent(area);
+    const auto extent = EditorPainting::padExtent(area, scale);
     wanted.view = view;
     wanted.selected = selected;
     wanted.hovered = hovered;
-    wanted.place = area - extent.getPosition().toFloat();
+    wanted.place = area * scale - extent.getPosition().toFloat();
+    wanted.scale = scale;
 
     auto index = shownInSlot[slot];
     if (index == noPicture || !(pictures[index].look == wanted))
@@ -119,29 +130,33 @@ void PadPictures::draw(Picture& picture, SlotLayers& layers, juce::Rectangle<flo
                        juce::Rectangle<int> extent)
 {
     const auto& look = picture.look;
-    const auto surfaceBounds = area.getSmallestIntegerContainer();
+    const auto scale = look.scale;
+    const auto surfaceBounds = (area * scale).getSmallestIntegerContainer();
     auto& base = layers.bases[static_cast<size_t>(EditorPainting::padEmphasis(look.view))];
-    copyPixels(
-        refreshedLayer(base, area, look.view, extent, EditorPainting::sameBase, EditorPainting::drawPadBase),
-        picture.image);
+    copyPixels(refreshedLayer(base, area, scale, look.view, extent, EditorPainting::sameBase,
+                              EditorPainting::drawPadBase),
+               picture.image);
 
     juce::Graphics pad(picture.image);
     const auto surfaceOffset = surfaceBounds.getPosition() - extent.getPosition();
-    pad.drawImageAt(refreshedLayer(layers.surface, area, look.view, surfaceBounds,
+    pad.drawImageAt(refreshedLayer(layers.surface, area, scale, look.view, surfaceBounds,
                                    EditorPainting::sameSurface, EditorPainting::drawPadSurface),
                     surfaceOffset.x, surfaceOffset.y);
-    EditorPainting::drawPadMarks(pad, look.place, look.view, look.selected, look.hovered);
+    EditorPainting::drawPadMarks(pad, placeOnImage(pad, area, scale, extent.getPosition()), look.view,
+                                 look.selected, look.hovered);
 }
 
-const juce::Image& PadPictures::refreshedLayer(Layer& layer, juce::Rectangle<float> area, const PadView& view,
-                                               juce::Rectangle<int> bounds, SameLook same, DrawLayer draw)
+const juce::Image& PadPictures::refreshedLayer(Layer& layer, juce::Rectangle<float> area, float scale,
+                                               const PadView& view, juce::Rectangle<int> bounds,
+                                               SameLook same, DrawLayer draw)
 {
-    if (!layer.image.isValid() || layer.area != area || !same(layer.view, view))
+    if (!layer.image.isValid() || layer.area != area || layer.scale != scale || !same(layer.view, view))
     {
         juce::Graphics g(clearedCanvas(layer.image, bounds.getWidth(), bounds.getHeight()));
-        draw(g, area - bounds.getPosition().toFloat(), view);
+        draw(g, placeOnImage(g, area, scale, bounds.getPosition()), view);
         layer.view = view;
         layer.area = area;
+        layer.scale = scale;
     }
     return layer.image;
 }

@@ -4,7 +4,6 @@
 #include "editor/EditorTexts.h"
 #include "editor/HardwarePanelPainting.h"
 #include "editor/HeaderPainting.h"
-#include "editor/PadPainting.h"
 #include "editor/SettingPainting.h"
 
 #include <algorithm>
@@ -25,17 +24,4 @@ void drawPanelContents(juce::Graphics& g, const EditorLayout& layout, const Edit
                 static_cast<int>(std::distance(StretchModes::all.begin(), stretch)));
 }
 
-void drawEditor(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
-                const EditorSnapshot& snapshot, const EditorMarks& marks)
-{
-    drawBackdrop(g, bounds, layout);
-    drawPanelContents(g, layout, snapshot, marks);
-    drawPlayhead(g, layout.padInfoWaveform, snapshot.playheadProgress);
-    for (size_t i = 0; i < layout.padAreas.size(); ++i)
-    {
-        const auto index = static_cast<int>(i);
-        drawPad(g, layout.padAreas[i], snapshot.pads[i], marks.selectedPad == index,
-                marks.hoveredPad == index);
-    }
-}
 } // namespace EditorPainting

@@ -51,7 +51,8 @@ TEST(EditorChanges, EveryChangedPixelLiesInAChangedArea)
         const auto next = paintAfresh(window, after, afterMarks);
         ASSERT_GT(differingPixels(first, next), 0) << "the change shows nowhere";
         EXPECT_EQ(differingOutside(first, next, changed), 0);
-        EXPECT_LT(pixelsIn(changed), window.getWidth() * window.getHeight() / 4) << "far more than the change";
+        EXPECT_LT(pixelsIn(changed), window.getWidth() * window.getHeight() / 4)
+            << "far more than the change";
     }
 }
 

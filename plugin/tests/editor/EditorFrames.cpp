@@ -1,5 +1,10 @@
 #include "EditorFrames.h"
 
+#include "editor/CentrePanelPainting.h"
+#include "editor/HeaderPainting.h"
+#include "editor/PadPainting.h"
+#include "editor/PanelPainting.h"
+
 namespace EditorFrames
 {
 EditorSnapshot snapshotOfLoadedPads()
@@ -62,6 +67,44 @@ juce::Image paintAfresh(juce::Rectangle<int> bounds, const EditorSnapshot& snaps
 {
     EditorPainter fresh;
     return paintKept(fresh, bounds, snapshot, marks, scale);
+}
+
+juce::Image paintStraight(juce::Rectangle<int> bounds, const EditorSnapshot& snapshot,
+                          const EditorMarks& marks, float scale)
+{
+    using namespace EditorPainting;
+    const auto layout = makeEditorLayout(bounds);
+    return paintWith(bounds, scale,
+                     [&](juce::Graphics& g)
+                     {
+                         drawBackdrop(g, bounds, layout);
+                         drawPanelContents(g, layout, snapshot, marks);
+                         drawPlayhead(g, layout.padInfoWaveform, snapshot.playheadProgress);
+                         for (size_t i = 0; i < layout.padAreas.size(); ++i)
+                         {
+                             const auto area = layout.padAreas[i];
+                             const auto& pad = snapshot.pads[i];
+                             drawPadBase(g, area, pad);
+                             drawPadSurface(g, area, pad);
+                             drawPadMarks(g, area, pad, marks.selectedPad == static_cast<int>(i),
+                                          marks.hoveredPad == static_cast<int>(i));
+                         }
+                     });
+}
+
+int pixelsDifferingBeyond(const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            const auto largest =
+                std::max({std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue())});
+            count += largest > tolerance ? 1 : 0;
+        }
+    return count;
 }
 
 int differingPixels(const juce::Image& a, const juce::Image& b)

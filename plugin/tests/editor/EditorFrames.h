@@ -22,7 +22,15 @@ juce::Image paintKept(EditorPainter& painter, juce::Rectangle<int> bounds, const
 juce::Image paintAfresh(juce::Rectangle<int> bounds, const EditorSnapshot& snapshot, const EditorMarks& marks,
                         float scale = 1.0f);
 
+// The editor drawn straight onto the image, every part one after the other, nothing kept. A
+// painter's frame differs from it by rounding only: pads kept as pictures are blended in one step
+// rather than layer by layer, and their texts are laid out from the picture's corner.
+juce::Image paintStraight(juce::Rectangle<int> bounds, const EditorSnapshot& snapshot,
+                          const EditorMarks& marks, float scale);
+
 int differingPixels(const juce::Image& a, const juce::Image& b);
+// Pixels of which a colour channel differs by more than `tolerance` between the images.
+int pixelsDifferingBeyond(const juce::Image& a, const juce::Image& b, int tolerance);
 
 // One change of what the editor shows, in words.
 struct Step

@@ -132,3 +132,23 @@ TEST(EditorPainter, SizeAndScaleChangesDrawAfresh)
                   0);
     }
 }
+
+// Kept at the context's physical pixels, pictures are copied, not stretched: at every scale the
+// frame is the editor drawn straight at that scale but for rounding: a few levels on some edges and
+// the odd glyph, under 1 % of the pixels. A picture stretched from another scale blurs every edge
+// (a third of the pixels or more).
+TEST(EditorPainter, ScaledFramesAreSharp)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto snapshot = snapshotOfLoadedPads();
+    EditorMarks marks;
+    marks.selectedPad = 9;
+    EditorPainter kept;
+    for (const auto scale : {1.0f, 2.0f, 1.5f, 1.0f})
+    {
+        SCOPED_TRACE(scale);
+        const auto straight = paintStraight(window, snapshot, marks, scale);
+        EXPECT_LT(pixelsDifferingBeyond(paintKept(kept, window, snapshot, marks, scale), straight, 3),
+                  straight.getWidth() * straight.getHeight() / 50);
+    }
+}
