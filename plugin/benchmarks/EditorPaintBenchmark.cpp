@@ -5,7 +5,8 @@
 // - fullPaintWhileEveryPadChanges: every pad lights up or goes out before each frame.
 // - fullPaintAfterEveryBankSwitch: two banks whose pads differ in colour and name take turns, the
 //   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
-//   twice the pixels (a HiDPI screen) nothing kept is used and everything is drawn afresh.
+//   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
+//   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
 //   what the timer found changed is painted: within 3 ms.
 // - idleFrame: nothing changes; the timer's read finds nothing to paint.
@@ -19,6 +20,9 @@ using namespace EngineQuestions;
 
 namespace
 {
+constexpr int numBanks = 8;
+
+// Bank 1 differs from bank 0 in colour and name; so does each further bank from the others.
 SamplerPackage packageOf64EightSecondClips()
 {
     auto package = TestPackages::makePackage();
@@ -34,15 +38,19 @@ SamplerPackage packageOf64EightSecondClips()
                              juce::Colour::fromHSV(static_cast<float>(pad) / 64.0f, 0.7f, 0.9f, 1.0f),
                              "Loop " + juce::String(pad + 1) + " drums");
     }
-    auto second = package.banks.front();
-    second.index = 1;
-    second.name = "Second";
-    for (auto& pad : second.pads)
+    const auto first = package.banks.front();
+    for (int bank = 1; bank < numBanks; ++bank)
     {
-        pad.colour = pad.colour.withRotatedHue(0.5f);
-        pad.name = "Fill " + pad.name;
+        auto next = first;
+        next.index = bank;
+        next.name = "Bank " + juce::String(bank + 1);
+        for (auto& pad : next.pads)
+        {
+            pad.colour = pad.colour.withRotatedHue(0.5f + static_cast<float>(bank - 1) / numBanks);
+            pad.name = (bank == 1 ? juce::String("Fill ") : next.name + " ") + pad.name;
+        }
+        package.banks.push_back(next);
     }
-    package.banks.push_back(second);
     return package;
 }
 
@@ -50,7 +58,8 @@ enum class Change
 {
     none,
     everyPadLitOrPutOut,
-    bank
+    bank,
+    unseenBank
 };
 
 struct EditorOnPlayingPackage
@@ -85,6 +94,8 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f)
                         SamplerEngineTestAccess::setPadLit(engine, pad, !engine.isPadLit(pad));
                 if (change == Change::bank)
                     engine.setCurrentBank(1 - engine.getCurrentBank());
+                if (change == Change::unseenBank)
+                    engine.setCurrentBank((engine.getCurrentBank() + 1) % numBanks);
             });
         bench.editor->refresh();
         juce::Graphics g(bench.image);
@@ -136,6 +147,11 @@ void fullPaintAfterEveryBankSwitch(benchmark::State& state)
     paintRepeatedly(state, Change::bank);
 }
 
+void fullPaintAfterSwitchingToABankNotShownLately(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::unseenBank);
+}
+
 void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
 {
     paintRepeatedly(state, Change::bank, 2.0f);
@@ -161,6 +177,10 @@ BENCHMARK(fullPaintWhileEveryPadChanges)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintAfterEveryBankSwitch)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterSwitchingToABankNotShownLately)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
