@@ -16,10 +16,10 @@ const juce::Rectangle<int> window{EditorLayout::width, EditorLayout::height};
 int differingOutside(const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& areas)
 {
     int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y) && !areas.containsPoint({x, y}))
-                ++count;
+    forEachPixelPair(a, b,
+                     [&](int x, int y, juce::Colour p, juce::Colour q) {
+                         count += p != q && !areas.containsPoint({x, y}) ? 1 : 0;
+                     });
     return count;
 }
 

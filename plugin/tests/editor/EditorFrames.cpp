@@ -92,28 +92,33 @@ juce::Image paintStraight(juce::Rectangle<int> bounds, const EditorSnapshot& sna
                      });
 }
 
+void forEachPixelPair(const juce::Image& a, const juce::Image& b,
+                      const std::function<void(int, int, juce::Colour, juce::Colour)>& visit)
+{
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            visit(x, y, first.getPixelColour(x, y), second.getPixelColour(x, y));
+}
+
 int pixelsDifferingBeyond(const juce::Image& a, const juce::Image& b, int tolerance)
 {
     int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-            const auto largest =
-                std::max({std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                          std::abs(p.getBlue() - q.getBlue())});
-            count += largest > tolerance ? 1 : 0;
-        }
+    forEachPixelPair(a, b,
+                     [&count, tolerance](int, int, juce::Colour p, juce::Colour q)
+                     {
+                         const auto largest = std::max({std::abs(p.getRed() - q.getRed()),
+                                                        std::abs(p.getGreen() - q.getGreen()),
+                                                        std::abs(p.getBlue() - q.getBlue())});
+                         count += largest > tolerance ? 1 : 0;
+                     });
     return count;
 }
 
 int differingPixels(const juce::Image& a, const juce::Image& b)
 {
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return count;
+    return pixelsDifferingBeyond(a, b, 0);
 }
 
 const std::vector<Step>& everyKindOfChange()

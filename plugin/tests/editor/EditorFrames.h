@@ -29,6 +29,9 @@ juce::Image paintStraight(juce::Rectangle<int> bounds, const EditorSnapshot& sna
                           const EditorMarks& marks, float scale);
 
 int differingPixels(const juce::Image& a, const juce::Image& b);
+// Calls `visit(x, y, colourInA, colourInB)` for every pixel of two images of one size.
+void forEachPixelPair(const juce::Image& a, const juce::Image& b,
+                      const std::function<void(int, int, juce::Colour, juce::Colour)>& visit);
 // Pixels of which a colour channel differs by more than `tolerance` between the images.
 int pixelsDifferingBeyond(const juce::Image& a, const juce::Image& b, int tolerance);
 
