@@ -1,4 +1,4 @@
-// Pad presses and releases, trigger firing and the per-sample voice renderer.
+// Pad presses and releases, trigger firing and the voice renderer.
 #include "engine/SamplerEngine.h"
 
 void SamplerEngine::pressPad(int padIndex, int note, juce::int64 pressSample, int velocity)
@@ -141,6 +141,70 @@ void SamplerEngine::renderSpan(juce::AudioBuffer<float>& buffer, int from, int t
     }
 }
 
+namespace
+{
+// Where a voice reads and writes during one run of samples.
+struct VoiceRun
+{
+    const float* const* clipChannels;
+    int lastClipChannel;
+    float* const* outputChannels;
+    int numOutputs;
+    double increment;
+};
+
+// Adds one sample of the voice at `position`, interpolating towards the next sample of the clip,
+// or holding the clip's last sample at its end.
+inline void addSample(const VoiceRun& run, int length, double position, float gain, int s) noexcept
+{
+    const auto i = static_cast<int>(position);
+    const auto fraction = static_cast<float>(position - i);
+    const auto j = std::min(i + 1, length - 1);
+    for (int c = 0; c < run.numOutputs; ++c)
+    {
+        const auto* samples = run.clipChannels[std::min(c, run.lastClipChannel)];
+        run.outputChannels[c][s] += (samples[i] + fraction * (samples[j] - samples[i])) * gain;
+    }
+}
+
+// Adds the voice at a steady gain from sample `s` on, for as long as the span lasts (`end`) and
+// the next sample of the clip lies inside it (`position` below `lastStart`). Stereo output, the
+// common case, runs with both channels' pointers hoisted; the sums are those of `addSample`.
+// Returns the first sample not rendered; `position` moves along.
+inline int addSteadyRun(const VoiceRun& run, double lastStart, float gain, double& position, int s,
+                        int end) noexcept
+{
+    if (run.numOutputs == 2)
+    {
+        const auto* left = run.clipChannels[0];
+        const auto* right = run.clipChannels[std::min(1, run.lastClipChannel)];
+        auto* outLeft = run.outputChannels[0];
+        auto* outRight = run.outputChannels[1];
+        for (; s < end && position < lastStart; ++s)
+        {
+            const auto i = static_cast<int>(position);
+            const auto fraction = static_cast<float>(position - i);
+            outLeft[s] += (left[i] + fraction * (left[i + 1] - left[i])) * gain;
+            outRight[s] += (right[i] + fraction * (right[i + 1] - right[i])) * gain;
+            position += run.increment;
+        }
+        return s;
+    }
+    for (; s < end && position < lastStart; ++s)
+    {
+        const auto i = static_cast<int>(position);
+        const auto fraction = static_cast<float>(position - i);
+        for (int c = 0; c < run.numOutputs; ++c)
+        {
+            const auto* samples = run.clipChannels[std::min(c, run.lastClipChannel)];
+            run.outputChannels[c][s] += (samples[i] + fraction * (samples[i + 1] - samples[i])) * gain;
+        }
+        position += run.increment;
+    }
+    return s;
+}
+} // namespace
+
 int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer<float>& buffer, int from,
                                            int to)
 {
@@ -155,17 +219,23 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
         return to;
     }
 
-    const auto* const* clipChannels = audio.getArrayOfReadPointers();
-    auto* const* outputChannels = buffer.getArrayOfWritePointers();
-    const auto numOutputs = buffer.getNumChannels();
-    const auto lastClipChannel = audio.getNumChannels() - 1;
+    const VoiceRun run{audio.getArrayOfReadPointers(), audio.getNumChannels() - 1,
+                       buffer.getArrayOfWritePointers(), buffer.getNumChannels(), voice.increment};
+    // Below this position a sample and its successor both lie inside the clip.
+    const auto lastStart = static_cast<double>(length - 1);
     const auto fadeStep = 1.0f / static_cast<float>(cutFadeSamples);
     auto position = voice.position;
 
-    for (int s = from; s < to; ++s)
+    for (int s = from; s < to;)
     {
-        const auto i = static_cast<int>(position);
-        if (i >= length)
+        if (!voice.isFading() && length > 1)
+        {
+            s = addSteadyRun(run, lastStart, voice.gain, position, s, to);
+            if (s == to)
+                break;
+        }
+        // The clip's last sample, or a fade, whose gain changes on every sample.
+        if (static_cast<int>(position) >= length)
         {
             voice.position = position;
             return s;
@@ -181,14 +251,9 @@ int SamplerEngine::renderVoiceUntilClipEnd(ActiveVoice& voice, juce::AudioBuffer
             }
             gain *= static_cast<float>(voice.fadeRemaining) * fadeStep;
         }
-        const auto fraction = static_cast<float>(position - i);
-        const auto j = std::min(i + 1, length - 1);
-        for (int c = 0; c < numOutputs; ++c)
-        {
-            const auto* samples = clipChannels[std::min(c, lastClipChannel)];
-            outputChannels[c][s] += (samples[i] + fraction * (samples[j] - samples[i])) * gain;
-        }
+        addSample(run, length, position, gain, s);
         position += voice.increment;
+        ++s;
     }
     voice.position = position;
     return to;

@@ -1,10 +1,14 @@
 #include "package/SamplerPackage.h"
 
 #include "package/LenientJson.h"
+#include "package/ParallelTasks.h"
 #include "package/RiffChunks.h"
 #include "package/UntrustedFiles.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include <map>
 
@@ -126,20 +130,67 @@ bool claimFitsFile(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
     return (format != "WAV file" && format != "AIFF file") || samples <= fileBytes;
 }
 
-// Returns how many samples were NaN or infinite; they become silence so that they never reach the
-// host's output bus.
-int silenceNonFiniteSamples(juce::AudioBuffer<float>& audio)
+// JUCE's readers ask their stream for a few kilobytes at a time; a system call for each costs more
+// than decoding them, so clips are read through a buffer that stays in the core's cache.
+constexpr int streamBufferBytes = 1 << 17;
+// Clips are decoded in pieces of this many frames, each checked while it is still in the cache.
+constexpr int framesPerPiece = 1 << 14;
+
+// The reader of the first format that claims the file's extension and can read it, as
+// juce::AudioFormatManager::createReaderFor(File) chooses, but reading through a buffer.
+std::unique_ptr<juce::AudioFormatReader> createBufferedReader(juce::AudioFormatManager& formats,
+                                                              const juce::File& file)
+{
+    for (int f = 0; f < formats.getNumKnownFormats(); ++f)
+    {
+        auto* format = formats.getKnownFormat(f);
+        if (!format->canHandleFile(file))
+            continue;
+        if (auto stream = file.createInputStream())
+        {
+            auto* buffered = new juce::BufferedInputStream(stream.release(), streamBufferBytes, true);
+            // The format deletes the stream when it cannot read it.
+            if (auto* reader = format->createReaderFor(buffered, true))
+                return std::unique_ptr<juce::AudioFormatReader>(reader);
+        }
+    }
+    return {};
+}
+
+// Returns how many of the samples were NaN or infinite; they become silence so that they never
+// reach the host's output bus.
+int silenceNonFiniteSamples(float* samples, int count)
+{
+    // Clips are almost always clean: a scan of the exponent bits, which vectorises, finds that at
+    // memory speed. NaN and infinity are the floats whose exponent bits are all set.
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
+    for (int i = 0; i < count; ++i)
+        nonFinite |= (std::bit_cast<std::uint32_t>(samples[i]) & exponentBits) == exponentBits;
+    if (nonFinite == 0)
+        return 0;
+
+    int replaced = 0;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(samples[i]))
+        {
+            samples[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+
+// Decodes the whole clip into `audio`, which has its size already: a mono clip given two channels
+// gets its one channel in both. Returns how many samples were silenced as non-finite.
+int decodeInPieces(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio)
 {
     int replaced = 0;
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    for (int start = 0; start < audio.getNumSamples(); start += framesPerPiece)
     {
-        auto* samples = audio.getWritePointer(channel);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (!std::isfinite(samples[i]))
-            {
-                samples[i] = 0.0f;
-                ++replaced;
-            }
+        const auto frames = std::min(framesPerPiece, audio.getNumSamples() - start);
+        reader.read(&audio, start, frames, start, true, true);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            replaced += silenceNonFiniteSamples(audio.getWritePointer(channel, start), frames);
     }
     return replaced;
 }
@@ -166,7 +217,7 @@ bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::StringArray& warni
         return false;
     }
 
-    const std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
+    const auto reader = createBufferedReader(formatManager, file);
     if (reader == nullptr)
     {
         error = "Could not read clip audio: " + path;
@@ -179,20 +230,41 @@ bool SamplerPackageLoader::readClipAudio(PadClip& clip, juce::StringArray& warni
     }
 
     clip.sampleRate = reader->sampleRate;
-    const auto length = static_cast<int>(reader->lengthInSamples);
-    clip.audio.setSize(static_cast<int>(reader->numChannels), length);
-    if (length > 0)
-        reader->read(&clip.audio, 0, length, 0, true, true);
-    if (silenceNonFiniteSamples(clip.audio) > 0)
+    // The voices play two channels at least: a mono clip is decoded into both.
+    clip.audio.setSize(std::max(2, static_cast<int>(reader->numChannels)),
+                       static_cast<int>(reader->lengthInSamples));
+    if (decodeInPieces(*reader, clip.audio) > 0)
         warnings.add("Clip audio holds NaN or infinite samples, played as silence: " + path);
-    if (clip.audio.getNumChannels() == 1)
-    {
-        juce::AudioBuffer<float> stereo(2, clip.audio.getNumSamples());
-        stereo.copyFrom(0, 0, clip.audio, 0, 0, clip.audio.getNumSamples());
-        stereo.copyFrom(1, 0, clip.audio, 0, 0, clip.audio.getNumSamples());
-        clip.audio = std::move(stereo);
-    }
     return true;
+}
+
+bool SamplerPackageLoader::readAllClipAudio(SamplerPackage& loaded, juce::String& error)
+{
+    // Each clip decodes on its own with warnings and an error of its own; the package then reports
+    // them in clip order, exactly as reading one clip after another would.
+    const auto clipCount = static_cast<int>(loaded.clips.size());
+    std::vector<juce::StringArray> clipWarnings(loaded.clips.size());
+    std::vector<juce::String> clipErrors(loaded.clips.size());
+    const auto failed = ParallelTasks::runUntilFirstFailure(
+        clipCount, decodeThreadsFor(clipCount),
+        [&](int c)
+        {
+            const auto index = static_cast<size_t>(c);
+            return readClipAudio(loaded.clips[index], clipWarnings[index], clipErrors[index]);
+        });
+    if (failed >= 0)
+    {
+        error = clipErrors[static_cast<size_t>(failed)];
+        return false;
+    }
+    for (const auto& warnings : clipWarnings)
+        loaded.loaderWarnings.addArray(warnings);
+    return true;
+}
+
+unsigned int SamplerPackageLoader::decodeThreadsFor(int clipCount)
+{
+    return ParallelTasks::threadsFor(clipCount);
 }
 
 bool SamplerPackageLoader::loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package,
@@ -241,15 +313,14 @@ bool SamplerPackageLoader::readManifest(const juce::File& manifestFile, SamplerP
     loaded.beatsPerBar = beatsPerBarOf(loaded.timeSignature);
     loaded.targetSampleRate = readInt(manifest, "target_sr");
 
-    std::map<juce::String, int> clipPositions;
     for (const auto& clipObject : objectsIn(manifest["clips"]))
-    {
-        auto clip = readClip(clipObject, loaded.rootDirectory);
-        if (!readClipAudio(clip, loaded.loaderWarnings, error))
-            return false;
-        clipPositions[clip.clipId] = static_cast<int>(loaded.clips.size());
-        loaded.clips.push_back(std::move(clip));
-    }
+        loaded.clips.push_back(readClip(clipObject, loaded.rootDirectory));
+    if (!readAllClipAudio(loaded, error))
+        return false;
+
+    std::map<juce::String, int> clipPositions;
+    for (size_t c = 0; c < loaded.clips.size(); ++c)
+        clipPositions[loaded.clips[c].clipId] = static_cast<int>(c);
 
     for (const auto& bankObject : objectsIn(manifest["banks"]))
         loaded.banks.push_back(readBank(bankObject, clipPositions));

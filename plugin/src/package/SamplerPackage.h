@@ -95,15 +95,23 @@ struct SamplerPackageLoader
     // empty text included, is relative to the manifest's folder.
     static juce::File resolvePath(const juce::File& rootDirectory, const juce::var& value);
 
-    // Reads the manifest and decodes every clip. On failure `package` is untouched and `error`
+    // How many threads decode the clips of a package with `clipCount` clips.
+    static unsigned int decodeThreadsFor(int clipCount);
+
+    // Reads the manifest and decodes every clip, several at a time on threads that have all
+    // finished when it returns. On failure `package` is untouched and `error`
     // says why; nothing of a partly read package is kept. Only regular files are opened; manifests
     // are bounded in size and nesting, clip headers are checked against their file's size, and
-    // running out of memory is an error like any other.
+    // running out of memory is an error like any other. When several clips fail, the error is the
+    // first one's in the manifest's order. Several loads may run at once on one loader, as long as
+    // no format is registered meanwhile.
     bool loadPackageManifest(const juce::File& manifestFile, SamplerPackage& package, juce::String& error);
 
     juce::AudioFormatManager formatManager;
 
 private:
     bool readManifest(const juce::File& manifestFile, SamplerPackage& package, juce::String& error);
+    bool readAllClipAudio(SamplerPackage& loaded, juce::String& error);
+    // Safe to run for several clips at once: it only reads `formatManager`.
     bool readClipAudio(PadClip& clip, juce::StringArray& warnings, juce::String& error);
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <set>
+
 using namespace EngineQuestions;
 using namespace TestPackageFiles;
 
@@ -287,5 +291,132 @@ TEST(PackageLoading, APackageWrittenFromMemoryLoadsBackAsItWas)
             EXPECT_EQ(got.colour, want.colour) << padIndex;
         }
         EXPECT_TRUE(bank.pads[1].empty);
+    }
+}
+
+namespace
+{
+// A manifest of `clipCount` clips, clips/c<i>.wav, each on pad i of one bank.
+juce::String manyClipManifest(int clipCount)
+{
+    juce::String clips, pads;
+    for (int i = 0; i < clipCount; ++i)
+    {
+        clips << (i > 0 ? "," : "") << R"({"clip_id": "c)" << i << R"(", "clip_path": "clips/c)" << i
+              << R"(.wav"})";
+        pads << (i > 0 ? "," : "") << R"({"pad_index": )" << i << R"(, "clip_id": "c)" << i
+             << R"(", "empty": false})";
+    }
+    return R"({"clips": [)" + clips + R"(], "banks": [{"pads": [)" + pads + "]}]}";
+}
+} // namespace
+
+TEST(PackageLoading, ManyClipsReportTheFirstFaultInManifestOrder)
+{
+    // Clips decode side by side; whichever finishes first, the package reports what reading them
+    // one after another would: the first failing clip's error, every warning in clip order.
+    constexpr int clipCount = 24;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::set<int> missing;
+        std::set<int> notAudio;
+        std::set<int> withNaN;
+        juce::String expectedError; // of the clip named by its index, or empty for a load
+        int failingClip = -1;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, {3, 17, 20}, "", -1},
+        {{19}, {}, {}, "Missing clip audio: ", 19},
+        {{21, 4}, {12}, {}, "Missing clip audio: ", 4},
+        {{22}, {5, 0}, {1}, "Could not read clip audio: ", 0},
+        {{23}, {}, {2}, "Missing clip audio: ", 23},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const auto clipFile = [&](int i) { return folder.file("clips/c" + juce::String(i) + ".wav"); };
+        for (int i = 0; i < clipCount; ++i)
+        {
+            auto samples = ramp(2000 + 100 * i, 0.5f, 2);
+            if (c.withNaN.count(i) > 0)
+                samples[1][7] = nan;
+            if (c.notAudio.count(i) > 0)
+                writeText(clipFile(i), "not audio");
+            else if (c.missing.count(i) == 0)
+                writeAudio(clipFile(i), samples, 48000.0, 32, true);
+        }
+        const auto loaded = loadText(folder, manyClipManifest(clipCount));
+
+        if (c.failingClip >= 0)
+        {
+            EXPECT_FALSE(loaded.ok);
+            EXPECT_EQ(loaded.error, c.expectedError + clipFile(c.failingClip).getFullPathName());
+            continue;
+        }
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        juce::StringArray expectedWarnings;
+        for (const auto i : c.withNaN)
+            expectedWarnings.add("Clip audio holds NaN or infinite samples, played as silence: " +
+                                 clipFile(i).getFullPathName());
+        EXPECT_EQ(loaded.package.loaderWarnings, expectedWarnings);
+        ASSERT_EQ(loaded.package.clips.size(), static_cast<size_t>(clipCount));
+        for (int i = 0; i < clipCount; ++i)
+        {
+            const auto& clip = loaded.package.clips[static_cast<size_t>(i)];
+            EXPECT_EQ(clip.clipId, "c" + juce::String(i));
+            EXPECT_EQ(clip.audio.getNumSamples(), 2000 + 100 * i) << "clip " << i;
+            EXPECT_EQ(loaded.package.banks.front().pads[static_cast<size_t>(i)].clipIndex, i);
+        }
+    }
+}
+
+TEST(PackageLoading, LongClipsDecodeWholeInEveryLayout)
+{
+    // Longer than the pieces clips are decoded in, with a non-finite sample near the end, so that
+    // every piece must land where it belongs and be checked.
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int bits;
+        bool floatingPoint;
+        float tolerance;
+    };
+    const std::vector<Case> cases = {{"mono.wav", 1, 32, true, 0.0f},
+                                     {"stereo16.wav", 2, 16, false, 1.0f / 16384},
+                                     {"three.wav", 3, 24, false, 1.0f / 4000000},
+                                     {"stereo.flac", 2, 24, false, 1.0f / 4000000}};
+    constexpr int length = 70001;
+    for (const auto& format : cases)
+    {
+        TempFolder folder;
+        std::vector<std::vector<float>> samples(static_cast<size_t>(format.channels),
+                                                std::vector<float>(length));
+        for (size_t c = 0; c < samples.size(); ++c)
+            for (size_t i = 0; i < length; ++i)
+                samples[c][i] = 0.4f * std::sin(0.001f * static_cast<float>(i * (c + 1)));
+        if (format.floatingPoint)
+            samples[0][length - 5] = std::numeric_limits<float>::infinity();
+        const auto file = folder.file(juce::String("clips/") + format.name);
+        writeAudio(file, samples, 48000.0, format.bits, format.floatingPoint);
+
+        const auto loaded = loadText(folder, singleClipManifest(juce::String("clips/") + format.name));
+        ASSERT_TRUE(loaded.ok) << format.name << ": " << loaded.error;
+        const auto& audio = loaded.package.clips.front().audio;
+        ASSERT_EQ(audio.getNumChannels(), std::max(2, format.channels)) << format.name;
+        ASSERT_EQ(audio.getNumSamples(), length) << format.name;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const auto& source = samples[static_cast<size_t>(std::min(c, format.channels - 1))];
+            for (int i = 0; i < length; ++i)
+            {
+                const auto want =
+                    std::isfinite(source[static_cast<size_t>(i)]) ? source[static_cast<size_t>(i)] : 0.0f;
+                ASSERT_NEAR(audio.getSample(c, i), want, format.tolerance)
+                    << format.name << " channel " << c << " sample " << i;
+            }
+        }
+        EXPECT_EQ(loaded.package.loaderWarnings.size(), format.floatingPoint ? 1 : 0) << format.name;
     }
 }
