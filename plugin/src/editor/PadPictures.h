@@ -12,11 +12,11 @@
 // earlier, lit or dark, selected or not) is copied rather than drawn. A picture is drawn in
 // physical pixels (`scale` of them per editor pixel, so a HiDPI screen stays sharp) and covers the
 // pad's extent on whole pixels with the pad at its fractional place inside, so pads of the same
-// look and the same place within their pixels share one. The least recently shown pictures give way when
-// more looks are kept than `capacity`. A picture that has to be drawn is put together from layers
-// kept per pad slot: its base for each emphasis the slot has shown and its surface (shading,
-// waveform and texts); only its marks are drawn anew, so pads that light up and go dark cost
-// little even the first time.
+// look and the same place within their pixels share one. The least recently shown pictures give
+// way when more looks are kept than `capacity`. A picture that has to be drawn is put together
+// from layers kept per pad slot: its base for each emphasis the slot has shown and its surface
+// (shading, waveform and texts); only its marks are drawn anew, so pads that light up and go dark
+// cost little even the first time.
 class PadPictures
 {
 public:
