@@ -6,7 +6,8 @@
 // - fullPaintAfterEveryBankSwitch: two banks whose pads differ in colour and name take turns, the
 //   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
 //   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
-//   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit.
+//   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit;
+//   with eight timer frames before each step, the editor has drawn the next bank's pads ahead.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
 //   what the timer found changed is painted: within 3 ms.
 // - idleFrame: nothing changes; the timer's read finds nothing to paint.
@@ -79,13 +80,21 @@ struct EditorOnPlayingPackage
                       juce::SoftwareImageType()};
 };
 
-void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f)
+// `framesBetween` timer frames pass, untimed, before each change.
+void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f, int framesBetween = 0)
 {
     EditorOnPlayingPackage bench;
     bench.image = bench.image.rescaled(static_cast<int>(scale * EditorLayout::width),
                                        static_cast<int>(scale * EditorLayout::height));
     for (auto _ : state)
     {
+        if (framesBetween > 0)
+        {
+            state.PauseTiming();
+            for (int frame = 0; frame < framesBetween; ++frame)
+                bench.editor->timerCallback();
+            state.ResumeTiming();
+        }
         bench.driver.processor.withEngine(
             [change](SamplerEngine& engine)
             {
@@ -152,6 +161,11 @@ void fullPaintAfterSwitchingToABankNotShownLately(benchmark::State& state)
     paintRepeatedly(state, Change::unseenBank);
 }
 
+void fullPaintAfterSteppingToABankPreparedAhead(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::unseenBank, 1.0f, 8);
+}
+
 void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
 {
     paintRepeatedly(state, Change::bank, 2.0f);
@@ -181,6 +195,10 @@ BENCHMARK(fullPaintAfterEveryBankSwitch)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintAfterSwitchingToABankNotShownLately)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterSteppingToABankPreparedAhead)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

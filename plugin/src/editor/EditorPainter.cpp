@@ -40,6 +40,20 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
     }
 }
 
+void EditorPainter::preparePads(const EditorLayout& layout,
+                                const std::array<PadView, EditorLayout::numPads>& pads,
+                                const EditorMarks& marks, int first, int count)
+{
+    if (!panel.isValid())
+        return;
+    for (auto i = first; i < std::min(first + count, EditorLayout::numPads); ++i)
+    {
+        const auto slot = static_cast<size_t>(i);
+        padPictures.picture(slot, layout.padAreas[slot], pads[slot], marks.selectedPad == i,
+                            marks.hoveredPad == i, panelScale);
+    }
+}
+
 void EditorPainter::refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
                                  const EditorSnapshot& snapshot, const EditorMarks& marks)
 {

@@ -18,6 +18,11 @@ public:
     void paint(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
                const EditorSnapshot& snapshot, const EditorMarks& marks);
 
+    // Draws ahead the pictures of pads `first` to `first + count - 1` as a frame showing `pads` with
+    // `marks` would need them, at the scale last painted; nothing before the first paint.
+    void preparePads(const EditorLayout& layout, const std::array<PadView, EditorLayout::numPads>& pads,
+                     const EditorMarks& marks, int first, int count);
+
 private:
     void refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
                       const EditorSnapshot& snapshot, const EditorMarks& marks);

@@ -334,6 +334,34 @@ void TavrinSamplerAudioProcessorEditor::timerCallback()
     getHeaderButton(EditorLayout::load)
         .setButtonText(processor.isRestoredPackageMissing() ? "Reload" : "Load");
     refresh();
+    prepareNeighbourBanks();
+}
+
+void TavrinSamplerAudioProcessorEditor::prepareNeighbourBanks()
+{
+    // A quarter of a bank per frame keeps each frame's extra work within a few milliseconds.
+    constexpr int padsPerFrame = EditorLayout::numPads / 4;
+    constexpr int stepsPerBank = EditorLayout::numPads / padsPerFrame;
+    if (preparedGeneration != snapshot.packageGeneration || preparedBank != snapshot.bankIndex)
+    {
+        preparedGeneration = snapshot.packageGeneration;
+        preparedBank = snapshot.bankIndex;
+        preparingStep = 0;
+    }
+    const auto count = snapshot.bankCount;
+    const auto neighbours = std::min(count - 1, 2); // of two banks, the next is the previous one too
+    if (preparingStep >= neighbours * stepsPerBank)
+        return;
+    const auto direction = preparingStep < stepsPerBank ? 1 : -1;
+    const auto bank = ((snapshot.bankIndex + direction) % count + count) % count;
+    const auto first = (preparingStep % stepsPerBank) * padsPerFrame;
+    ++preparingStep;
+    if (first == 0 && !readBankPads(processor, bank, neighbourPads))
+    {
+        preparingStep = neighbours * stepsPerBank;
+        return;
+    }
+    painter.preparePads(layout, neighbourPads, shownMarks, first, padsPerFrame);
 }
 
 void TavrinSamplerAudioProcessorEditor::openFileChooser()

@@ -53,6 +53,9 @@ public:
 private:
     void buttonClicked(juce::Button* button) override;
     void openFileChooser();
+    // Draws the pictures of the banks beside the shown one ahead of a switch, a part per frame
+    // until both are ready and then nothing, so that stepping to one costs a frame of copying.
+    void prepareNeighbourBanks();
 
     bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
     bool pressSetting(juce::Point<int> point);
@@ -75,6 +78,12 @@ private:
     EditorSnapshot snapshot, incoming;
     EditorMarks shownMarks;
     EditorPainter painter;
+    // Which package and bank the neighbours are being prepared for, how far that has come, and the
+    // neighbour bank's pads being drawn.
+    int preparedGeneration = -1;
+    int preparedBank = -1;
+    int preparingStep = 0;
+    std::array<PadView, EditorLayout::numPads> neighbourPads;
     int mouseHeldPad = -1;
     int lastSeenTriggeredPad = 0;
     int heldMomentary = -1;
