@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "discovery/discovery.hpp"
 #include "fixtures/song_writer.hpp"
+#include "fixtures/stem_copies.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "midi_cleanup/midi_cleanup.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -21,8 +22,7 @@ namespace
 using namespace ferrow;
 namespace fs = std::filesystem;
 
-// The song is written once per benchmark run; its six stems are the generator's three plus copies
-// under other instrument names, which cost the same to decode and convert.
+// The song is written once per benchmark run, with six stems.
 const fs::path& song_folder()
 {
     static const fixtures::TempDir temp;
@@ -33,13 +33,8 @@ const fs::path& song_folder()
         spec.format = fixtures::SampleFormat::PCM_24;
         spec.bars = 90;
         spec.leading_silence = 0.2;
-        const fixtures::SongFiles song = fixtures::write_song(temp.path() / "Long Song", spec);
-        const std::pair<std::size_t, const char*> copies[] = {
-            {0, "4 Percussion.wav"}, {1, "5 Synth.wav"}, {2, "6 Pad.wav"}};
-        for (const auto& [stem, name] : copies)
-        {
-            fs::copy_file(song.stems[stem], song.folder / name);
-        }
+        fixtures::SongFiles song = fixtures::write_song(temp.path() / "Long Song", spec);
+        fixtures::add_stem_copies(song);
         return song.folder;
     }();
     return folder;

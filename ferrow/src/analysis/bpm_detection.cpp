@@ -322,12 +322,6 @@ std::optional<double> detect_sound_start(std::span<const float> samples, int sam
 double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm)
 {
     constexpr std::size_t lags = 384;
-    const auto tempogram = dsp::average_tempogram(envelope, lags);
-    const float peak = *std::max_element(tempogram.begin(), tempogram.end());
-    if (peak <= 0.0f)
-    {
-        return 0.0;
-    }
     std::size_t closest = 0;
     double distance = std::numeric_limits<double>::infinity();
     for (std::size_t lag = 1; lag < lags; ++lag)
@@ -339,7 +333,9 @@ double compute_confidence(std::span<const float> envelope, int sample_rate, doub
             closest = lag;
         }
     }
-    return std::clamp(static_cast<double>(tempogram[closest] / peak), 0.0, 1.0);
+    // Reported at float precision, as the tempogram holds it.
+    const auto strength = static_cast<float>(dsp::tempogram_lag_strength(envelope, lags, closest));
+    return std::clamp(static_cast<double>(strength), 0.0, 1.0);
 }
 
 std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rate,

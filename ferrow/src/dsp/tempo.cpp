@@ -130,6 +130,42 @@ std::vector<float> average_tempogram(std::span<const float> envelope, std::size_
     return average;
 }
 
+double tempogram_lag_strength(std::span<const float> envelope, std::size_t win_length, std::size_t lag)
+{
+    if (envelope.empty() || win_length < 2 || lag >= win_length)
+    {
+        return 0.0;
+    }
+    const auto padded = ramp_padded(envelope, win_length / 2);
+    const auto window = hann_window(win_length);
+    std::vector<float> windowed(win_length);
+    double sum = 0.0;
+    std::size_t sounding = 0;
+    for (std::size_t t = 0; t < envelope.size(); ++t)
+    {
+        for (std::size_t i = 0; i < win_length; ++i)
+        {
+            windowed[i] = padded[t + i] * window[i];
+        }
+        double energy = 0.0;
+        for (const float value : windowed)
+        {
+            energy += static_cast<double>(value) * static_cast<double>(value);
+        }
+        double correlation = 0.0;
+        for (std::size_t i = 0; i + lag < win_length; ++i)
+        {
+            correlation += static_cast<double>(windowed[i]) * static_cast<double>(windowed[i + lag]);
+        }
+        if (energy > static_cast<double>(std::numeric_limits<float>::min()))
+        {
+            sum += correlation / energy;
+            ++sounding;
+        }
+    }
+    return sounding > 0 ? sum / static_cast<double>(sounding) : 0.0;
+}
+
 double lag_to_bpm(double lag, double frame_rate)
 {
     return lag > 0.0 ? 60.0 * frame_rate / lag : std::numeric_limits<double>::infinity();

@@ -15,6 +15,13 @@ namespace ferrow::dsp
 // profiles stay zero) and the profiles are averaged. An empty envelope gives zeros.
 std::vector<float> average_tempogram(std::span<const float> envelope, std::size_t win_length);
 
+// average_tempogram(envelope, win_length)[lag] divided by the tempogram's largest value, from the
+// two lags it needs: every frame's autocorrelation peaks at lag 0, so the average peaks there too,
+// at the share of frames that are not silent. Each frame's lags 0 and `lag` are summed directly in
+// double, so the value agrees with the tempogram's to its float rounding. 0 for an empty or silent
+// envelope, a window shorter than 2 or a lag outside it.
+double tempogram_lag_strength(std::span<const float> envelope, std::size_t win_length, std::size_t lag);
+
 // Tempo of a lag of `lag` envelope frames at `frame_rate` frames per second.
 double lag_to_bpm(double lag, double frame_rate);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace ferrow::dsp
 {
@@ -23,6 +24,66 @@ TEST(FrameRms, CentredFramesCountPaddingAsSilence)
     EXPECT_TRUE(frame_rms({}).empty());
     EXPECT_EQ(frame_rms(std::vector<float>{2.0f, 2.0f}, 2, 1),
               (std::vector<float>{std::sqrt(2.0f), 2.0f, std::sqrt(2.0f)}));
+}
+
+// The definition itself: every frame's squares summed afresh.
+std::vector<double> resummed_rms(std::span<const float> samples, std::size_t frame_length, std::size_t hop)
+{
+    std::vector<double> rms;
+    for (std::size_t centre = 0; !samples.empty() && centre <= samples.size(); centre += hop)
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < frame_length; ++i)
+        {
+            const auto at =
+                static_cast<std::ptrdiff_t>(centre + i) - static_cast<std::ptrdiff_t>(frame_length / 2);
+            if (at >= 0 && at < static_cast<std::ptrdiff_t>(samples.size()))
+            {
+                const double sample = samples[static_cast<std::size_t>(at)];
+                sum += sample * sample;
+            }
+        }
+        rms.push_back(std::sqrt(sum / static_cast<double>(frame_length)));
+    }
+    return rms;
+}
+
+// Loud noise, then the same noise 120 dB down, then digital silence: each third of `length`.
+std::vector<float> loud_quiet_silent(std::size_t length)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> samples(length, 0.0f);
+    for (std::size_t i = 0; i < 2 * length / 3; ++i)
+        samples[i] = noise(random) * (i < length / 3 ? 1.0f : 1e-6f);
+    return samples;
+}
+
+TEST(FrameRms, EveryFrameAsIfSummedAfreshWhateverTheFrameHopAndLength)
+{
+    struct Case
+    {
+        std::size_t frame_length, hop, length;
+    };
+    const Case cases[] = {
+        {2048, 512, 30000}, // the analyses' frames
+        {2048, 512, 2049},  {2048, 512, 100}, {2048, 300, 9000}, {1000, 512, 7777},
+        {7, 3, 50},         {1, 1, 10},       {4, 8, 33},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<float> samples = loud_quiet_silent(c.length);
+        const std::vector<float> rms = frame_rms(samples, c.frame_length, c.hop);
+        const std::vector<double> expected = resummed_rms(samples, c.frame_length, c.hop);
+        ASSERT_EQ(rms.size(), expected.size()) << c.frame_length << "/" << c.hop << "/" << c.length;
+        for (std::size_t frame = 0; frame < rms.size(); ++frame)
+        {
+            // A quiet frame after a loud one is as exact as any: nothing of the loud one remains in
+            // its sum, and a frame of digital silence is exactly 0.
+            EXPECT_NEAR(rms[frame], expected[frame], 1e-6 * expected[frame])
+                << "frame " << frame << " of " << c.frame_length << "/" << c.hop << "/" << c.length;
+        }
+    }
 }
 
 TEST(PreEmphasis, DifferenceWithSteadyStart)

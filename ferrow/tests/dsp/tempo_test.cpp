@@ -53,6 +53,43 @@ TEST(Tempogram, AveragedProfilePeaksAtTheBeatLag)
     EXPECT_EQ(average_tempogram({}, 8), std::vector<float>(8, 0.0f));
 }
 
+TEST(Tempogram, OneLagsStrengthAgreesWithTheWholeTempogramScaledToItsPeak)
+{
+    const auto song = hits_song(120.0, 22050.0, 0.5, 20.0);
+    // Silence before and after the hits: frames that are all silence share nothing of the average.
+    std::vector<float> padded(2000, 0.0f);
+    std::copy(song.envelope.begin(), song.envelope.end(), padded.begin() + 600);
+    const std::vector<float> short_envelope(song.envelope.begin() + 40, song.envelope.begin() + 140);
+    struct Case
+    {
+        const char* name;
+        std::span<const float> envelope;
+        std::size_t win_length;
+    };
+    const Case cases[] = {{"hits", song.envelope, 384},
+                          {"hits in long silence", padded, 384},
+                          {"shorter than the window", short_envelope, 384},
+                          {"short window", song.envelope, 16}};
+    for (const Case& c : cases)
+    {
+        const auto tempogram = average_tempogram(c.envelope, c.win_length);
+        const float peak = *std::max_element(tempogram.begin(), tempogram.end());
+        for (std::size_t lag : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{11},
+                                std::size_t{21}, std::size_t{22}, std::size_t{43}, c.win_length - 1})
+        {
+            if (lag >= c.win_length)
+                continue;
+            EXPECT_NEAR(tempogram_lag_strength(c.envelope, c.win_length, lag), tempogram[lag] / peak, 2e-6)
+                << c.name << ", lag " << lag;
+        }
+    }
+    const std::vector<float> silence(500, 0.0f);
+    EXPECT_EQ(tempogram_lag_strength(silence, 384, 22), 0.0);
+    EXPECT_EQ(tempogram_lag_strength({}, 384, 22), 0.0);
+    EXPECT_EQ(tempogram_lag_strength(song.envelope, 384, 384), 0.0) << "a lag beyond the window";
+    EXPECT_EQ(tempogram_lag_strength(song.envelope, 1, 0), 0.0) << "a window of one frame";
+}
+
 TEST(EstimateTempo, PriorPicksTheMetricalLevelAndInterpolationRefinesIt)
 {
     const auto song = hits_song(124.0, 48000.0, 0.25, 40.0);

@@ -67,6 +67,8 @@ void write_wav(const std::filesystem::path& path, const ClipAudio& clip)
     const dsp::SoundFile file(sf_open(path.c_str(), SFM_WRITE, &info));
     if (!file)
         throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    // libsndfile's PEAK chunk carries the time of writing, so the same clip would differ from run to run.
+    sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (sf_writef_float(file.get(), clip.samples.data(), clip.frames()) != clip.frames())
         throw std::runtime_error("Cannot write " + path.string() + ": " + sf_strerror(file.get()));
 }

@@ -1,5 +1,5 @@
 // The audio of one clip: cut from its stem with short fades, brought down to a safe peak, and
-// written as a 32-bit float WAV at the stem's rate and channel count.
+// written as a 32-bit float WAV at the stem's rate and channel count, the same bytes on every run.
 #pragma once
 
 #include <cstdint>
