@@ -1,9 +1,16 @@
-// A full repaint of the editor with JUCE's software renderer: 64 loaded pads of 8-second stereo
-// clips, one of them sounding, must stay within 8 ms (median) so the 41 ms redraw never stalls
-// the message thread. The repaint copies waveform previews only, never clip audio. The second case
-// lights every pad up or puts it out before each repaint, so no pad picture can be reused (only the
-// layers it is made of). The third switches between two banks whose pads differ in colour and name,
-// so every pad is drawn from nothing, as on a bank switch or a package load.
+// The editor's frames with JUCE's software renderer at 64 loaded pads of 8-second stereo clips,
+// one of them sounding. Each frame is what the editor's timer does: read the processor, find what
+// changed, and paint. The repaint copies waveform previews only, never clip audio.
+// - fullPaintWith64LoadedPads: the whole window painted while nothing changed (a host's expose).
+// - fullPaintWhileEveryPadChanges: every pad lights up or goes out before each frame.
+// - fullPaintAfterEveryBankSwitch: two banks whose pads differ in colour and name take turns, the
+//   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
+//   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
+//   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit;
+//   with eight timer frames before each step, the editor has drawn the next bank's pads ahead.
+// - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
+//   what the timer found changed is painted: within 3 ms.
+// - idleFrame: nothing changes; the timer's read finds nothing to paint.
 #include "EditorImage.h"
 #include "EngineQuestions.h"
 #include "ProcessorDriver.h"
@@ -14,6 +21,9 @@ using namespace EngineQuestions;
 
 namespace
 {
+constexpr int numBanks = 8;
+
+// Bank 1 differs from bank 0 in colour and name; so does each further bank from the others.
 SamplerPackage packageOf64EightSecondClips()
 {
     auto package = TestPackages::makePackage();
@@ -24,19 +34,24 @@ SamplerPackage packageOf64EightSecondClips()
     {
         package.clips.push_back(TestPackages::makeConstantClip(8 * 48000, 0.01f, 2));
         package.clips.back().waveform = peaks;
+        package.clips.back().isLoop = true; // the sounding pad plays through every repetition
         TestPackages::addPad(package, pad, pad,
                              juce::Colour::fromHSV(static_cast<float>(pad) / 64.0f, 0.7f, 0.9f, 1.0f),
                              "Loop " + juce::String(pad + 1) + " drums");
     }
-    auto second = package.banks.front();
-    second.index = 1;
-    second.name = "Second";
-    for (auto& pad : second.pads)
+    const auto first = package.banks.front();
+    for (int bank = 1; bank < numBanks; ++bank)
     {
-        pad.colour = pad.colour.withRotatedHue(0.5f);
-        pad.name = "Fill " + pad.name;
+        auto next = first;
+        next.index = bank;
+        next.name = "Bank " + juce::String(bank + 1);
+        for (auto& pad : next.pads)
+        {
+            pad.colour = pad.colour.withRotatedHue(0.5f + static_cast<float>(bank - 1) / numBanks);
+            pad.name = (bank == 1 ? juce::String("Fill ") : next.name + " ") + pad.name;
+        }
+        package.banks.push_back(next);
     }
-    package.banks.push_back(second);
     return package;
 }
 
@@ -44,23 +59,43 @@ enum class Change
 {
     none,
     everyPadLitOrPutOut,
-    bank
+    bank,
+    unseenBank
 };
 
-void paintRepeatedly(benchmark::State& state, Change change)
+struct EditorOnPlayingPackage
 {
+    EditorOnPlayingPackage()
+    {
+        driver.install(packageOf64EightSecondClips());
+        EditorImage::pressPadsAndPlay(driver.processor, {5});
+        editor = std::make_unique<TavrinSamplerAudioProcessorEditor>(driver.processor);
+        editor->selectPad(5);
+    }
+
     const juce::ScopedJuceInitialiser_GUI gui;
     TestPackages::Driver driver;
-    driver.install(packageOf64EightSecondClips());
-    EditorImage::pressPadsAndPlay(driver.processor, {5});
-    auto& processor = driver.processor;
+    std::unique_ptr<TavrinSamplerAudioProcessorEditor> editor;
+    juce::Image image{juce::Image::RGB, EditorLayout::width, EditorLayout::height, true,
+                      juce::SoftwareImageType()};
+};
 
-    const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    juce::Image image(juce::Image::RGB, editor->getWidth(), editor->getHeight(), true,
-                      juce::SoftwareImageType());
+// `framesBetween` timer frames pass, untimed, before each change.
+void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f, int framesBetween = 0)
+{
+    EditorOnPlayingPackage bench;
+    bench.image = bench.image.rescaled(static_cast<int>(scale * EditorLayout::width),
+                                       static_cast<int>(scale * EditorLayout::height));
     for (auto _ : state)
     {
-        processor.withEngine(
+        if (framesBetween > 0)
+        {
+            state.PauseTiming();
+            for (int frame = 0; frame < framesBetween; ++frame)
+                bench.editor->timerCallback();
+            state.ResumeTiming();
+        }
+        bench.driver.processor.withEngine(
             [change](SamplerEngine& engine)
             {
                 if (change == Change::everyPadLitOrPutOut)
@@ -68,11 +103,42 @@ void paintRepeatedly(benchmark::State& state, Change change)
                         SamplerEngineTestAccess::setPadLit(engine, pad, !engine.isPadLit(pad));
                 if (change == Change::bank)
                     engine.setCurrentBank(1 - engine.getCurrentBank());
+                if (change == Change::unseenBank)
+                    engine.setCurrentBank((engine.getCurrentBank() + 1) % numBanks);
             });
-        juce::Graphics g(image);
-        editor->paintEntireComponent(g, true);
+        bench.editor->refresh();
+        juce::Graphics g(bench.image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        bench.editor->paintEntireComponent(g, true);
         benchmark::ClobberMemory();
     }
+}
+
+// Paints what one frame's read found changed, as the window would after the timer's repaints.
+void paintChangedAreas(benchmark::State& state, int blockSize)
+{
+    EditorOnPlayingPackage bench;
+    juce::int64 changedPixels = 0;
+    for (auto _ : state)
+    {
+        if (blockSize > 0)
+        {
+            state.PauseTiming();
+            bench.driver.renderBlock(blockSize);
+            state.ResumeTiming();
+        }
+        const auto changed = bench.editor->refresh();
+        for (const auto& area : changed)
+            changedPixels += static_cast<juce::int64>(area.getWidth()) * area.getHeight();
+        if (changed.isEmpty())
+            continue;
+        juce::Graphics g(bench.image);
+        g.reduceClipRegion(changed);
+        bench.editor->paintEntireComponent(g, true);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] =
+        benchmark::Counter(static_cast<double>(changedPixels), benchmark::Counter::kAvgIterations);
 }
 
 void fullPaintWith64LoadedPads(benchmark::State& state)
@@ -89,6 +155,31 @@ void fullPaintAfterEveryBankSwitch(benchmark::State& state)
 {
     paintRepeatedly(state, Change::bank);
 }
+
+void fullPaintAfterSwitchingToABankNotShownLately(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::unseenBank);
+}
+
+void fullPaintAfterSteppingToABankPreparedAhead(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::unseenBank, 1.0f, 8);
+}
+
+void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::bank, 2.0f);
+}
+
+void steadyRepaintWhileOneVoicePlays(benchmark::State& state)
+{
+    paintChangedAreas(state, 512);
+}
+
+void idleFrame(benchmark::State& state)
+{
+    paintChangedAreas(state, 0);
+}
 } // namespace
 
 BENCHMARK(fullPaintWith64LoadedPads)
@@ -103,3 +194,20 @@ BENCHMARK(fullPaintAfterEveryBankSwitch)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterSwitchingToABankNotShownLately)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterSteppingToABankPreparedAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterEveryBankSwitchAtTwiceThePixels)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(steadyRepaintWhileOneVoicePlays)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(idleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

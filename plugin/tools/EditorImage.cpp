@@ -20,8 +20,9 @@ void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<
                         2, 0, blocks * blockSize, blockSize, {});
 }
 
-juce::Image render(juce::Component& editor)
+juce::Image render(TavrinSamplerAudioProcessorEditor& editor)
 {
+    editor.refresh();
     juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
                       juce::SoftwareImageType());
     juce::Graphics g(image);

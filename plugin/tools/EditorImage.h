@@ -11,8 +11,9 @@ namespace EditorImage
 void pressPadsAndPlay(TavrinSamplerAudioProcessor& processor, const std::vector<int>& pads,
                       double seconds = 0.25);
 
-// The whole editor, header buttons included, at its own size.
-juce::Image render(juce::Component& editor);
+// The whole editor, header buttons included, at its own size, as its window shows it on the next
+// frame: after the editor has read the processor.
+juce::Image render(TavrinSamplerAudioProcessorEditor& editor);
 
 // Writes the image as PNG, whole or not at all.
 bool writePng(const juce::Image& image, const juce::File& file);

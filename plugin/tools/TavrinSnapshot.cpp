@@ -1,7 +1,7 @@
 // tavrin-snapshot: draws Tavrin Sampler's editor into a PNG file without a display, with a package
 // loaded and pads pressed through the real processor.
-#include "editor/EditorActions.h"
 #include "EditorImage.h"
+#include "editor/EditorActions.h"
 
 #include <iostream>
 
@@ -80,10 +80,9 @@ int run(const Options& options)
     if (options.learn)
         EditorActions::toggleMidiLearn(processor);
 
-    const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    if (auto* tavrinEditor = dynamic_cast<TavrinSamplerAudioProcessorEditor*>(editor.get()))
-        tavrinEditor->selectPad(options.selectedPad);
-    if (!EditorImage::writePng(EditorImage::render(*editor), options.output))
+    TavrinSamplerAudioProcessorEditor editor(processor);
+    editor.selectPad(options.selectedPad);
+    if (!EditorImage::writePng(EditorImage::render(editor), options.output))
     {
         std::cerr << "Could not write " << options.output.getFullPathName() << "\n";
         return 1;

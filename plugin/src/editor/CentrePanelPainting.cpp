@@ -105,13 +105,8 @@ void drawPadInfo(juce::Graphics& g, const EditorLayout& layout, const EditorSnap
 
     const auto wave = layout.padInfoWaveform;
     drawWaveform(g, wave, pad.waveform, pad.empty ? juce::Colour(0xdba6abaa) : brightenedForInfo(pad.colour));
-
-    const auto playheadX = wave.getX() + wave.getWidth() * snapshot.playheadProgress;
-    g.setColour(juce::Colour(0x33ff7e65));
-    g.fillRect(wave.withWidth(wave.getWidth() * snapshot.playheadProgress));
-    g.setColour(juce::Colour(0xffffa291));
-    g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
 }
+
 // The whole status text, wrapped onto as many lines as the box holds.
 void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& status)
 {
@@ -123,6 +118,25 @@ void drawStatus(juce::Graphics& g, juce::Rectangle<float> box, const juce::Strin
                juce::jmax(1, static_cast<int>(text.getHeight() / lineHeight)));
 }
 } // namespace
+
+void drawPlayhead(juce::Graphics& g, juce::Rectangle<float> wave, float progress)
+{
+    const auto playheadX = wave.getX() + wave.getWidth() * progress;
+    g.setColour(juce::Colour(0x33ff7e65));
+    g.fillRect(wave.withWidth(wave.getWidth() * progress));
+    g.setColour(juce::Colour(0xffffa291));
+    g.drawLine(playheadX, wave.getY() - 4.0f, playheadX, wave.getBottom() + 4.0f, 2.0f);
+}
+
+juce::Rectangle<int> playheadChangeExtent(juce::Rectangle<float> wave, float from, float to)
+{
+    // The shading left of the nearer playhead is the same in both; the line is 2 pixels wide.
+    const auto left = wave.getX() + wave.getWidth() * std::min(from, to) - 2.0f;
+    const auto right = wave.getX() + wave.getWidth() * std::max(from, to) + 2.0f;
+    return juce::Rectangle<float>::leftTopRightBottom(left, wave.getY() - 6.0f, right,
+                                                      wave.getBottom() + 6.0f)
+        .getSmallestIntegerContainer();
+}
 
 void drawCentrePanelBody(juce::Graphics& g, juce::Rectangle<float> panel)
 {

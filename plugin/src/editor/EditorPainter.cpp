@@ -1,127 +1,100 @@
 #include "editor/EditorPainter.h"
 
 #include "editor/CentrePanelPainting.h"
-#include "editor/EditorTexts.h"
-#include "editor/HardwarePanelPainting.h"
+#include "editor/EditorChanges.h"
 #include "editor/HeaderPainting.h"
-#include "editor/SettingPainting.h"
-
-#include <algorithm>
-#include <cstring>
+#include "editor/PadPainting.h"
+#include "editor/PanelPainting.h"
 
 namespace
 {
-// Room around a pad for its glow (9), selection ring (3 + half its width) and shadow (4).
-constexpr int padPictureMargin = 13;
-
-// A transparent image of the given size, reusing the pixels of `image` when its size is right.
-juce::Image& clearedCanvas(juce::Image& image, int width, int height)
+// Draws editor pixels of `bounds` onto an image of its physical pixels.
+void drawInPhysicalPixels(juce::Graphics& g, juce::Rectangle<int> bounds, float scale)
 {
-    if (image.getWidth() != width || image.getHeight() != height)
-        image = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    else
-        image.clear(image.getBounds());
-    return image;
+    g.addTransform(juce::AffineTransform::translation(-bounds.getPosition().toFloat()).scaled(scale));
 }
 
-// Makes `target` a copy of `source`, reusing the pixels of `target` when its size is right.
-void copyPixels(const juce::Image& source, juce::Image& target)
+// Copies an image of physical pixels whose top-left corner is at `origin` (physical pixels).
+void drawPhysicalPixels(juce::Graphics& g, const juce::Image& image, juce::Point<float> origin, float scale)
 {
-    if (target.getBounds() != source.getBounds())
-        target = juce::Image(juce::Image::ARGB, source.getWidth(), source.getHeight(), false,
-                             juce::SoftwareImageType());
-    const juce::Image::BitmapData from(source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to(target, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < source.getHeight(); ++y)
-        std::memcpy(to.getLinePointer(y), from.getLinePointer(y),
-                    static_cast<size_t>(source.getWidth() * from.pixelStride));
+    g.drawImageTransformed(image, juce::AffineTransform::translation(origin).scaled(1.0f / scale));
 }
 } // namespace
 
 void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
                           const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
-    drawBackdrop(g, bounds, layout);
-    EditorPainting::drawHeaderTexts(g, layout, snapshot);
-    EditorPainting::drawLearnButton(g, layout.learnArea, snapshot);
-    for (size_t i = 0; i < layout.knobAreas.size(); ++i)
-        EditorPainting::drawHardwareKnob(g, layout.knobAreas[i], snapshot.knobValues[i],
-                                         marks.draggedKnob == static_cast<int>(i));
-    EditorPainting::drawLeftPanel(g, layout, snapshot, marks);
-    const auto stretch = std::find(StretchModes::all.begin(), StretchModes::all.end(), snapshot.stretchMode);
-    EditorPainting::drawSetting(g, layout.stretchLabel, "STRETCH", layout.stretchSegments,
-                                EditorTexts::stretchModeName,
-                                static_cast<int>(std::distance(StretchModes::all.begin(), stretch)));
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    refreshPanel(bounds, scale, layout, snapshot, marks);
+    drawPhysicalPixels(g, panel, bounds.getPosition().toFloat() * scale, scale);
+    EditorPainting::drawPlayhead(g, layout.padInfoWaveform, snapshot.playheadProgress);
     for (size_t i = 0; i < layout.padAreas.size(); ++i)
     {
+        const auto area = layout.padAreas[i];
+        if (!g.clipRegionIntersects(EditorPainting::padExtent(area)))
+            continue;
         const auto index = static_cast<int>(i);
-        drawPad(g, padPictures[i], layout.padAreas[i], snapshot.pads[i], marks.selectedPad == index,
-                marks.hoveredPad == index);
+        const auto placed = padPictures.picture(i, area, snapshot.pads[i], marks.selectedPad == index,
+                                                marks.hoveredPad == index, scale);
+        drawPhysicalPixels(g, placed.image, placed.origin.toFloat(), scale);
     }
 }
 
-void EditorPainter::drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout)
+void EditorPainter::preparePads(const EditorLayout& layout,
+                                const std::array<PadView, EditorLayout::numPads>& pads,
+                                const EditorMarks& marks, int first, int count)
 {
-    if (!backdrop.isValid() || backdropBounds != bounds)
+    if (!panel.isValid())
+        return;
+    for (auto i = first; i < std::min(first + count, EditorLayout::numPads); ++i)
     {
-        backdropBounds = bounds;
-        backdrop = juce::Image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false,
-                               juce::SoftwareImageType());
-        juce::Graphics backdropGraphics(backdrop);
-        backdropGraphics.setOrigin(-bounds.getPosition());
-        EditorPainting::drawBackdrop(backdropGraphics, bounds, layout);
+        const auto slot = static_cast<size_t>(i);
+        padPictures.picture(slot, layout.padAreas[slot], pads[slot], marks.selectedPad == i,
+                            marks.hoveredPad == i, panelScale);
     }
-    g.drawImageAt(backdrop, bounds.getX(), bounds.getY());
 }
 
-void EditorPainter::drawPad(juce::Graphics& g, PadPicture& picture, juce::Rectangle<float> area,
-                            const PadView& view, bool selected, bool hovered)
+void EditorPainter::refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
+                                 const EditorSnapshot& snapshot, const EditorMarks& marks)
 {
-    const auto unchanged = picture.image.isValid() && picture.area == area && picture.view == view &&
-                           picture.selected == selected && picture.hovered == hovered;
-    if (!unchanged)
-        redrawPadPicture(picture, area, view, selected, hovered);
-    g.drawImageAt(picture.image, picture.origin.x, picture.origin.y);
-}
-
-void EditorPainter::redrawPadPicture(PadPicture& picture, juce::Rectangle<float> area, const PadView& view,
-                                     bool selected, bool hovered)
-{
-    // The picture sits on whole pixels; the pad keeps its fractional position inside it.
-    const juce::Point<int> origin{static_cast<int>(std::floor(area.getX())) - padPictureMargin,
-                                  static_cast<int>(std::floor(area.getY())) - padPictureMargin};
-    const auto width = static_cast<int>(std::ceil(area.getWidth())) + 2 * padPictureMargin + 1;
-    const auto height = static_cast<int>(std::ceil(area.getHeight())) + 2 * padPictureMargin + 1;
-    const juce::Rectangle<int> pictureBounds{origin.x, origin.y, width, height};
-    const auto surfaceBounds = area.getSmallestIntegerContainer();
-
-    copyPixels(refreshedLayer(picture.bases[static_cast<size_t>(EditorPainting::padEmphasis(view))], area,
-                              view, pictureBounds, EditorPainting::sameBase, EditorPainting::drawPadBase),
-               picture.image);
-    juce::Graphics pad(picture.image);
-    const auto surfaceOffset = surfaceBounds.getPosition() - origin;
-    pad.drawImageAt(refreshedLayer(picture.surface, area, view, surfaceBounds, EditorPainting::sameSurface,
-                                   EditorPainting::drawPadSurface),
-                    surfaceOffset.x, surfaceOffset.y);
-    EditorPainting::drawPadMarks(pad, area - origin.toFloat(), view, selected, hovered);
-
-    picture.view = view;
-    picture.selected = selected;
-    picture.hovered = hovered;
-    picture.area = area;
-    picture.origin = origin;
-}
-
-const juce::Image& EditorPainter::refreshedLayer(Layer& layer, juce::Rectangle<float> area,
-                                                 const PadView& view, juce::Rectangle<int> bounds,
-                                                 SameLook same, DrawLayer draw)
-{
-    if (!layer.image.isValid() || layer.area != area || !same(layer.view, view))
+    if (!panel.isValid() || panelBounds != bounds || panelScale != scale)
     {
-        juce::Graphics g(clearedCanvas(layer.image, bounds.getWidth(), bounds.getHeight()));
-        draw(g, area - bounds.getPosition().toFloat(), view);
-        layer.view = view;
-        layer.area = area;
+        drawWholePanel(bounds, scale, layout, snapshot, marks);
+        return;
     }
-    return layer.image;
+    panelChanges.clear();
+    EditorChanges::addPanelChanges(panelChanges, layout, panelSnapshot, panelMarks, snapshot, marks);
+    if (panelChanges.isEmpty())
+        return;
+
+    // The changed parts are drawn again over their piece of the backdrop, together with whatever
+    // else reaches into them, in the order the whole panel is drawn.
+    juce::Graphics g(panel);
+    drawInPhysicalPixels(g, bounds, scale);
+    g.reduceClipRegion(panelChanges);
+    drawPhysicalPixels(g, backdrop, bounds.getPosition().toFloat() * scale, scale);
+    EditorPainting::drawPanelContents(g, layout, snapshot, marks);
+    panelSnapshot = snapshot;
+    panelMarks = marks;
+}
+
+void EditorPainter::drawWholePanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
+                                   const EditorSnapshot& snapshot, const EditorMarks& marks)
+{
+    panelBounds = bounds;
+    panelScale = scale;
+    const auto physical = (bounds.toFloat() * scale).getSmallestIntegerContainer();
+    backdrop = juce::Image(juce::Image::RGB, physical.getWidth(), physical.getHeight(), false,
+                           juce::SoftwareImageType());
+    {
+        juce::Graphics g(backdrop);
+        drawInPhysicalPixels(g, bounds, scale);
+        EditorPainting::drawBackdrop(g, bounds, layout);
+    }
+    panel = backdrop.createCopy();
+    juce::Graphics g(panel);
+    drawInPhysicalPixels(g, bounds, scale);
+    EditorPainting::drawPanelContents(g, layout, snapshot, marks);
+    panelSnapshot = snapshot;
+    panelMarks = marks;
 }

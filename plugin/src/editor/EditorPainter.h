@@ -2,58 +2,40 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/EditorSnapshot.h"
-#include "editor/PadPainting.h"
+#include "editor/PadPictures.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-// Paints the whole editor from a snapshot. The parts that never change are drawn once into a
-// backdrop, and each pad is kept as a picture until its look changes, so a repaint mostly copies
-// pixels: the 64 pads are redrawn every 41 ms and must not cost the message thread much. A pad's
-// picture is put together from layers kept apart: its base for each emphasis it has shown and its
-// surface (shading, waveform and texts); only its marks are drawn anew, so pads that light up and go
-// dark, are queued or selected cost little even when all of them change at once.
+// Paints the editor from a snapshot mostly by copying pixels kept from earlier frames. The
+// backdrop and everything on it but the playhead and the pads form one flattened panel, in which
+// only the parts whose content changed are drawn again; the pads are pictures kept by look. Only
+// what lies in the graphics context's clip is drawn, so a caller that repaints just the changed
+// areas pays just for those. Pictures are kept in the context's physical pixels (a HiDPI screen,
+// a host's zoom), so they are copied without blurring; a new scale or size draws them anew.
 class EditorPainter
 {
 public:
     void paint(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
                const EditorSnapshot& snapshot, const EditorMarks& marks);
 
+    // Draws ahead the pictures of pads `first` to `first + count - 1` as a frame showing `pads` with
+    // `marks` would need them, at the scale last painted; nothing before the first paint.
+    void preparePads(const EditorLayout& layout, const std::array<PadView, EditorLayout::numPads>& pads,
+                     const EditorMarks& marks, int first, int count);
+
 private:
-    // A picture drawn for `view` at `area`, kept while what it shows of them stays the same.
-    struct Layer
-    {
-        PadView view;
-        juce::Rectangle<float> area;
-        juce::Image image;
-    };
+    void refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
+                      const EditorSnapshot& snapshot, const EditorMarks& marks);
+    void drawWholePanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,
+                        const EditorSnapshot& snapshot, const EditorMarks& marks);
 
-    struct PadPicture
-    {
-        PadView view;
-        bool selected = false;
-        bool hovered = false;
-        juce::Rectangle<float> area;
-        juce::Image image;
-        juce::Point<int> origin;
-        // The bases share the picture's pixel grid; the surface covers the pad's whole pixels.
-        std::array<Layer, EditorPainting::numPadEmphases> bases;
-        Layer surface;
-    };
-
-    using SameLook = bool (*)(const PadView&, const PadView&);
-    using DrawLayer = void (*)(juce::Graphics&, juce::Rectangle<float>, const PadView&);
-
-    void drawBackdrop(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout);
-    void drawPad(juce::Graphics& g, PadPicture& picture, juce::Rectangle<float> area, const PadView& view,
-                 bool selected, bool hovered);
-    void redrawPadPicture(PadPicture& picture, juce::Rectangle<float> area, const PadView& view,
-                          bool selected, bool hovered);
-    // Redraws `layer` over `bounds` (whole pixels) unless it was drawn for the same area and a view
-    // that `same` finds alike; `draw` gets the pad's area on the layer.
-    static const juce::Image& refreshedLayer(Layer& layer, juce::Rectangle<float> area, const PadView& view,
-                                             juce::Rectangle<int> bounds, SameLook same, DrawLayer draw);
-
-    juce::Image backdrop;
-    juce::Rectangle<int> backdropBounds;
-    std::array<PadPicture, EditorLayout::numPads> padPictures;
+    // The backdrop alone and the panel on it, in physical pixels of `panelScale` per editor pixel.
+    juce::Image backdrop, panel;
+    juce::Rectangle<int> panelBounds;
+    float panelScale = 1.0f;
+    // What the panel shows, and the parts of it that differ from the next frame (kept for capacity).
+    EditorSnapshot panelSnapshot;
+    EditorMarks panelMarks;
+    juce::RectangleList<int> panelChanges;
+    PadPictures padPictures;
 };

@@ -37,11 +37,8 @@ void readWaveform(const SamplerEngine& engine, int padIndex, PadView& view)
         view.waveform.clear();
 }
 
-void readPad(const SamplerEngine& engine, int padIndex, PadView& view)
+void readAssignment(const SamplerEngine& engine, const PadAssignment& pad, int padIndex, PadView& view)
 {
-    static const PadAssignment noPad;
-    const auto* found = engine.getPad(padIndex);
-    const auto& pad = found != nullptr ? *found : noPad;
     view.empty = pad.empty;
     view.colour = pad.colour;
     view.name = pad.name;
@@ -49,6 +46,13 @@ void readPad(const SamplerEngine& engine, int padIndex, PadView& view)
     view.note = pad.note;
     view.lit = engine.isPadLit(padIndex);
     view.queued = engine.isPadQueued(padIndex);
+}
+
+void readPad(const SamplerEngine& engine, int padIndex, PadView& view)
+{
+    static const PadAssignment noPad;
+    const auto* found = engine.getPad(padIndex);
+    readAssignment(engine, found != nullptr ? *found : noPad, padIndex, view);
 }
 
 void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
@@ -62,6 +66,7 @@ void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
 void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoPadIndex)
 {
     const auto& package = engine.getPackage();
+    snapshot.packageGeneration = engine.getPackageGeneration();
     snapshot.songTitle = package.songTitle.isEmpty() ? juce::String("No Track Loaded") : package.songTitle;
     snapshot.statusMessage = engine.getStatus();
     snapshot.learnActive = engine.isMidiLearnActive();
@@ -108,5 +113,34 @@ void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnap
             readEngine(engine, snapshot, infoPadIndex);
             for (size_t k = 0; k < snapshot.presetSaved.size(); ++k)
                 snapshot.presetSaved[k] = processor.isPresetSlotSavedLocked(static_cast<int>(k) + 1);
+        });
+}
+
+bool readBankPads(const TavrinSamplerAudioProcessor& processor, int bankIndex,
+                  std::array<PadView, EditorLayout::numPads>& pads)
+{
+    return processor.withEngine(
+        [bankIndex, &pads](const SamplerEngine& engine)
+        {
+            const auto& package = engine.getPackage();
+            if (bankIndex < 0 || bankIndex >= static_cast<int>(package.banks.size()))
+                return false;
+            const auto& bank = package.banks[static_cast<size_t>(bankIndex)];
+            for (size_t i = 0; i < pads.size(); ++i)
+            {
+                const auto& pad = bank.pads[i];
+                auto& view = pads[i];
+                readAssignment(engine, pad, static_cast<int>(i), view);
+                const auto hasClip = !pad.empty && pad.clipIndex >= 0 &&
+                                     pad.clipIndex < static_cast<int>(package.clips.size());
+                if (hasClip)
+                {
+                    const auto& waveform = package.clips[static_cast<size_t>(pad.clipIndex)].waveform;
+                    view.waveform.assign(waveform.begin(), waveform.end());
+                }
+                else
+                    view.waveform.clear();
+            }
+            return true;
         });
 }

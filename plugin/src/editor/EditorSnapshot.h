@@ -29,6 +29,7 @@ struct PadView
 // never holds the processor lock and never asks the processor again.
 struct EditorSnapshot
 {
+    int packageGeneration = 0; // changes with every package installed
     juce::String songTitle;
     juce::String statusMessage;
     bool learnActive = false;
@@ -65,6 +66,12 @@ struct EditorSnapshot
 // pad `infoPadIndex` of the current bank, or the last triggered pad when it is negative.
 void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot,
                         int infoPadIndex = -1);
+
+// The pads of bank `bankIndex` of the package as the grid would show them once that bank is
+// switched to: lit and queued marks belong to a place on the grid, not to a bank. False when the
+// package has no such bank.
+bool readBankPads(const TavrinSamplerAudioProcessor& processor, int bankIndex,
+                  std::array<PadView, EditorLayout::numPads>& pads);
 
 // The editor's own marks drawn over the processor state.
 struct EditorMarks

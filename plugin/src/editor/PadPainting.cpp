@@ -9,6 +9,8 @@ namespace EditorPainting
 namespace
 {
 const juce::Colour emptyPadBase{0xff23272a};
+// Room around a pad for its glow (9), selection ring (3 + half its width) and shadow (4).
+constexpr int padMargin = 13;
 
 // How strongly a pad glows and how its face and outline are drawn at each emphasis.
 struct PadEmphasis
@@ -162,6 +164,16 @@ void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadVie
               juce::Justification::topRight);
 }
 
+juce::Rectangle<int> padExtent(juce::Rectangle<float> area, float scale)
+{
+    const auto physical = area * scale;
+    const auto margin = static_cast<int>(std::ceil(static_cast<float>(padMargin) * scale));
+    return {static_cast<int>(std::floor(physical.getX())) - margin,
+            static_cast<int>(std::floor(physical.getY())) - margin,
+            static_cast<int>(std::ceil(physical.getWidth())) + 2 * margin + 1,
+            static_cast<int>(std::ceil(physical.getHeight())) + 2 * margin + 1};
+}
+
 PadTextAreas padTextAreas(juce::Rectangle<float> pad)
 {
     // The waveform and, in the corner beside it, the note number fill the upper half; the name
@@ -217,7 +229,9 @@ bool sameBase(const PadView& a, const PadView& b)
 
 bool sameSurface(const PadView& a, const PadView& b)
 {
-    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform;
+    // The texts' and the waveform's ink follows the pad colour.
+    return a.empty == b.empty && a.name == b.name && a.note == b.note && a.waveform == b.waveform &&
+           padLabelColour(a.colour) == padLabelColour(b.colour);
 }
 
 void drawWaveform(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& values,

@@ -17,6 +17,9 @@ void drawTransport(juce::Graphics& g, const EditorLayout& layout);
 void drawPadBase(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad);
 // Glassy shading and, on a loaded pad, waveform, name and note. It stays inside `area`.
 void drawPadSurface(juce::Graphics& g, juce::Rectangle<float> area, const PadView& pad);
+// The whole pixels a pad drawn at `area` may touch, glow, rings and shadow included, at `scale`
+// physical pixels per editor pixel (in physical pixels).
+juce::Rectangle<int> padExtent(juce::Rectangle<float> area, float scale = 1.0f);
 
 // Where a loaded pad's surface draws its waveform, its name (up to two lines) and its note number,
 // apart from each other inside the pad, so the three never overlap.

@@ -2,6 +2,7 @@
 
 #include "PickedSource.h"
 #include "editor/EditorActions.h"
+#include "editor/EditorChanges.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorTexts.h"
 #include "engine/LaunchGrid.h"
@@ -45,6 +46,8 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
     lastSeenTriggeredPad =
         processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
     marks.selectedPad = lastSeenTriggeredPad;
+    readEditorSnapshot(processor, snapshot, marks.selectedPad);
+    shownMarks = marks;
     setSize(EditorLayout::width, EditorLayout::height);
     setOpaque(true);
     setWantsKeyboardFocus(true);
@@ -75,12 +78,24 @@ void TavrinSamplerAudioProcessorEditor::resized()
     layout = makeEditorLayout(getLocalBounds());
     for (size_t i = 0; i < headerButtons.size(); ++i)
         headerButtons[i].setBounds(layout.headerButtons[i]);
+    repaint();
 }
 
 void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    readEditorSnapshot(processor, snapshot, marks.selectedPad);
-    painter.paint(g, getLocalBounds(), layout, snapshot, marks);
+    painter.paint(g, getLocalBounds(), layout, snapshot, shownMarks);
+}
+
+juce::RectangleList<int> TavrinSamplerAudioProcessorEditor::refresh()
+{
+    readEditorSnapshot(processor, incoming, marks.selectedPad);
+    auto changed = EditorChanges::changedAreas(layout, snapshot, shownMarks, incoming, marks);
+    std::swap(snapshot, incoming);
+    shownMarks = marks;
+    changed.clipTo(getLocalBounds());
+    for (const auto& area : changed)
+        repaint(area);
+    return changed;
 }
 
 void TavrinSamplerAudioProcessorEditor::mouseMove(const juce::MouseEvent& event)
@@ -89,14 +104,14 @@ void TavrinSamplerAudioProcessorEditor::mouseMove(const juce::MouseEvent& event)
     if (pad == marks.hoveredPad)
         return;
     marks.hoveredPad = pad;
-    repaint();
+    refresh();
 }
 
 void TavrinSamplerAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
 {
     marks.hoveredPad = -1;
     releaseHeldMomentary();
-    repaint();
+    refresh();
 }
 
 void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
@@ -114,7 +129,7 @@ void TavrinSamplerAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
                pressMomentary(point) || pressPad(point);
     }();
     if (matched)
-        repaint();
+        refresh();
 }
 
 bool TavrinSamplerAudioProcessorEditor::pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event)
@@ -221,12 +236,12 @@ void TavrinSamplerAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
         const auto value = (dragStartY - event.position.y) / knobDragPixels + dragStartValue;
         processor.withEngine([id = knobId(marks.draggedKnob), value](SamplerEngine& engine)
                              { engine.setHardwareControlValue(id, value); });
-        repaint();
+        refresh();
     }
     else if (marks.draggedFader >= 0)
     {
         setFaderFromPosition(marks.draggedFader, event.position.y);
-        repaint();
+        refresh();
     }
 }
 
@@ -235,22 +250,21 @@ void TavrinSamplerAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
     if (heldMomentary >= 0)
     {
         releaseHeldMomentary();
-        repaint();
+        refresh();
         return;
     }
     if (marks.pressedPresetSlot >= 0)
     {
         releasePresetSlot(event);
-        repaint();
+        refresh();
         return;
     }
     marks.draggedKnob = -1;
     marks.draggedFader = -1;
-    if (mouseHeldPad < 0)
-        return;
-    processor.withEngine([pad = mouseHeldPad](SamplerEngine& engine) { engine.releasePad(pad, -1); });
+    if (mouseHeldPad >= 0)
+        processor.withEngine([pad = mouseHeldPad](SamplerEngine& engine) { engine.releasePad(pad, -1); });
     mouseHeldPad = -1;
-    repaint();
+    refresh();
 }
 
 void TavrinSamplerAudioProcessorEditor::releaseHeldMomentary()
@@ -296,7 +310,7 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
         EditorActions::toggleTriggerMode(processor);
     else if (button == &getHeaderButton(EditorLayout::led))
         EditorActions::resendPadLeds(processor);
-    repaint();
+    refresh();
 }
 
 void TavrinSamplerAudioProcessorEditor::timerCallback()
@@ -319,11 +333,35 @@ void TavrinSamplerAudioProcessorEditor::timerCallback()
     modeButton.setToggleState(stutter, juce::dontSendNotification);
     getHeaderButton(EditorLayout::load)
         .setButtonText(processor.isRestoredPackageMissing() ? "Reload" : "Load");
+    refresh();
+    prepareNeighbourBanks();
+}
 
-    const auto bounds = getLocalBounds();
-    repaint(layout.padPanel.getIntersection(bounds));
-    repaint(layout.centrePanel.getIntersection(bounds));
-    repaint(layout.controlStrip.toNearestInt().getIntersection(bounds));
+void TavrinSamplerAudioProcessorEditor::prepareNeighbourBanks()
+{
+    // A quarter of a bank per frame keeps each frame's extra work within a few milliseconds.
+    constexpr int padsPerFrame = EditorLayout::numPads / 4;
+    constexpr int stepsPerBank = EditorLayout::numPads / padsPerFrame;
+    if (preparedGeneration != snapshot.packageGeneration || preparedBank != snapshot.bankIndex)
+    {
+        preparedGeneration = snapshot.packageGeneration;
+        preparedBank = snapshot.bankIndex;
+        preparingStep = 0;
+    }
+    const auto count = snapshot.bankCount;
+    const auto neighbours = std::min(count - 1, 2); // of two banks, the next is the previous one too
+    if (preparingStep >= neighbours * stepsPerBank)
+        return;
+    const auto direction = preparingStep < stepsPerBank ? 1 : -1;
+    const auto bank = ((snapshot.bankIndex + direction) % count + count) % count;
+    const auto first = (preparingStep % stepsPerBank) * padsPerFrame;
+    ++preparingStep;
+    if (first == 0 && !readBankPads(processor, bank, neighbourPads))
+    {
+        preparingStep = neighbours * stepsPerBank;
+        return;
+    }
+    painter.preparePads(layout, neighbourPads, shownMarks, first, padsPerFrame);
 }
 
 void TavrinSamplerAudioProcessorEditor::openFileChooser()
@@ -368,7 +406,7 @@ void TavrinSamplerAudioProcessorEditor::loadPickedFile(const juce::File& picked)
                     if (safeThis == nullptr)
                         return;
                     safeThis->marks.selectedPad = 0;
-                    safeThis->repaint();
+                    safeThis->refresh();
                 });
         });
 }
@@ -376,5 +414,5 @@ void TavrinSamplerAudioProcessorEditor::loadPickedFile(const juce::File& picked)
 void TavrinSamplerAudioProcessorEditor::selectPad(int padIndex)
 {
     marks.selectedPad = padIndex;
-    repaint();
+    refresh();
 }

@@ -8,7 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The plug-in's window: a drawn pad controller with a header of seven buttons. It keeps only what
-// the mouse is doing; everything it shows is read from the processor once per repaint.
+// the mouse is doing; everything it shows is read from the processor once per frame, and only what
+// looks different from the frame before is repainted.
 class TavrinSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                           private juce::Button::Listener,
                                           private juce::Timer
@@ -30,8 +31,13 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
-    // Keeps the header buttons in step with the processor and redraws the live panels.
+    // Keeps the header buttons in step with the processor and refreshes the window.
     void timerCallback() override;
+
+    // Reads the processor once and repaints the areas whose look changed since the last read, the
+    // mouse's marks included; returns them (empty while nothing changes). Painting shows what the
+    // last read found.
+    juce::RectangleList<int> refresh();
 
     // Loads a picked song folder or manifest on a background job; when it is done, and if this
     // editor still exists, pad 0 is selected and the window redrawn.
@@ -47,6 +53,9 @@ public:
 private:
     void buttonClicked(juce::Button* button) override;
     void openFileChooser();
+    // Draws the pictures of the banks beside the shown one ahead of a switch, a part per frame
+    // until both are ready and then nothing, so that stepping to one costs a frame of copying.
+    void prepareNeighbourBanks();
 
     bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
     bool pressSetting(juce::Point<int> point);
@@ -65,8 +74,16 @@ private:
 
     EditorLayout layout;
     EditorMarks marks;
-    EditorSnapshot snapshot;
+    // What the window shows, and the next read, kept apart so both keep their capacity.
+    EditorSnapshot snapshot, incoming;
+    EditorMarks shownMarks;
     EditorPainter painter;
+    // Which package and bank the neighbours are being prepared for, how far that has come, and the
+    // neighbour bank's pads being drawn.
+    int preparedGeneration = -1;
+    int preparedBank = -1;
+    int preparingStep = 0;
+    std::array<PadView, EditorLayout::numPads> neighbourPads;
     int mouseHeldPad = -1;
     int lastSeenTriggeredPad = 0;
     int heldMomentary = -1;
