@@ -104,7 +104,8 @@ void PitchSignal::push(std::span<const float> samples)
     }
     for (const float sample : samples)
     {
-        const std::size_t slot = index_++ % factor_;
+        const std::size_t slot = index_;
+        index_ = slot + 1 == factor_ ? 0 : slot + 1;
         first_sum_ += static_cast<double>(sample) - inputs_[slot];
         inputs_[slot] = static_cast<double>(sample);
         second_sum_ += first_sum_ - firsts_[slot];

@@ -40,7 +40,7 @@ private:
     double scale_;
     double first_sum_ = 0.0;
     double second_sum_ = 0.0;
-    std::size_t index_ = 0;
+    std::size_t index_ = 0; // the slot of the next sample, 0 .. factor_ − 1
     std::vector<float> kept_;
 };
 
