@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace ferrow::dsp
 {
@@ -59,6 +60,27 @@ double parabola_vertex(double before, double peak, double after)
         return 0.0;
     }
     return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+// One windowed frame's autocorrelation at `lag` over its value at lag 0, summed directly in double;
+// none for a silent frame.
+std::optional<double> lag_share(std::span<const float> windowed, std::size_t lag)
+{
+    double energy = 0.0;
+    for (const float value : windowed)
+    {
+        energy += static_cast<double>(value) * static_cast<double>(value);
+    }
+    if (!(energy > static_cast<double>(std::numeric_limits<float>::min())))
+    {
+        return std::nullopt;
+    }
+    double correlation = 0.0;
+    for (std::size_t i = 0; i + lag < windowed.size(); ++i)
+    {
+        correlation += static_cast<double>(windowed[i]) * static_cast<double>(windowed[i + lag]);
+    }
+    return correlation / energy;
 }
 
 struct Line
@@ -203,32 +225,37 @@ double tempogram_lag_strength(std::span<const float> envelope, std::size_t win_l
     }
     const auto padded = ramp_padded(envelope, win_length / 2);
     const auto window = hann_window(win_length);
-    std::vector<float> windowed(win_length);
+    // Each frame's share is worked out on a few threads, then summed in frame order as one thread
+    // would; silent frames share nothing and stay out of the count.
+    std::vector<std::optional<double>> shares(envelope.size());
+    const std::size_t workers = file_workers();
+    const std::size_t per_worker = (envelope.size() + workers - 1) / workers;
+    parallel_each(workers, workers,
+                  [&](std::size_t w)
+                  {
+                      std::vector<float> windowed(win_length);
+                      const std::size_t begin = std::min(envelope.size(), w * per_worker);
+                      const std::size_t end = std::min(envelope.size(), begin + per_worker);
+                      for (std::size_t t = begin; t < end; ++t)
+                      {
+                          for (std::size_t i = 0; i < win_length; ++i)
+                          {
+                              windowed[i] = padded[t + i] * window[i];
+                          }
+                          shares[t] = lag_share(windowed, lag);
+                      }
+                  });
     double sum = 0.0;
-    std::size_t sounding = 0;
-    for (std::size_t t = 0; t < envelope.size(); ++t)
+    std::size_t sounding_frames = 0;
+    for (const auto& share : shares)
     {
-        for (std::size_t i = 0; i < win_length; ++i)
+        if (share)
         {
-            windowed[i] = padded[t + i] * window[i];
-        }
-        double energy = 0.0;
-        for (const float value : windowed)
-        {
-            energy += static_cast<double>(value) * static_cast<double>(value);
-        }
-        double correlation = 0.0;
-        for (std::size_t i = 0; i + lag < win_length; ++i)
-        {
-            correlation += static_cast<double>(windowed[i]) * static_cast<double>(windowed[i + lag]);
-        }
-        if (energy > static_cast<double>(std::numeric_limits<float>::min()))
-        {
-            sum += correlation / energy;
-            ++sounding;
+            sum += *share;
+            ++sounding_frames;
         }
     }
-    return sounding > 0 ? sum / static_cast<double>(sounding) : 0.0;
+    return sounding_frames > 0 ? sum / static_cast<double>(sounding_frames) : 0.0;
 }
 
 double lag_to_bpm(double lag, double frame_rate)
