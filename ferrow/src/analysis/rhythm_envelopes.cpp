@@ -105,6 +105,10 @@ SourceSignal stream_source_signal(const std::filesystem::path& path, bool with_p
         }
     }
     spectra.finish();
+    if (pitch)
+    {
+        pitch->finish();
+    }
     return {blocks.sample_rate(), sound_start_of_frames(sound.finish(), blocks.sample_rate()),
             builder.finish(), std::move(pitch)};
 }
