@@ -149,6 +149,18 @@ TEST(Chroma, PitchClassesStartAtCAndFollowTuning)
     EXPECT_NEAR(estimate_tuning(stft_power(sharp, {}), rate), 0.25, 0.05);
     EXPECT_EQ(loudest_bin(chroma_stft(sharp, rate).frame(20)), 9u);
     EXPECT_DOUBLE_EQ(estimate_tuning(stft_power(std::vector<float>(4096, 0.0f), {}), rate), 0.0);
+
+    // A known tuning takes each frame as it comes, an estimated one keeps the spectrogram first:
+    // the same chroma either way, also for a signal shorter than a frame.
+    const std::vector<float> short_signal(sharp.begin(), sharp.begin() + 300);
+    for (const auto* signal : {&sharp, &short_signal})
+    {
+        const double tuning = estimate_tuning(stft_power(*signal, {}), rate);
+        const auto given = chroma_stft(*signal, rate, {}, tuning);
+        const auto estimated = chroma_stft(*signal, rate);
+        EXPECT_EQ(given.frames, estimated.frames);
+        EXPECT_EQ(given.values, estimated.values) << signal->size() << " samples";
+    }
 }
 
 TEST(SpectralCentroid, SineSitsAtItsFrequencySilenceAtZero)
