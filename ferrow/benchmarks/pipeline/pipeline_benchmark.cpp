@@ -93,8 +93,8 @@ void BM_AudioStep(benchmark::State& state)
     const progress::ProgressCallback no_events;
     console::CaptureSink quiet;
     const console::ScopedSinks swap(quiet, quiet);
-    pipeline::PipelineRun run{config, no_events, discovery::discover_project(song_folder()), {}, {}, {},
-                              0.2,    {}};
+    pipeline::PipelineRun run{
+        config, no_events, discovery::discover_project(song_folder()), {}, {}, {}, 0.2, {}, {}, {}};
     for (auto _ : state)
     {
         run.manifest.stems.clear();

@@ -1,6 +1,8 @@
 #include "analysis/alignment.hpp"
 
-#include "dsp/audio_io.hpp"
+#include "analysis/song_pass.hpp"
+#include "analysis/sound_start.hpp"
+#include "dsp/parallel_each.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,24 @@
 
 namespace ferrow::alignment
 {
+namespace
+{
+
+std::vector<const models::DiscoveredFile*> audio_files(const models::ProjectInventory& inventory)
+{
+    std::vector<const models::DiscoveredFile*> files;
+    for (const auto& stem : inventory.stems)
+    {
+        files.push_back(&stem);
+    }
+    if (inventory.full_mix)
+    {
+        files.push_back(&*inventory.full_mix);
+    }
+    return files;
+}
+
+} // namespace
 
 models::AlignmentResult compute_alignment(const models::BPMResult& result, std::int64_t target_sr)
 {
@@ -54,34 +74,50 @@ TempoAdjustment adjust_tempo(const models::BPMResult& analysed, const config::Ta
 std::optional<double> shared_silence_end(const models::ProjectInventory& inventory,
                                          const std::optional<bpm_detection::RhythmAnalysis>& analysis)
 {
-    std::vector<const models::DiscoveredFile*> files;
-    for (const auto& stem : inventory.stems)
-    {
-        files.push_back(&stem);
-    }
-    if (inventory.full_mix)
-    {
-        files.push_back(&*inventory.full_mix);
-    }
+    std::vector<std::filesystem::path> files;
     std::optional<double> earliest;
-    for (const auto* file : files)
+    const auto take = [&earliest](std::optional<double> start)
     {
-        std::optional<double> start;
-        if (analysis && file->path == analysis->source)
-        {
-            start = analysis->sound_start;
-        }
-        else
-        {
-            const auto decoded = dsp::decode_mono(file->path);
-            start = bpm_detection::detect_sound_start(decoded.samples, decoded.sample_rate);
-        }
         if (start && (!earliest || *start < *earliest))
         {
             earliest = start;
         }
+    };
+    for (const models::DiscoveredFile* file : audio_files(inventory))
+    {
+        if (analysis && file->path == analysis->source)
+        {
+            take(analysis->sound_start);
+        }
+        else
+        {
+            files.push_back(file->path);
+        }
     }
+    std::vector<std::optional<double>> starts(files.size());
+    dsp::parallel_each(files.size(), dsp::file_workers(),
+                       [&](std::size_t i) { starts[i] = bpm_detection::scan_sound_start(files[i]); });
+    std::for_each(starts.begin(), starts.end(), take);
     return earliest;
+}
+
+bool trim_needs_every_file(const config::TavrinPrepConfig& config)
+{
+    return config.align_downbeat && config.align_mode != "none" && config.align_mode != "downbeat";
+}
+
+std::optional<double> trim_before_tempo(const config::TavrinPrepConfig& config,
+                                        const bpm_detection::SongPass& pass)
+{
+    if (!config.align_downbeat || config.align_mode == "none")
+    {
+        return 0.0;
+    }
+    if (!trim_needs_every_file(config))
+    {
+        return std::nullopt;
+    }
+    return pass.earliest_sound_start();
 }
 
 double choose_trim_offset(const config::TavrinPrepConfig& config, const models::ProjectInventory& inventory,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/bpm_detection.hpp"
+#include "analysis/song_pass.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
 
@@ -31,10 +32,10 @@ struct TempoAdjustment
 // (ties to even). Beats, onsets and leading silence stay as analysed.
 TempoAdjustment adjust_tempo(const models::BPMResult& analysed, const config::TavrinPrepConfig& config);
 
-// The end of the silence shared by every stem (in inventory order) and the full mix: the earliest
-// bpm_detection::detect_sound_start over the files, each decoded once at its own rate (the
-// analysed rhythm source is not decoded again). Files without sound are passed over; none when no
-// file has sound. Decoding errors propagate.
+// The end of the silence shared by every stem and the full mix: the earliest
+// bpm_detection::detect_sound_start over the files, each streamed once at its own rate, several
+// at a time (the analysed rhythm source is not decoded again). Files without sound are passed
+// over; none when no file has sound. Decoding errors propagate.
 std::optional<double> shared_silence_end(const models::ProjectInventory& inventory,
                                          const std::optional<bpm_detection::RhythmAnalysis>& analysis);
 
@@ -44,5 +45,15 @@ std::optional<double> shared_silence_end(const models::ProjectInventory& invento
 // analysis) when no file has sound or the scan fails. `analysis` carries the adjusted result.
 double choose_trim_offset(const config::TavrinPrepConfig& config, const models::ProjectInventory& inventory,
                           const std::optional<bpm_detection::RhythmAnalysis>& analysis);
+
+// Whether the trim offset is the silence shared by every file, so that every file must be read for it.
+bool trim_needs_every_file(const config::TavrinPrepConfig& config);
+
+// The trim offset of choose_trim_offset when it can be known before the tempo analysis ends, from
+// the song pass (read with every file when trim_needs_every_file): with alignment off or "none",
+// and for the shared silence when some file has sound and every file could be read. None for
+// "downbeat" and whenever choose_trim_offset would fall back on the analysis.
+std::optional<double> trim_before_tempo(const config::TavrinPrepConfig& config,
+                                        const bpm_detection::SongPass& pass);
 
 } // namespace ferrow::alignment

@@ -2,6 +2,8 @@
 // sections and the Live Set share, so that nothing cuts on a grid of its own.
 #pragma once
 
+#include "dsp/audio_stream.hpp"
+
 #include <span>
 #include <vector>
 
@@ -30,5 +32,9 @@ std::vector<double> steady_bar_times(double bpm, double downbeat_source_seconds,
 // ring-out), keeps its place. The order never changes: a moved line stays after the one before.
 std::vector<double> snap_to_attacks(std::span<const double> bar_times, std::span<const float> mono,
                                     int sample_rate, double window_seconds = 0.03);
+
+// The same on a processed stem's file, reading only the samples around each line.
+std::vector<double> snap_to_attacks(std::span<const double> bar_times, dsp::MonoFile& file,
+                                    double window_seconds = 0.03);
 
 } // namespace ferrow::bar_grid

@@ -4,6 +4,8 @@
 #include "analysis/downbeat_first_hit.hpp"
 #include "analysis/downbeat_sources.hpp"
 #include "analysis/meter.hpp"
+#include "analysis/rhythm_envelopes.hpp"
+#include "analysis/song_pass.hpp"
 #include "analysis/tempo_level.hpp"
 #include "models/time_signature.hpp"
 
@@ -13,7 +15,6 @@
 #include "dsp/filters.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
-#include "dsp/rms.hpp"
 #include "dsp/stft.hpp"
 #include "dsp/tempo.hpp"
 
@@ -49,59 +50,7 @@ double frame_rate(int sample_rate)
     return static_cast<double>(sample_rate) / static_cast<double>(hop_length);
 }
 
-// A file starts after silence, but centred frames with mirrored edges hear its first sound before
-// it starts, so a hit at 0 s would raise no onset and the first beat of a song that starts at once
-// would be lost. The analysis frames therefore see silence before the file, over a lead-in of one
-// FFT window.
-constexpr dsp::StftConfig analysis_frames{.n_fft = 2048, .hop = hop_length, .lead_in = 4};
-
-// What the tempo analysis reads from the signal, one value per analysis frame: the onset envelope
-// of the full spectrum (128 mel bands), and where the kick drum hits: the onset envelope and the
-// summed power of 32 mel bands below 200 Hz after the filter out[n] = in[n] + 0.97 in[n − 1],
-// which favours low frequencies.
-struct Envelopes
-{
-    std::vector<float> onsets;
-    std::vector<float> kicks;
-    std::vector<float> kick_energy;
-};
-
-// One STFT serves both spectra: the kick bands apply the filter as its gain on each frame's power.
-Envelopes analysis_envelopes(std::span<const float> samples, int sample_rate)
-{
-    const dsp::MelConfig full{.n_mels = 128, .fmin = 0.0, .fmax = {}, .stft = analysis_frames};
-    const dsp::MelConfig low{.n_mels = 32, .fmin = 0.0, .fmax = 200.0, .stft = analysis_frames};
-    const auto full_bands = dsp::mel_filter_bank(sample_rate, full);
-    auto kick_bands = dsp::mel_filter_bank(sample_rate, low);
-    const auto gain = dsp::pre_emphasis_gain(-0.97f, analysis_frames.n_fft);
-    for (auto& band : kick_bands)
-    {
-        for (std::size_t j = 0; j < band.weights.size(); ++j)
-        {
-            band.weights[j] *= gain[band.first_bin + j];
-        }
-    }
-
-    const std::size_t frames = dsp::stft_frame_count(samples.size(), analysis_frames);
-    dsp::FrameMatrix full_mel(frames, full_bands.size());
-    dsp::FrameMatrix kick_mel(frames, kick_bands.size());
-    dsp::for_each_power_spectrum(samples, analysis_frames,
-                                 [&](std::size_t t, std::span<const float> power)
-                                 {
-                                     dsp::apply_filter_bank(full_bands, power, full_mel.frame(t));
-                                     dsp::apply_filter_bank(kick_bands, power, kick_mel.frame(t));
-                                 });
-
-    Envelopes envelopes;
-    for (std::size_t t = analysis_frames.lead_in; t < frames; ++t)
-    {
-        const auto bands = kick_mel.frame(t);
-        envelopes.kick_energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
-    }
-    envelopes.onsets = dsp::onset_strength_of_mel(std::move(full_mel), analysis_frames);
-    envelopes.kicks = dsp::onset_strength_of_mel(std::move(kick_mel), analysis_frames);
-    return envelopes;
-}
+static_assert(analysis_frames.hop == hop_length, "one analysis frame per onset frame");
 
 std::size_t kick_phase(std::span<const float> kick, std::span<const std::size_t> beat_frames)
 {
@@ -288,13 +237,14 @@ double quarter_note_bpm(const DecodedAnalysis& decoded)
     return (decoded.compound_beats ? 1.5 : 1.0) * decoded.analysis.result.bpm;
 }
 
-DecodedAnalysis analyze_decoded(std::span<const float> samples, int sample_rate, bool detect_downbeat,
+DecodedAnalysis analyze_decoded(const SourceSignal& signal, bool detect_downbeat,
                                 std::optional<downbeat::ComposerTempo> composer = std::nullopt)
 {
     DecodedAnalysis decoded;
     RhythmAnalysis& analysis = decoded.analysis;
-    analysis.sound_start = detect_sound_start(samples, sample_rate);
-    const auto envelopes = analysis_envelopes(samples, sample_rate);
+    const int sample_rate = signal.sample_rate;
+    const Envelopes& envelopes = signal.envelopes;
+    analysis.sound_start = signal.sound_start;
     const auto onsets =
         dsp::detect_onsets(envelopes.onsets, dsp::default_onset_picking(sample_rate, hop_length),
                            /*backtrack=*/true);
@@ -348,6 +298,27 @@ models::Meter export_meter(const DecodedAnalysis& decoded, const downbeat::Inven
     }
     return meter::felt_meter(meter::beats_per_bar_of_accents(accents), decoded.compound_beats);
 }
+// The rhythm source as the song pass read it, or its reading error.
+const SourceSignal& already_read_source(const SongPass& pass)
+{
+    const auto file =
+        std::find_if(pass.files.begin(), pass.files.end(),
+                     [&](const ReadFile& read) { return read.path == pass.rhythm_source_path; });
+    if (file != pass.files.end() && file->failure)
+    {
+        std::rethrow_exception(file->failure);
+    }
+    return *pass.rhythm_source;
+}
+
+const downbeat::PitchSignal* full_mix_pitch(const SourceSignal& signal, const SongPass* pass)
+{
+    if (signal.pitch)
+    {
+        return &*signal.pitch;
+    }
+    return pass && pass->full_mix ? &*pass->full_mix : nullptr;
+}
 } // namespace
 
 std::optional<models::DiscoveredFile> select_rhythm_source(const models::ProjectInventory& inventory)
@@ -368,24 +339,6 @@ std::optional<models::DiscoveredFile> select_rhythm_source(const models::Project
         return inventory.stems.front();
     }
     return std::nullopt;
-}
-
-std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate)
-{
-    const auto rms = dsp::frame_rms(samples, 2048, hop_length);
-    if (rms.empty())
-    {
-        return std::nullopt;
-    }
-    const float peak = *std::max_element(rms.begin(), rms.end());
-    if (peak <= 0.0f)
-    {
-        return std::nullopt;
-    }
-    const float threshold = 0.01f * peak;
-    const auto first =
-        std::find_if(rms.begin(), rms.end(), [threshold](float value) { return value >= threshold; });
-    return frames_to_seconds(static_cast<std::size_t>(first - rms.begin()), sample_rate);
 }
 
 double compute_confidence(std::span<const float> envelope, int sample_rate, double bpm)
@@ -414,12 +367,12 @@ std::size_t detect_downbeat_phase(std::span<const float> samples, int sample_rat
     {
         return 0;
     }
-    return kick_phase(analysis_envelopes(samples, sample_rate).kicks, beat_frames);
+    return kick_phase(read_source_signal(samples, sample_rate).envelopes.kicks, beat_frames);
 }
 
 models::BPMResult analyze_samples(std::span<const float> samples, int sample_rate, bool detect_downbeat)
 {
-    auto result = analyze_decoded(samples, sample_rate, detect_downbeat).analysis.result;
+    auto result = analyze_decoded(read_source_signal(samples, sample_rate), detect_downbeat).analysis.result;
     count_quarter_notes(result);
     return result;
 }
@@ -441,18 +394,27 @@ RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool de
 }
 
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
-                                 const models::ProjectInventory& inventory, bool detect_downbeat)
+                                 const models::ProjectInventory& inventory, bool detect_downbeat,
+                                 const SongPass* pass)
 {
-    const auto audio = dsp::decode_mono(source.path);
-    auto decoded = analyze_decoded(audio.samples, audio.sample_rate, detect_downbeat,
-                                   downbeat::composer_tempo(inventory));
+    // Streamed: the source is never held whole, only its envelopes.
+    const bool source_is_mix = inventory.full_mix && inventory.full_mix->path == source.path;
+    const SourceSignal signal = pass && pass->rhythm_source_path == source.path
+                                    ? already_read_source(*pass)
+                                    : stream_source_signal(source.path, source_is_mix);
+    const int sample_rate = signal.sample_rate;
+    auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_tempo(inventory));
     auto& analysis = decoded.analysis;
     analysis.source = source.path;
     if (analysis.downbeat)
     {
         const auto& beats = analysis.result.beat_times;
-        const downbeat::RhythmEvidence rhythm{beats, quarter_note_bpm(decoded), decoded.onsets,
-                                              frame_rate(audio.sample_rate), analysis.result.leading_silence};
+        const downbeat::RhythmEvidence rhythm{beats,
+                                              quarter_note_bpm(decoded),
+                                              decoded.onsets,
+                                              frame_rate(sample_rate),
+                                              analysis.result.leading_silence,
+                                              full_mix_pitch(signal, pass)};
         const auto found = downbeat::inventory_evidence(inventory, rhythm);
         const auto bar = export_meter(decoded, found);
         auto cues = source_cues(decoded.source, bar.beats);

@@ -3,6 +3,7 @@
 
 #include "analysis/downbeat_cues.hpp"
 #include "analysis/downbeat_sources.hpp"
+#include "analysis/sound_start.hpp"
 #include "models/models.hpp"
 
 #include <cstddef>
@@ -22,11 +23,6 @@ inline constexpr double max_bpm = 999.0;
 // The file the tempo is read from: the first drums stem, else the first percussion stem, else the
 // full mix, else the first stem; none without audio.
 std::optional<models::DiscoveredFile> select_rhythm_source(const models::ProjectInventory& inventory);
-
-// Time of the first RMS frame (2048 samples, hop 512, centred) reaching 1 % of the loudest frame;
-// none when there are no frames or the loudest is silent. The leading silence of a tempo analysis
-// is this time, or 0.0 when there is none.
-std::optional<double> detect_sound_start(std::span<const float> samples, int sample_rate);
 
 // How strongly the onset envelope repeats at `bpm`: the averaged autocorrelation tempogram (384 lags),
 // scaled to its largest value, at the lag whose tempo is closest to `bpm`; 0..1, 0 without energy.
@@ -84,10 +80,14 @@ struct RhythmAnalysis
 // the rest of the inventory carries (downbeat_sources.hpp).
 RhythmAnalysis analyze_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat = true);
 
+struct SongPass;
+
 // analyze_rhythm with `source` (one of the inventory's audio files) as the rhythm source; decoding
-// errors propagate.
+// errors propagate. What `pass` already read of the song (the source's envelopes, the full mix's
+// pitch signal, a reading error) is used instead of decoding those files again.
 RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
-                                 const models::ProjectInventory& inventory, bool detect_downbeat = true);
+                                 const models::ProjectInventory& inventory, bool detect_downbeat = true,
+                                 const SongPass* pass = nullptr);
 
 models::BPMResult analyze_bpm_from_inventory(const models::ProjectInventory& inventory,
                                              bool detect_downbeat = true);

@@ -1,5 +1,6 @@
 #include "analysis/downbeat_harmony.hpp"
 
+#include "dsp/audio_stream.hpp"
 #include "dsp/chroma.hpp"
 
 #include <algorithm>
@@ -15,36 +16,9 @@ namespace
 constexpr int chroma_rate = 11025;
 constexpr dsp::StftConfig chroma_frames{.n_fft = 1024, .hop = 512, .lead_in = 0};
 
-// Every `factor`-th sample after two moving averages of `factor` samples: their nulls fall on the
-// frequencies that would fold onto the kept band, and the cascade keeps what leaks past them at
-// least 26 dB down. Streamed through two short rings: a full-rate copy of a song costs more in
-// fresh memory than the averaging itself.
-std::vector<float> decimate(std::span<const float> samples, std::size_t factor)
+std::size_t decimation_factor(int sample_rate)
 {
-    if (factor <= 1)
-    {
-        return {samples.begin(), samples.end()};
-    }
-    std::vector<double> inputs(factor, 0.0);
-    std::vector<double> firsts(factor, 0.0);
-    double first_sum = 0.0;
-    double second_sum = 0.0;
-    const double scale = 1.0 / static_cast<double>(factor * factor);
-    std::vector<float> kept;
-    kept.reserve(samples.size() / factor + 1);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-    {
-        const std::size_t slot = i % factor;
-        first_sum += static_cast<double>(samples[i]) - inputs[slot];
-        inputs[slot] = static_cast<double>(samples[i]);
-        second_sum += first_sum - firsts[slot];
-        firsts[slot] = first_sum;
-        if (slot == 0)
-        {
-            kept.push_back(static_cast<float>(second_sum * scale));
-        }
-    }
-    return kept;
+    return static_cast<std::size_t>(std::max(1, sample_rate / chroma_rate));
 }
 
 double cosine_distance(const std::array<double, 12>& a, const std::array<double, 12>& b)
@@ -76,16 +50,20 @@ std::vector<double> profile_change(std::span<const std::array<double, 12>> profi
     return change;
 }
 
-std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
-                                          std::span<const double> beat_times)
+namespace
 {
-    if (beat_times.size() < 2 || samples.empty())
+
+// pitch_change_at_beats of a signal decimated by decimation_factor(sample_rate).
+std::vector<double> pitch_change_of_decimated(const std::vector<float>& decimated, int sample_rate,
+                                              std::span<const double> beat_times)
+{
+    if (beat_times.size() < 2 || decimated.empty())
     {
         return std::vector<double>(beat_times.size(), 0.0);
     }
-    const auto factor = static_cast<std::size_t>(std::max(1, sample_rate / chroma_rate));
-    const double rate = static_cast<double>(sample_rate) / static_cast<double>(factor);
-    const auto chroma = dsp::chroma_stft(decimate(samples, factor), rate, chroma_frames, 0.0);
+    const double rate =
+        static_cast<double>(sample_rate) / static_cast<double>(decimation_factor(sample_rate));
+    const auto chroma = dsp::chroma_stft(decimated, rate, chroma_frames, 0.0);
     const double frames_per_second = rate / static_cast<double>(chroma_frames.hop);
     const double period = beat_times.back() - beat_times[beat_times.size() - 2];
     std::vector<std::array<double, 12>> profiles(beat_times.size());
@@ -107,6 +85,60 @@ std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sa
         }
     }
     return profile_change(profiles);
+}
+
+} // namespace
+
+PitchSignal::PitchSignal(int sample_rate)
+    : sample_rate_(sample_rate), factor_(decimation_factor(sample_rate)), inputs_(factor_, 0.0),
+      firsts_(factor_, 0.0), scale_(1.0 / static_cast<double>(factor_ * factor_))
+{
+}
+
+void PitchSignal::push(std::span<const float> samples)
+{
+    if (factor_ == 1)
+    {
+        kept_.insert(kept_.end(), samples.begin(), samples.end());
+        return;
+    }
+    for (const float sample : samples)
+    {
+        const std::size_t slot = index_++ % factor_;
+        first_sum_ += static_cast<double>(sample) - inputs_[slot];
+        inputs_[slot] = static_cast<double>(sample);
+        second_sum_ += first_sum_ - firsts_[slot];
+        firsts_[slot] = first_sum_;
+        if (slot == 0)
+        {
+            kept_.push_back(static_cast<float>(second_sum_ * scale_));
+        }
+    }
+}
+
+std::vector<double> PitchSignal::change_at_beats(std::span<const double> beat_times) const
+{
+    return pitch_change_of_decimated(kept_, sample_rate_, beat_times);
+}
+
+std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
+                                          std::span<const double> beat_times)
+{
+    PitchSignal signal(sample_rate);
+    signal.push(samples);
+    return signal.change_at_beats(beat_times);
+}
+
+std::vector<double> pitch_change_of_file(const std::filesystem::path& path,
+                                         std::span<const double> beat_times)
+{
+    dsp::MonoBlocks blocks(path);
+    PitchSignal signal(blocks.sample_rate());
+    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+    {
+        signal.push(block);
+    }
+    return signal.change_at_beats(beat_times);
 }
 
 } // namespace ferrow::downbeat

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,35 @@ namespace ferrow::downbeat
 // The last beat's span ends one beat period after it.
 std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
                                           std::span<const double> beat_times);
+
+// The signal as pitch_change_at_beats reads it, built block by block so that a file streamed for
+// another analysis serves this one too: every `factor`-th sample (about 11 kHz) after two moving
+// averages of `factor` samples, whose nulls fall on the frequencies that would fold onto the kept
+// band, and the cascade keeps what leaks past them at least 26 dB down.
+class PitchSignal
+{
+public:
+    explicit PitchSignal(int sample_rate);
+    void push(std::span<const float> samples);
+    // pitch_change_at_beats of all the samples pushed.
+    std::vector<double> change_at_beats(std::span<const double> beat_times) const;
+
+private:
+    int sample_rate_;
+    std::size_t factor_;
+    std::vector<double> inputs_;
+    std::vector<double> firsts_;
+    double scale_;
+    double first_sum_ = 0.0;
+    double second_sum_ = 0.0;
+    std::size_t index_ = 0;
+    std::vector<float> kept_;
+};
+
+// pitch_change_at_beats of an audio file decoded at its own rate (as dsp::decode_mono), streamed
+// through the decimation so that the file is never held at its own rate. Decoding errors propagate.
+std::vector<double> pitch_change_of_file(const std::filesystem::path& path,
+                                         std::span<const double> beat_times);
 
 // The same from pitch-class profiles already summed per beat (12 values each, any scale): value i
 // compares profile i with profile i − 1.

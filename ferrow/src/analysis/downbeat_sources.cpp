@@ -2,7 +2,6 @@
 
 #include "analysis/downbeat_harmony.hpp"
 #include "analysis/downbeat_midi.hpp"
-#include "dsp/audio_io.hpp"
 #include "midi/midi_reader.hpp"
 #include "models/time_signature.hpp"
 
@@ -19,8 +18,7 @@ std::optional<BeatSeries> pitch_series(const std::filesystem::path& audio, const
 {
     try
     {
-        const auto decoded = dsp::decode_mono(audio);
-        return BeatSeries{name, pitch_change_at_beats(decoded.samples, decoded.sample_rate, beats), weight};
+        return BeatSeries{name, pitch_change_of_file(audio, beats), weight};
     }
     catch (const std::exception&)
     {
@@ -84,7 +82,12 @@ Cue cue_of(const BeatSeries& series, std::size_t beats_per_bar)
 InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm)
 {
     InventoryEvidence found;
-    if (inventory.full_mix)
+    if (inventory.full_mix && rhythm.full_mix)
+    {
+        found.pitch.push_back(
+            {"harmony", rhythm.full_mix->change_at_beats(rhythm.beat_times), harmony_weight});
+    }
+    else if (inventory.full_mix)
     {
         if (auto series =
                 pitch_series(inventory.full_mix->path, "harmony", harmony_weight, rhythm.beat_times))

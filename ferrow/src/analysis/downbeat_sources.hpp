@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/downbeat_cues.hpp"
+#include "analysis/downbeat_harmony.hpp"
 #include "midi/midi_file.hpp"
 #include "models/models.hpp"
 
@@ -33,6 +34,9 @@ struct RhythmEvidence
     std::span<const float> onset_envelope;
     double frame_rate = 0.0;
     double sound_start = 0.0;
+    // The full mix as the run already read it (as the rhythm source or in its song pass); without it
+    // the file is decoded for the harmony cue.
+    const PitchSignal* full_mix = nullptr;
 };
 
 // What became of the MIDI files, for the report.
@@ -64,9 +68,9 @@ struct InventoryEvidence
 
 // "harmony" from the full mix, or without one "bass" from the first bass stem, and the inventory's
 // MIDI files when their tempo agrees and their notes line up with the audio's onsets.
-// At most one more audio file is decoded: decoding costs as much as the tempo analysis itself, and
-// the full mix carries the bass line's moves as well as the chords. Files that cannot be read are
-// passed over.
+// At most one more audio file is decoded, none when the rhythm source was the full mix: decoding
+// costs as much as the tempo analysis itself, and the full mix carries the bass line's moves as well
+// as the chords. Files that cannot be read are passed over.
 InventoryEvidence inventory_evidence(const models::ProjectInventory& inventory, const RhythmEvidence& rhythm);
 
 // The cue "midi" of trusted files for bars of `beats_per_bar`; none without trusted files.

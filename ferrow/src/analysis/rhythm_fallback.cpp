@@ -46,7 +46,7 @@ std::vector<models::DiscoveredFile> rhythm_sources(const models::ProjectInventor
 }
 
 FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory& inventory,
-                                                  bool detect_downbeat)
+                                                  bool detect_downbeat, const SongPass* pass)
 {
     const std::vector<models::DiscoveredFile> sources = rhythm_sources(inventory);
     if (sources.empty())
@@ -58,7 +58,7 @@ FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory
     {
         try
         {
-            RhythmAnalysis analysis = analyze_rhythm_of(source, inventory, detect_downbeat);
+            RhythmAnalysis analysis = analyze_rhythm_of(source, inventory, detect_downbeat, pass);
             if (!analysis.result.beat_times.empty())
             {
                 found.analysis = std::move(analysis);
@@ -76,9 +76,9 @@ FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory
 }
 
 RhythmAnalysis analyze_working_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat,
-                                      const std::function<void(std::string)>& warn)
+                                      const std::function<void(std::string)>& warn, const SongPass* pass)
 {
-    FallbackRhythm found = analyze_rhythm_from_working_source(inventory, detect_downbeat);
+    FallbackRhythm found = analyze_rhythm_from_working_source(inventory, detect_downbeat, pass);
     for (std::string& warning : found.warnings)
     {
         warn(std::move(warning));

@@ -28,12 +28,15 @@ struct FallbackRhythm
 };
 
 // Throws std::runtime_error "No audio files available for BPM analysis" without audio.
+// What `pass` already read of the song is used instead of decoding it again (analyze_rhythm_of).
 FallbackRhythm analyze_rhythm_from_working_source(const models::ProjectInventory& inventory,
-                                                  bool detect_downbeat = true);
+                                                  bool detect_downbeat = true,
+                                                  const SongPass* pass = nullptr);
 
 // analyze_rhythm_from_working_source with its warnings handed to `warn`; throws std::runtime_error
 // "no audio file has onsets to read a tempo from" when no source has a tempo.
 RhythmAnalysis analyze_working_rhythm(const models::ProjectInventory& inventory, bool detect_downbeat,
-                                      const std::function<void(std::string)>& warn);
+                                      const std::function<void(std::string)>& warn,
+                                      const SongPass* pass = nullptr);
 
 } // namespace ferrow::bpm_detection

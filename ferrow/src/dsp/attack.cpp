@@ -105,8 +105,8 @@ std::ptrdiff_t first_sound(std::span<const float> mono, std::ptrdiff_t attack, i
 
 } // namespace
 
-std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
-                                   double reach_seconds)
+AttackWindow attack_window(std::size_t signal_length, int sample_rate, double around_seconds,
+                           double reach_seconds)
 {
     const auto centre = static_cast<std::ptrdiff_t>(std::llround(around_seconds * sample_rate));
     const auto reach = static_cast<std::ptrdiff_t>(reach_seconds * sample_rate);
@@ -115,16 +115,36 @@ std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate,
     const auto margin = static_cast<std::ptrdiff_t>((rise_seconds + background_seconds) * sample_rate) + 1;
     const std::ptrdiff_t offset = std::max<std::ptrdiff_t>(1, centre - reach - margin);
     const std::ptrdiff_t end =
-        std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(mono.size()), centre + reach + margin);
+        std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(signal_length), centre + reach + margin);
     if (end <= offset)
+    {
+        return {};
+    }
+    return {static_cast<std::size_t>(offset - 1), static_cast<std::size_t>(end)};
+}
+
+std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
+                                   double reach_seconds)
+{
+    const AttackWindow window = attack_window(mono.size(), sample_rate, around_seconds, reach_seconds);
+    return attack_start_in(mono.subspan(window.first, window.end - window.first), window, sample_rate,
+                           around_seconds, reach_seconds);
+}
+
+std::optional<Attack> attack_start_in(std::span<const float> part, const AttackWindow& window,
+                                      int sample_rate, double around_seconds, double reach_seconds)
+{
+    if (window.end <= window.first + 1 || part.size() != window.end - window.first)
     {
         return std::nullopt;
     }
-    std::vector<float> edges(static_cast<std::size_t>(end - offset));
-    for (std::ptrdiff_t i = offset; i < end; ++i)
+    const auto centre = static_cast<std::ptrdiff_t>(std::llround(around_seconds * sample_rate));
+    const auto reach = static_cast<std::ptrdiff_t>(reach_seconds * sample_rate);
+    const auto offset = static_cast<std::ptrdiff_t>(window.first) + 1;
+    std::vector<float> edges(part.size() - 1);
+    for (std::size_t i = 1; i < part.size(); ++i)
     {
-        edges[static_cast<std::size_t>(i - offset)] =
-            mono[static_cast<std::size_t>(i)] - mono[static_cast<std::size_t>(i - 1)];
+        edges[i - 1] = part[i] - part[i - 1];
     }
     const auto rise = strongest_attack(edges, centre - offset, reach, sample_rate);
     if (!rise)

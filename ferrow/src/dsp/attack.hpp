@@ -25,4 +25,19 @@ struct Attack
 std::optional<Attack> attack_start(std::span<const float> mono, int sample_rate, double around_seconds,
                                    double reach_seconds);
 
+// The samples [first, end) of a signal of `signal_length` samples that attack_start reads for the
+// same time and reach; empty (first == end) when it reads none.
+struct AttackWindow
+{
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+AttackWindow attack_window(std::size_t signal_length, int sample_rate, double around_seconds,
+                           double reach_seconds);
+
+// attack_start from only the samples of `window` (`part`, read from the signal), so that a long
+// signal need not be held to place a few attacks. None for a part of another length.
+std::optional<Attack> attack_start_in(std::span<const float> part, const AttackWindow& window,
+                                      int sample_rate, double around_seconds, double reach_seconds);
+
 } // namespace ferrow::dsp

@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -101,36 +102,107 @@ private:
 
 } // namespace
 
+struct OpenedSound
+{
+    std::filesystem::path path;
+    SF_INFO info{};
+    SoundFile sound;
+};
+
+MonoBlocks::MonoBlocks(const std::filesystem::path& path) : file_(std::make_unique<OpenedSound>())
+{
+    file_->path = path;
+    file_->sound = open_sound_file(path, file_->info);
+    interleaved_.resize(block_frames * static_cast<std::size_t>(file_->info.channels));
+    mono_.resize(block_frames);
+}
+
+MonoBlocks::~MonoBlocks() = default;
+
+int MonoBlocks::sample_rate() const
+{
+    return file_->info.samplerate;
+}
+
+std::size_t MonoBlocks::expected_frames() const
+{
+    // Streams and some headers report no or absurd lengths.
+    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
+    const sf_count_t frames = file_->info.frames;
+    return frames > 0 && frames < trusted_frames ? static_cast<std::size_t>(frames) : 0;
+}
+
+std::span<const float> MonoBlocks::next()
+{
+    const sf_count_t read =
+        sf_readf_float(file_->sound.get(), interleaved_.data(), static_cast<sf_count_t>(block_frames));
+    if (read <= 0)
+    {
+        if (sf_error(file_->sound.get()) != SF_ERR_NO_ERROR)
+        {
+            throw audio_error(file_->path, sf_strerror(file_->sound.get()));
+        }
+        return {};
+    }
+    const auto frames = static_cast<std::size_t>(read);
+    const auto channels = static_cast<std::size_t>(file_->info.channels);
+    average_channels(std::span(interleaved_).first(frames * channels), channels,
+                     std::span(mono_).first(frames));
+    return std::span<const float>(mono_).first(frames);
+}
+
+MonoFile::MonoFile(const std::filesystem::path& path) : file_(std::make_unique<OpenedSound>())
+{
+    file_->path = path;
+    file_->sound = open_sound_file(path, file_->info);
+}
+
+MonoFile::~MonoFile() = default;
+
+int MonoFile::sample_rate() const
+{
+    return file_->info.samplerate;
+}
+
+std::size_t MonoFile::frames() const
+{
+    return file_->info.frames > 0 ? static_cast<std::size_t>(file_->info.frames) : 0;
+}
+
+std::vector<float> MonoFile::read(std::size_t first, std::size_t end)
+{
+    end = std::min(end, frames());
+    if (end <= first)
+    {
+        return {};
+    }
+    const auto channels = static_cast<std::size_t>(file_->info.channels);
+    std::vector<float> interleaved((end - first) * channels);
+    if (sf_seek(file_->sound.get(), static_cast<sf_count_t>(first), SEEK_SET) < 0)
+    {
+        throw audio_error(file_->path, sf_strerror(file_->sound.get()));
+    }
+    const sf_count_t wanted = static_cast<sf_count_t>(end - first);
+    if (sf_readf_float(file_->sound.get(), interleaved.data(), wanted) != wanted)
+    {
+        throw audio_error(file_->path, "the file ends before its header says");
+    }
+    std::vector<float> mono(end - first);
+    average_channels(interleaved, channels, mono);
+    return mono;
+}
+
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
 {
-    SF_INFO info{};
-    const SoundFile file = open_sound_file(path, info);
+    MonoBlocks blocks(path);
     if (sample_rate < 1)
     {
         throw std::invalid_argument("resampling needs positive sample rates");
     }
-    const auto channels = static_cast<std::size_t>(info.channels);
-    // Streams and some headers report no or absurd lengths; those grow the result as they go.
-    constexpr sf_count_t trusted_frames = sf_count_t{1} << 31;
-    const bool trusted = info.frames > 0 && info.frames < trusted_frames;
-    Resampler resampler(info.samplerate, sample_rate, trusted ? static_cast<std::size_t>(info.frames) : 0);
-    std::vector<float> block(block_frames * channels);
-    std::vector<float> mono(block_frames);
-    for (;;)
+    Resampler resampler(blocks.sample_rate(), sample_rate, blocks.expected_frames());
+    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
-        const sf_count_t read =
-            sf_readf_float(file.get(), block.data(), static_cast<sf_count_t>(block_frames));
-        if (read <= 0)
-        {
-            break;
-        }
-        const auto frames = static_cast<std::size_t>(read);
-        average_channels(std::span(block).first(frames * channels), channels, std::span(mono).first(frames));
-        resampler.push(std::span(mono).first(frames));
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-    {
-        throw audio_error(path, sf_strerror(file.get()));
+        resampler.push(block);
     }
     return {resampler.finish(), sample_rate};
 }

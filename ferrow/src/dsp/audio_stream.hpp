@@ -2,7 +2,11 @@
 
 #include "dsp/audio_io.hpp"
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace ferrow::dsp
 {
@@ -12,5 +16,51 @@ namespace ferrow::dsp
 // (a ten-minute 44.1 kHz file costs the result's 53 MB instead of some 300 MB). Throws
 // std::runtime_error naming the file when it cannot be opened or read.
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate);
+
+// A file read block by block at its own rate as the average of its channels: the blocks joined are
+// decode_mono's samples, while only one block is held at a time. Opening and reading throw
+// std::runtime_error naming the file.
+struct OpenedSound;
+
+class MonoBlocks
+{
+public:
+    explicit MonoBlocks(const std::filesystem::path& path);
+    MonoBlocks(const MonoBlocks&) = delete;
+    MonoBlocks& operator=(const MonoBlocks&) = delete;
+    ~MonoBlocks();
+
+    int sample_rate() const;
+    // Frames the header announces, when it can be trusted; 0 otherwise.
+    std::size_t expected_frames() const;
+    // The next block, valid until the next call; empty at the end of the file.
+    std::span<const float> next();
+
+private:
+    std::unique_ptr<OpenedSound> file_;
+    std::vector<float> interleaved_;
+    std::vector<float> mono_;
+};
+
+// A file read at the places asked for, as the average of its channels at its own rate: the same
+// samples as decode_mono's there, without reading the rest. Opening and reading throw
+// std::runtime_error naming the file.
+class MonoFile
+{
+public:
+    explicit MonoFile(const std::filesystem::path& path);
+    MonoFile(const MonoFile&) = delete;
+    MonoFile& operator=(const MonoFile&) = delete;
+    ~MonoFile();
+
+    int sample_rate() const;
+    // As the header gives it.
+    std::size_t frames() const;
+    // Samples [first, end), clamped to the file.
+    std::vector<float> read(std::size_t first, std::size_t end);
+
+private:
+    std::unique_ptr<OpenedSound> file_;
+};
 
 } // namespace ferrow::dsp

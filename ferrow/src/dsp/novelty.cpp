@@ -1,7 +1,5 @@
 #include "dsp/novelty.hpp"
 
-#include "dsp/recurrence_band.hpp"
-
 #include <algorithm>
 
 namespace ferrow::dsp
@@ -71,16 +69,6 @@ std::vector<float> checkerboard_novelty(const RecurrenceMatrix& matrix, std::siz
         novelty[i] = static_cast<float>(contrast[i] / cells);
     }
     return novelty;
-}
-
-std::vector<float> recurrence_novelty(const FrameMatrix& features, const RecurrenceConfig& config,
-                                      std::size_t kernel)
-{
-    if (kernel == 0)
-    {
-        return std::vector<float>(features.frames, 0.0f);
-    }
-    return checkerboard_novelty(recurrence_affinity_band(features, config, 2 * kernel - 1), kernel);
 }
 
 } // namespace ferrow::dsp

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/frame_matrix.hpp"
 #include "dsp/recurrence.hpp"
 
 #include <cstddef>
@@ -16,9 +15,5 @@ namespace ferrow::dsp
 // Only pairs fewer than 2 kernel frames apart are read, so a band with that reach gives the same
 // curve as the whole matrix. Sums are taken in double.
 std::vector<float> checkerboard_novelty(const RecurrenceMatrix& matrix, std::size_t kernel);
-
-// checkerboard_novelty of recurrence_affinity(features, config), from only the band it reads.
-std::vector<float> recurrence_novelty(const FrameMatrix& features, const RecurrenceConfig& config,
-                                      std::size_t kernel);
 
 } // namespace ferrow::dsp

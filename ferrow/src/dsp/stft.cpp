@@ -2,6 +2,7 @@
 
 #include "dsp/fft.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -35,13 +36,14 @@ std::size_t reflected(std::ptrdiff_t index, std::size_t length)
     return static_cast<std::size_t>(wrapped <= last ? wrapped : period - wrapped);
 }
 
-void load_frame(std::span<const float> samples, std::size_t frame, const StftConfig& config,
-                std::span<const float> window, std::span<float> out)
+// Frame `frame` of a signal of `length` samples, of which `held` are samples [held_from, ...).
+void load_frame(std::span<const float> held, std::size_t held_from, std::size_t length, std::size_t frame,
+                const StftConfig& config, std::span<const float> window, std::span<float> out)
 {
     const auto centre = static_cast<std::ptrdiff_t>(frame * config.hop) -
                         static_cast<std::ptrdiff_t>(config.lead_in * config.hop);
     const auto start = centre - static_cast<std::ptrdiff_t>(config.n_fft / 2);
-    const bool inside = start >= 0 && static_cast<std::size_t>(start) + config.n_fft <= samples.size();
+    const bool inside = start >= 0 && static_cast<std::size_t>(start) + config.n_fft <= length;
     const bool silence_before = config.lead_in > 0;
     for (std::size_t n = 0; n < config.n_fft; ++n)
     {
@@ -49,14 +51,22 @@ void load_frame(std::span<const float> samples, std::size_t frame, const StftCon
         float sample = 0.0f;
         if (inside)
         {
-            sample = samples[static_cast<std::size_t>(position)];
+            sample = held[static_cast<std::size_t>(position) - held_from];
         }
         else if (position >= 0 || !silence_before)
         {
-            sample = samples[reflected(position, samples.size())];
+            sample = held[reflected(position, length) - held_from];
         }
         out[n] = sample * window[n];
     }
+}
+
+// The first sample a frame reads, before any reflection.
+std::ptrdiff_t frame_start(std::size_t frame, const StftConfig& config)
+{
+    return static_cast<std::ptrdiff_t>(frame * config.hop) -
+           static_cast<std::ptrdiff_t>(config.lead_in * config.hop) -
+           static_cast<std::ptrdiff_t>(config.n_fft / 2);
 }
 
 template <typename Transform>
@@ -110,26 +120,79 @@ std::vector<double> fft_frequencies(double sample_rate, std::size_t n_fft)
 void for_each_power_spectrum(std::span<const float> samples, const StftConfig& config,
                              const std::function<void(std::size_t, std::span<const float>)>& visit)
 {
-    check(config);
-    const std::size_t frames = stft_frame_count(samples.size(), config);
-    if (frames == 0)
+    PowerSpectrumStream stream(config, visit);
+    stream.finish_with(samples);
+}
+
+PowerSpectrumStream::PowerSpectrumStream(const StftConfig& config, Visit visit)
+    : config_(config), visit_(std::move(visit)), window_((check(config), hann_window(config.n_fft))),
+      fft_(std::make_unique<RealFft>(config.n_fft)), power_(config.n_fft / 2 + 1)
+{
+}
+
+PowerSpectrumStream::~PowerSpectrumStream() = default;
+
+void PowerSpectrumStream::push(std::span<const float> block)
+{
+    held_.insert(held_.end(), block.begin(), block.end());
+    received_ += block.size();
+    // A frame is final once its window is in, and for a frame that reaches before the signal
+    // without a lead-in, once its mirror image is in too.
+    for (;; ++next_frame_)
     {
-        return;
+        const std::ptrdiff_t start = frame_start(next_frame_, config_);
+        const bool window_in =
+            start + static_cast<std::ptrdiff_t>(config_.n_fft) <= static_cast<std::ptrdiff_t>(received_);
+        const bool mirror_in =
+            start >= 0 || config_.lead_in > 0 || -start < static_cast<std::ptrdiff_t>(received_);
+        if (!window_in || !mirror_in)
+        {
+            break;
+        }
+        emit(next_frame_, received_);
     }
-    const auto window = hann_window(config.n_fft);
-    RealFft fft(config.n_fft);
-    std::vector<float> power(config.n_fft / 2 + 1);
+    // The frames left for the end may mirror samples from up to a window before the next one.
+    const auto reach = static_cast<std::ptrdiff_t>(config_.n_fft + config_.hop);
+    const auto keep_from =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, frame_start(next_frame_, config_) - reach));
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from - held_from_));
+    held_from_ = keep_from;
+}
+
+void PowerSpectrumStream::finish()
+{
+    const std::size_t frames = stft_frame_count(received_, config_);
+    for (; next_frame_ < frames; ++next_frame_)
+    {
+        emit(next_frame_, received_);
+    }
+}
+
+void PowerSpectrumStream::finish_with(std::span<const float> samples)
+{
+    const std::size_t frames = stft_frame_count(samples.size(), config_);
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
-        load_frame(samples, frame, config, window, fft.time());
-        fft.forward();
-        const auto bins = fft.spectrum();
-        for (std::size_t k = 0; k < bins.size(); ++k)
-        {
-            power[k] = std::norm(bins[k]);
-        }
-        visit(frame, power);
+        load_frame(samples, 0, samples.size(), frame, config_, window_, fft_->time());
+        transform(frame);
     }
+}
+
+void PowerSpectrumStream::emit(std::size_t frame, std::size_t length)
+{
+    load_frame(held_, held_from_, length, frame, config_, window_, fft_->time());
+    transform(frame);
+}
+
+void PowerSpectrumStream::transform(std::size_t frame)
+{
+    fft_->forward();
+    const auto bins = fft_->spectrum();
+    for (std::size_t k = 0; k < bins.size(); ++k)
+    {
+        power_[k] = std::norm(bins[k]);
+    }
+    visit_(frame, power_);
 }
 
 FrameMatrix stft_magnitude(std::span<const float> samples, const StftConfig& config)

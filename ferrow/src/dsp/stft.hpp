@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,42 @@ std::vector<double> fft_frequencies(double sample_rate, std::size_t n_fft);
 // during the call. Spectral operations build on this so that no full spectrogram is kept.
 void for_each_power_spectrum(std::span<const float> samples, const StftConfig& config,
                              const std::function<void(std::size_t, std::span<const float>)>& visit);
+
+class RealFft;
+
+// for_each_power_spectrum of a signal handed over block by block: the same frames with the same
+// values in the same order, each visited as soon as it is final, while only the samples that frames
+// still to come can read are held.
+class PowerSpectrumStream
+{
+public:
+    using Visit = std::function<void(std::size_t, std::span<const float>)>;
+
+    PowerSpectrumStream(const StftConfig& config, Visit visit);
+    PowerSpectrumStream(const PowerSpectrumStream&) = delete;
+    PowerSpectrumStream& operator=(const PowerSpectrumStream&) = delete;
+    ~PowerSpectrumStream();
+
+    void push(std::span<const float> block);
+    // Visits the frames left once the whole signal is in.
+    void finish();
+    // Visits every frame of a whole signal in memory (nothing may have been pushed).
+    void finish_with(std::span<const float> samples);
+
+private:
+    void emit(std::size_t frame, std::size_t length);
+    void transform(std::size_t frame);
+
+    StftConfig config_;
+    Visit visit_;
+    std::vector<float> window_;
+    std::unique_ptr<RealFft> fft_;
+    std::vector<float> power_;
+    std::vector<float> held_;
+    std::size_t held_from_ = 0; // index of held_[0] in the signal
+    std::size_t received_ = 0;
+    std::size_t next_frame_ = 0;
+};
 
 // |X| and |X|² per frame: frames × (n_fft / 2 + 1).
 FrameMatrix stft_magnitude(std::span<const float> samples, const StftConfig& config);

@@ -53,7 +53,7 @@ void create_output_dirs(PipelineRun& run)
 models::ProcessingManifest run_pipeline(const config::TavrinPrepConfig& config,
                                         const progress::ProgressCallback& on_progress)
 {
-    PipelineRun run{config, on_progress, {}, {}, {}, {}, 0.0, {}};
+    PipelineRun run{config, on_progress, {}, {}, {}, {}, 0.0, {}, {}, {}};
     if (!discover_files(run))
     {
         return run.manifest;

@@ -2,6 +2,7 @@
 // target rate and the trim offset every file is cut by.
 #include "analysis/alignment.hpp"
 #include "analysis/rhythm_fallback.hpp"
+#include "analysis/song_pass.hpp"
 #include "console/console.hpp"
 #include "console/report_printers.hpp"
 #include "pipeline/pipeline_run.hpp"
@@ -9,6 +10,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <future>
+#include <string>
+#include <vector>
 
 namespace ferrow::pipeline
 {
@@ -59,15 +63,37 @@ void detect_tempo(PipelineRun& run)
 {
     run.report("bpm", StepStatus::RUNNING);
     console::print_heading("Step 3:", "Detecting BPM...");
+    // One read of the files serves the trim and the analysis; the conversions start on it, when the
+    // trim does not wait for the analysis, and run while the tempo is tracked.
+    const bpm_detection::SongPass pass = bpm_detection::read_song(
+        run.inventory, alignment::trim_needs_every_file(run.config), run.config.detect_downbeat);
+    if (const auto trim = alignment::trim_before_tempo(run.config, pass))
+    {
+        run.trim_offset = *trim;
+        start_audio(run);
+    }
+    std::vector<std::string> warnings; // the console belongs to this thread
+    auto analysed =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       return bpm_detection::analyze_working_rhythm(
+                           run.inventory, run.config.detect_downbeat,
+                           [&](std::string warning) { warnings.push_back(std::move(warning)); }, &pass);
+                   });
+    const auto print_warnings = [&]
+    {
+        for (std::string& warning : warnings)
+        {
+            console::print_warning(warning, 2);
+            run.add_warning(std::move(warning));
+        }
+        warnings.clear();
+    };
     try
     {
-        bpm_detection::RhythmAnalysis analysis =
-            bpm_detection::analyze_working_rhythm(run.inventory, run.config.detect_downbeat,
-                                                  [&](std::string warning)
-                                                  {
-                                                      console::print_warning(warning, 2);
-                                                      run.add_warning(std::move(warning));
-                                                  });
+        bpm_detection::RhythmAnalysis analysis = analysed.get();
+        print_warnings();
         const alignment::TempoAdjustment adjustment = alignment::adjust_tempo(analysis.result, run.config);
         print_adjustments(adjustment, run.config);
         analysis.result = adjustment.result;
@@ -83,6 +109,7 @@ void detect_tempo(PipelineRun& run)
     }
     catch (const std::exception& error)
     {
+        print_warnings();
         console::print_warning(fmt::format("BPM detection failed: {}", error.what()), 2);
         run.add_warning(fmt::format("BPM detection failed: {}", error.what()));
         run.report("bpm", StepStatus::ERROR, run.manifest.warnings.back());
@@ -107,7 +134,9 @@ void align(PipelineRun& run)
         console::print_line("  Skipping alignment (no BPM data)", Style::yellow);
         run.report("alignment", StepStatus::SKIPPED, "No BPM data");
     }
-    run.trim_offset = alignment::choose_trim_offset(run.config, run.inventory, run.rhythm);
+    // Conversions already running were started with the same offset, known before the analysis.
+    run.trim_offset = run.conversions ? run.conversions->trim_offset()
+                                      : alignment::choose_trim_offset(run.config, run.inventory, run.rhythm);
     run.manifest.offset_seconds = run.trim_offset;
     if (run.config.target_sr != 0)
     {

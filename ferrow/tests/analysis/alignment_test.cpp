@@ -170,5 +170,51 @@ TEST_F(TrimOffset, FallsBackToTheAnalysedLeadingSilence)
     EXPECT_EQ(choose_trim_offset(config, inventory, analysis), 0.123);
 }
 
+// The conversions start before the tempo is known only when the trim cannot depend on it: it must
+// then be the trim the analysis would have led to, and otherwise there must be none.
+TEST_F(TrimOffset, KnownBeforeTheTempoOnlyWhenTheAnalysisCannotChangeIt)
+{
+    models::ProjectInventory sounding;
+    sounding.stems = {stem("1 Drums.wav", 0.35), stem("2 Bass.wav", 0.20)};
+    sounding.full_mix = stem("0 Song.wav", 0.21);
+    models::ProjectInventory silent;
+    silent.stems = {stem("3 Keys.wav", 2.0, 1.0)};
+    models::ProjectInventory broken = sounding;
+    broken.stems.push_back({});
+    broken.stems.back().path = dir_.path() / "gone.wav";
+
+    struct Case
+    {
+        const char* name;
+        const models::ProjectInventory& inventory;
+        std::string mode;
+        bool align = true;
+        bool known = true;
+    };
+    const Case cases[] = {
+        {"silence shared by every file", sounding, "silence"},
+        {"alignment off", sounding, "silence", false},
+        {"no alignment", sounding, "none"},
+        {"beat 1 needs the tempo", sounding, "downbeat", true, false},
+        {"no file has sound: the analysis's leading silence", silent, "silence", true, false},
+        {"an unreadable file: the analysis's leading silence", broken, "silence", true, false},
+    };
+    for (const Case& test : cases)
+    {
+        config::TavrinPrepConfig config;
+        config.align_mode = test.mode;
+        config.align_downbeat = test.align;
+        const auto early = trim_before_tempo(
+            config, bpm_detection::read_song(test.inventory, trim_needs_every_file(config)));
+        ASSERT_EQ(early.has_value(), test.known) << test.name;
+        if (early)
+        {
+            EXPECT_EQ(*early, choose_trim_offset(config, test.inventory, std::nullopt)) << test.name;
+            const auto analysis = analysis_of(test.inventory.stems[0], 0.9);
+            EXPECT_EQ(*early, choose_trim_offset(config, test.inventory, analysis)) << test.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace ferrow::alignment

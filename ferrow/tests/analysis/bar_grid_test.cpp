@@ -1,4 +1,6 @@
 #include "analysis/bar_grid.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "fixtures/wav_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,6 +103,24 @@ TEST(SnapToAttacks, MovesEachLineJustBeforeItsAttackAndNeverAfter)
         EXPECT_GE(snapped[i], attack - 0.002) << "line " << i;
     }
     EXPECT_DOUBLE_EQ(snapped[3], 6.0);
+}
+
+// The run places its bar lines from the written stem; reading only each line's window must give
+// what the whole stem in memory gives, lines near the file's ends included.
+TEST(SnapToAttacks, FromTheStemFileAsFromItsSamples)
+{
+    const fixtures::TempDir dir;
+    const std::vector<float> mono = hits_over_noise({300, 24576, 96000 - 960, 192000, 299800}, 300000);
+    fixtures::AudioData stereo{{}, 2, 48000};
+    for (const float sample : mono)
+    {
+        stereo.samples.insert(stereo.samples.end(), {sample, sample});
+    }
+    const auto path = dir.path() / "00_full_mix.wav";
+    fixtures::write_wav(path, stereo, fixtures::SampleFormat::FLOAT);
+    const std::vector<double> grid = {0.0, 0.5, 2.0, 4.0, 6.0, 6.245, 6.25};
+    dsp::MonoFile file(path);
+    EXPECT_EQ(snap_to_attacks(grid, file), snap_to_attacks(grid, mono, 48000));
 }
 
 TEST(SnapToAttacks, SilenceAndAnEmptyGridStayAsTheyAre)

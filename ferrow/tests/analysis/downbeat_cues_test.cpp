@@ -2,6 +2,9 @@
 #include "analysis/downbeat_cues.hpp"
 #include "analysis/downbeat_first_hit.hpp"
 #include "analysis/downbeat_harmony.hpp"
+#include "dsp/audio_io.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "fixtures/wav_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,34 @@ TEST(PitchChange, LargestWhereTheChordsChange)
               std::vector<double>(beat_times.size(), 0.0));
     EXPECT_EQ(pitch_change_at_beats(chords(rate, beat, 4, 0), rate, std::vector<double>{0.5}),
               std::vector<double>{0.0});
+}
+
+// The full mix is streamed through the decimation; the cue must be the one its decoded samples give.
+TEST(PitchChange, OfAFileAsOfItsDecodedSamples)
+{
+    const fixtures::TempDir dir;
+    const double beat = 0.5;
+    std::vector<double> beat_times;
+    for (int i = 0; i < 24; ++i)
+    {
+        beat_times.push_back(i * beat);
+    }
+    for (const int rate : {44100, 48000, 8000})
+    {
+        const std::vector<float> mono = chords(rate, beat, 24, 1);
+        fixtures::AudioData stereo{{}, 2, rate};
+        for (const float sample : mono)
+        {
+            stereo.samples.insert(stereo.samples.end(), {sample, -0.5f * sample});
+        }
+        const auto path = dir.path() / "mix.wav";
+        fixtures::write_wav(path, stereo, fixtures::SampleFormat::PCM_24);
+        const dsp::MonoAudio decoded = dsp::decode_mono(path);
+        EXPECT_EQ(pitch_change_of_file(path, beat_times),
+                  pitch_change_at_beats(decoded.samples, decoded.sample_rate, beat_times))
+            << rate;
+    }
+    EXPECT_THROW(pitch_change_of_file(dir.path() / "missing.wav", beat_times), std::runtime_error);
 }
 
 } // namespace

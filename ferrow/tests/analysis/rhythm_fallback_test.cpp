@@ -1,4 +1,6 @@
+#include "analysis/alignment.hpp"
 #include "analysis/rhythm_fallback.hpp"
+#include "analysis/song_pass.hpp"
 #include "discovery/discovery.hpp"
 #include "fixtures/song_writer.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -73,17 +75,22 @@ TEST_F(RhythmFallback, ADamagedDrumsStemLeavesTheTempoToTheMixAndIsNamed)
     };
     for (const Damage& damage : damages)
     {
-        SCOPED_TRACE(damage.name);
         damage.apply();
+        const auto inventory = discovery::discover_project(song_.folder);
+        // The same whether the analysis decodes the files itself or is handed the run's song pass.
+        const SongPass pass = read_song(inventory, true);
+        for (const SongPass* read : {static_cast<const SongPass*>(nullptr), &pass})
+        {
+            SCOPED_TRACE(std::string(damage.name) + (read ? ", from the song pass" : ""));
+            const auto found = analyze_rhythm_from_working_source(inventory, true, read);
 
-        const auto found = analyze_rhythm_from_working_source(discovery::discover_project(song_.folder));
-
-        ASSERT_TRUE(found.analysis.has_value());
-        EXPECT_EQ(found.analysis->source, song_.full_mix);
-        EXPECT_NEAR(found.analysis->result.bpm, spec_.bpm, 0.01 * spec_.bpm);
-        EXPECT_THAT(
-            found.warnings,
-            ElementsAre(StartsWith(std::string("Cannot read the tempo from 1 Drums.wav: ") + damage.reason)));
+            ASSERT_TRUE(found.analysis.has_value());
+            EXPECT_EQ(found.analysis->source, song_.full_mix);
+            EXPECT_NEAR(found.analysis->result.bpm, spec_.bpm, 0.01 * spec_.bpm);
+            EXPECT_THAT(found.warnings,
+                        ElementsAre(StartsWith(std::string("Cannot read the tempo from 1 Drums.wav: ") +
+                                               damage.reason)));
+        }
     }
 }
 
@@ -101,6 +108,32 @@ TEST_F(RhythmFallback, NoSourceWithOnsetsGivesNoTempo)
                             StartsWith("Cannot read the tempo from 0 Demo Song.wav: it has no onsets"),
                             StartsWith("Cannot read the tempo from 2 Bass.wav: it has no onsets"),
                             StartsWith("Cannot read the tempo from 3 Keys.wav: it has no onsets")));
+}
+
+TEST_F(RhythmFallback, TheSongPassGivesWhatDecodingEachFileGives)
+{
+    const auto inventory = discovery::discover_project(song_.folder);
+    const SongPass pass = read_song(inventory, true);
+    EXPECT_EQ(pass.files.size(), 4u);
+    EXPECT_EQ(pass.earliest_sound_start(), alignment::shared_silence_end(inventory, std::nullopt));
+    EXPECT_TRUE(pass.full_mix.has_value()) << "the full mix is read for its harmony cue";
+
+    const auto own = analyze_rhythm_from_working_source(inventory);
+    const auto handed = analyze_rhythm_from_working_source(inventory, true, &pass);
+    ASSERT_TRUE(own.analysis && handed.analysis);
+    EXPECT_EQ(handed.analysis->result, own.analysis->result);
+    EXPECT_EQ(handed.analysis->sound_start, own.analysis->sound_start);
+    EXPECT_EQ(handed.analysis->downbeat.has_value(), own.analysis->downbeat.has_value());
+
+    // Without the trim's need for every file, only what the analysis reads is read.
+    EXPECT_EQ(read_song(inventory, false).files.size(), 2u);
+    const SongPass without_beat_one = read_song(inventory, false, false);
+    ASSERT_EQ(without_beat_one.files.size(), 1u) << "the harmony cue is only for beat 1";
+    EXPECT_EQ(without_beat_one.files[0].path, song_.stems[0]);
+    EXPECT_FALSE(without_beat_one.full_mix);
+    const SongPass every_file = read_song(inventory, true, false);
+    EXPECT_EQ(every_file.files.size(), 4u);
+    EXPECT_FALSE(every_file.full_mix) << "the full mix read for its sound start only";
 }
 
 } // namespace

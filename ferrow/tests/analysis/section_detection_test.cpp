@@ -5,7 +5,6 @@
 #include "dsp/mfcc.hpp"
 #include "dsp/novelty.hpp"
 #include "dsp/recurrence.hpp"
-#include "dsp/recurrence_band.hpp"
 #include "fixtures/arrangement.hpp"
 #include "fixtures/section_scores.hpp"
 #include "fixtures/song_forms.hpp"
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -79,20 +79,7 @@ double round_to_milliseconds(double seconds)
     return std::nearbyint(seconds * 1000.0) / 1000.0;
 }
 
-// ----- The band against the whole matrix --------------------------------------------------------
-
-using Links = std::vector<std::pair<std::size_t, float>>;
-
-Links links_of(const std::vector<dsp::RecurrenceLink>& row, std::size_t frame, std::size_t reach)
-{
-    Links links;
-    for (const auto& link : row)
-    {
-        if ((frame > link.column ? frame - link.column : link.column - frame) <= reach)
-            links.emplace_back(link.column, link.affinity);
-    }
-    return links;
-}
+// ----- Novelty from a band against the whole matrix --------------------------------------------------------
 
 // Checkerboard novelty as written down: the whole matrix, every cell of the four quarters.
 std::vector<float> textbook_novelty(const dsp::RecurrenceMatrix& matrix, std::size_t kernel)
@@ -160,51 +147,65 @@ dsp::FrameMatrix repeated_passage()
     return features;
 }
 
-struct BandCase
+// Every pair of frames linked by how alike they are, exp(−distance), keeping only pairs at most
+// `reach` frames apart (all of them when reach covers the song).
+dsp::RecurrenceMatrix affinity_within(const dsp::FrameMatrix& features, std::size_t reach)
+{
+    dsp::RecurrenceMatrix matrix{features.frames,
+                                 std::vector<std::vector<dsp::RecurrenceLink>>(features.frames)};
+    for (std::size_t i = 0; i < features.frames; ++i)
+    {
+        const std::size_t first = i > reach ? i - reach : 0;
+        const std::size_t last = std::min(features.frames - 1, i + reach);
+        for (std::size_t j = first; j <= last; ++j)
+        {
+            double squared = 0.0;
+            for (std::size_t bin = 0; bin < features.bins; ++bin)
+            {
+                const double difference = features.frame(i)[bin] - features.frame(j)[bin];
+                squared += difference * difference;
+            }
+            matrix.rows[i].push_back({j, static_cast<float>(std::exp(-std::sqrt(squared)))});
+        }
+    }
+    return matrix;
+}
+
+struct NoveltyCase
 {
     std::string name;
     std::function<dsp::FrameMatrix()> features;
-    dsp::RecurrenceConfig config;
     std::size_t kernel;
 };
 
-TEST(SectionNovelty, TheBandIsTheWholeMatrixNearItsDiagonal)
+TEST(SectionNovelty, TheBandNearTheDiagonalGivesTheWholeMatrixsCurve)
 {
-    const std::vector<BandCase> cases = {
-        {"song", song_timbre, {.width = 3, .k = {}}, 64},
-        {"repeated frames", repeated_frames, {.width = 3, .k = {}}, 64},
-        {"repeated frames, few neighbours", repeated_frames, {.width = 7, .k = 5}, 20},
-        {"repeated passage", repeated_passage, {.width = 3, .k = {}}, 32},
+    const std::vector<NoveltyCase> cases = {
+        {"song", song_timbre, 64},
+        {"repeated frames", repeated_frames, 64},
+        {"repeated frames, small kernel", repeated_frames, 10},
+        {"repeated passage", repeated_passage, 32},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto features = c.features();
-        const auto whole = dsp::recurrence_affinity(features, c.config);
-        const std::size_t reach = 2 * c.kernel - 1;
-        const auto band = dsp::recurrence_affinity_band(features, c.config, reach);
+        const auto whole = affinity_within(features, features.frames);
+        const auto band = affinity_within(features, 2 * c.kernel - 1);
 
-        ASSERT_EQ(band.size, whole.size);
-        std::size_t compared = 0;
-        for (std::size_t i = 0; i < whole.size; ++i)
-        {
-            ASSERT_EQ(links_of(band.rows[i], i, whole.size), links_of(whole.rows[i], i, reach))
-                << "frame " << i;
-            compared += band.rows[i].size();
-        }
-        EXPECT_GT(compared, 0u) << "the band should hold links";
-
-        const auto novelty = dsp::recurrence_novelty(features, c.config, c.kernel);
+        const auto novelty = dsp::checkerboard_novelty(band, c.kernel);
         EXPECT_EQ(novelty, dsp::checkerboard_novelty(whole, c.kernel));
         EXPECT_THAT(novelty,
                     testing::Pointwise(testing::FloatNear(1e-6f), textbook_novelty(whole, c.kernel)));
+        EXPECT_GT(*std::max_element(novelty.begin(), novelty.end()), 0.0f)
+            << "the curve should rise somewhere";
     }
 }
 
 TEST(SectionNovelty, NoKernelOrTooFewFramesGiveNoNovelty)
 {
-    const auto features = repeated_passage();
-    EXPECT_EQ(dsp::recurrence_novelty(features, {.width = 3, .k = {}}, 0), std::vector<float>(500, 0.0f));
+    EXPECT_EQ(dsp::checkerboard_novelty(affinity_within(repeated_passage(), 8), 0),
+              std::vector<float>(500, 0.0f));
     const dsp::RecurrenceMatrix tiny{4, std::vector<std::vector<dsp::RecurrenceLink>>(4, {{0, 1.0f}})};
     EXPECT_EQ(dsp::checkerboard_novelty(tiny, 2), std::vector<float>(4, 0.0f));
 }

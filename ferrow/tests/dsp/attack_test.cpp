@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ferrow::dsp
@@ -64,6 +65,33 @@ TEST(AttackStart, OpensJustBeforeTheFirstSoundOfTheStrongestAttack)
             EXPECT_GT(attack->rise, 0.0) << test.name;
         }
     }
+}
+
+// Placing an attack from only its window must agree with the whole signal everywhere, including
+// windows cut off by the signal's start and end.
+TEST(AttackStart, FromItsWindowAloneAsFromTheWholeSignal)
+{
+    std::vector<float> mono(48000, 0.0f);
+    add_low_tone(mono, 0.3f);
+    for (const std::size_t at : {30u, 12000u, 24300u, 47900u})
+        add_burst(mono, at, 0.4f);
+    for (const double around : {0.0, 0.0004, 0.25, 0.506, 0.9985, 1.0, 1.2})
+    {
+        const AttackWindow window = attack_window(mono.size(), rate, around, 0.02);
+        ASSERT_LE(window.first, window.end) << around;
+        const std::span<const float> part = std::span(mono).subspan(window.first, window.end - window.first);
+        const auto whole = attack_start(mono, rate, around, 0.02);
+        const auto alone = attack_start_in(part, window, rate, around, 0.02);
+        ASSERT_EQ(whole.has_value(), alone.has_value()) << around;
+        if (whole)
+        {
+            EXPECT_EQ(whole->start, alone->start) << around;
+            EXPECT_EQ(whole->rise, alone->rise) << around;
+        }
+    }
+    const AttackWindow window = attack_window(mono.size(), rate, 0.25, 0.02);
+    EXPECT_FALSE(attack_start_in(std::span(mono).first(10), window, rate, 0.25, 0.02))
+        << "a part of another length";
 }
 
 } // namespace

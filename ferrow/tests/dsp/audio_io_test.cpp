@@ -1,4 +1,5 @@
 #include "dsp/audio_io.hpp"
+#include "dsp/audio_stream.hpp"
 #include "support/wav_header.hpp"
 #include "test_signals.hpp"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 
 namespace ferrow::dsp
 {
@@ -83,6 +85,50 @@ TEST_F(AudioIo, UnreadableFilesNameThemselves)
         std::runtime_error);
     std::ofstream(dir_ / "text.wav") << "not audio";
     EXPECT_THROW(decode_mono(dir_ / "text.wav"), std::runtime_error);
+}
+
+// Reading a file in blocks or at chosen places must give exactly the samples of the whole decode,
+// across block boundaries and at the file's end, for integer and float files.
+TEST_F(AudioIo, BlocksAndPlacesReadTheSamplesOfTheWholeDecode)
+{
+    constexpr std::size_t frames = 40000; // more than two blocks
+    std::vector<float> stereo(2 * frames);
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+    {
+        stereo[i] = 0.8f * static_cast<float>(std::sin(0.001 * static_cast<double>(i * i % 100003)));
+    }
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_WAV | SF_FORMAT_FLOAT})
+    {
+        const auto path = write("blocks.wav", stereo, 2, 44100, format);
+        const MonoAudio whole = decode_mono(path);
+
+        MonoBlocks blocks(path);
+        EXPECT_EQ(blocks.sample_rate(), 44100);
+        EXPECT_EQ(blocks.expected_frames(), frames);
+        std::vector<float> joined;
+        std::size_t count = 0;
+        for (auto block = blocks.next(); !block.empty(); block = blocks.next(), ++count)
+        {
+            joined.insert(joined.end(), block.begin(), block.end());
+        }
+        EXPECT_GT(count, 2u);
+        EXPECT_EQ(joined, whole.samples);
+
+        MonoFile file(path);
+        EXPECT_EQ(file.frames(), frames);
+        const auto slice = [&](std::size_t first, std::size_t end)
+        {
+            const std::span<const float> all(whole.samples);
+            const auto part = all.subspan(first, end - first);
+            return std::vector<float>(part.begin(), part.end());
+        };
+        EXPECT_EQ(file.read(16380, 16400), slice(16380, 16400));
+        EXPECT_EQ(file.read(0, 3), slice(0, 3));
+        EXPECT_EQ(file.read(frames - 5, frames + 100), slice(frames - 5, frames)); // clamped to the end
+        EXPECT_TRUE(file.read(frames + 1, frames + 9).empty());
+    }
+    EXPECT_THROW(MonoBlocks(dir_ / "missing.wav"), std::runtime_error);
+    EXPECT_THROW(MonoFile(dir_ / "missing.wav"), std::runtime_error);
 }
 
 TEST_F(AudioIo, RefusesRatesNoRecordingHas)

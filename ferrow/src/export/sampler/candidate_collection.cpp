@@ -1,6 +1,8 @@
 #include "export/sampler/candidate_collection.hpp"
 
 #include "console/spinner.hpp"
+#include "dsp/parallel_each.hpp"
+#include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_detection.hpp"
 #include "midi/midi_reader.hpp"
 #include "models/model_json.hpp"
@@ -10,6 +12,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -120,6 +123,59 @@ std::optional<std::vector<midi::Note>> midi_part(const config::TavrinPrepConfig&
     return std::nullopt;
 }
 
+// Stems detected side by side share this much room for their samples (one channel of floats), so
+// that a long song runs fewer stems at once instead of holding more of them.
+constexpr std::size_t detection_budget_bytes = std::size_t{160} << 20;
+
+// As many stems at once as the longest leaves room for, one at least.
+std::size_t detection_workers(const std::vector<std::filesystem::path>& paths)
+{
+    std::size_t longest = 1;
+    for (const std::filesystem::path& path : paths)
+    {
+        try
+        {
+            longest = std::max(
+                longest, static_cast<std::size_t>(std::max<std::int64_t>(0, probe_stem_length(path).frames)));
+        }
+        catch (const std::exception&)
+        {
+            // A stem that cannot be probed fails in its detection, with its own warning.
+        }
+    }
+    return std::clamp<std::size_t>(detection_budget_bytes / (longest * sizeof(float)), 1,
+                                   dsp::file_workers());
+}
+
+struct StemCandidates
+{
+    std::vector<DetectedClip> clips;
+    std::optional<std::string> warning;
+};
+
+StemCandidates stem_candidates(const models::ProcessingManifest& manifest,
+                               const config::TavrinPrepConfig& config, const models::ProcessedFile& stem,
+                               const std::filesystem::path& path,
+                               const std::vector<models::Section>& sections, double tempo_bpm)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+    {
+        return {{}, fmt::format("Missing processed stem: {}", path.string())};
+    }
+    try
+    {
+        const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stem.stem_type),
+                              static_cast<int>(models::beats_per_bar_of(manifest.time_signature))};
+        return {detect_stem_clips(path, stem.stem_type, sections, tempo_bpm, guide), std::nullopt};
+    }
+    catch (const std::exception& failure)
+    {
+        return {{},
+                fmt::format("Clip detection failed for {}: {}", path.filename().string(), failure.what())};
+    }
+}
+
 } // namespace
 
 std::filesystem::path stem_location(const config::TavrinPrepConfig& config, const std::filesystem::path& path)
@@ -164,31 +220,31 @@ CandidateCollection collect_candidates(const models::ProcessingManifest& manifes
         std::erase_if(stems, [](const models::ProcessedFile& stem)
                       { return stem.stem_type == models::StemType::FULL_MIX; });
     }
-
-    for (std::size_t i = 0; i < stems.size(); ++i)
+    std::vector<std::filesystem::path> paths;
+    for (const models::ProcessedFile& stem : stems)
     {
-        const std::filesystem::path path = stem_location(config, stems[i].output_path);
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
+        paths.push_back(stem_location(config, stem.output_path));
+    }
+
+    std::vector<StemCandidates> found(stems.size());
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> clips_so_far{0};
+    console::Spinner spinner(fmt::format("Detecting clips in {} stems...", stems.size()));
+    dsp::parallel_each(
+        stems.size(), detection_workers(paths),
+        [&](std::size_t i)
         {
-            collection.warnings.push_back(fmt::format("Missing processed stem: {}", path.string()));
-            continue;
-        }
-        const std::string name = path.filename().string();
-        try
+            found[i] = stem_candidates(manifest, config, stems[i], paths[i], sections, tempo_bpm);
+            spinner.set_message(fmt::format("Detecting clips ({}/{} stems, {} clips so far)...", ++done,
+                                            stems.size(), clips_so_far += found[i].clips.size()));
+        });
+    for (StemCandidates& stem : found)
+    {
+        collection.clips.insert(collection.clips.end(), std::make_move_iterator(stem.clips.begin()),
+                                std::make_move_iterator(stem.clips.end()));
+        if (stem.warning)
         {
-            const console::Spinner spinner(fmt::format("Detecting clips in {} ({}/{}, {} clips so far)...",
-                                                       name, i + 1, stems.size(), collection.clips.size()));
-            const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stems[i].stem_type),
-                                  static_cast<int>(models::beats_per_bar_of(manifest.time_signature))};
-            auto clips = detect_stem_clips(path, stems[i].stem_type, sections, tempo_bpm, guide);
-            collection.clips.insert(collection.clips.end(), std::make_move_iterator(clips.begin()),
-                                    std::make_move_iterator(clips.end()));
-        }
-        catch (const std::exception& failure)
-        {
-            collection.warnings.push_back(
-                fmt::format("Clip detection failed for {}: {}", name, failure.what()));
+            collection.warnings.push_back(std::move(*stem.warning));
         }
     }
 

@@ -36,11 +36,12 @@ struct CandidateCollection
 std::filesystem::path stem_location(const config::TavrinPrepConfig& config,
                                     const std::filesystem::path& path);
 
-// Candidates of the manifest's stems, then its generated stems, one stem at a time (a transient progress
-// line per stem on a terminal). The full mix is skipped whenever there is another stem. Problems become
-// warnings and the other stems go on: "No processed stems available for sampler export",
-// "Missing processed stem: {path}", "Clip detection failed for {file name}: {error}". The candidates of
-// all stems are de-duplicated together and thinned to max_song_candidates, in the candidate order.
+// Candidates of the manifest's stems, then its generated stems, several stems at once as far as
+// their length leaves room (a transient progress line on a terminal). The full mix is skipped whenever there
+// is another stem. Problems become warnings and the other stems go on: "No processed stems available for
+// sampler export", "Missing processed stem: {path}", "Clip detection failed for {file name}: {error}". The
+// candidates of all stems are de-duplicated together and thinned to max_song_candidates, in the candidate
+// order.
 CandidateCollection collect_candidates(const models::ProcessingManifest& manifest,
                                        const config::TavrinPrepConfig& config,
                                        const std::vector<models::Section>& sections, double tempo_bpm);

@@ -1,4 +1,5 @@
 #include "export/sampler/candidate_collection.hpp"
+#include "export/sampler/clip_detection.hpp"
 #include "export/sampler/clip_selection.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
@@ -146,6 +147,50 @@ TEST(CollectCandidates, FullMixOnlyWhenAloneAndSameAudioKeptPerStem)
     EXPECT_GT(count_of(collection, StemType::DRUMS), 0u);
     EXPECT_EQ(count_of(collection, StemType::PERCUSSION), count_of(collection, StemType::DRUMS));
     EXPECT_TRUE(std::is_sorted(collection.clips.begin(), collection.clips.end(), clip_sort_less));
+}
+
+// Stems are detected side by side; what they yield must still come in the manifest's stem order.
+TEST(CollectCandidates, StemsDetectedAtOnceKeepTheManifestOrder)
+{
+    Song song;
+    std::ofstream(song.config.stems_dir() / "broken.wav") << "not audio";
+    song.manifest.stems = {
+        {song.write_stem("drums.wav", 6.0), StemType::DRUMS, false, {}},
+        {"processed/stems/gone.wav", StemType::BASS, false, {}},
+        {song.write_stem("synth.wav", 5.0), StemType::SYNTH, false, {}},
+        {"processed/stems/broken.wav", StemType::FX, false, {}},
+        {song.write_stem("keys.wav", 4.0), StemType::KEYBOARD, false, {}},
+    };
+    song.manifest.generated_stems = {{song.write_stem("perc.wav", 3.0), StemType::PERCUSSION, true, {}}};
+    const std::vector<Section> sections = {{"verse", 0.0, 6.0, 1, 3, 0.8}};
+    const CandidateCollection collection = collect_candidates(song.manifest, song.config, sections, 120.0);
+
+    ASSERT_EQ(collection.warnings.size(), 2u);
+    EXPECT_TRUE(collection.warnings[0].starts_with("Missing processed stem: ")) << collection.warnings[0];
+    EXPECT_TRUE(collection.warnings[1].starts_with("Clip detection failed for broken.wav"))
+        << collection.warnings[1];
+    // Stem by stem, in the manifest's order, the candidates are the same ones in the same order.
+    std::vector<DetectedClip> one_by_one;
+    for (const std::string name : {"drums.wav", "synth.wav", "keys.wav", "perc.wav"})
+    {
+        const auto stem = std::find_if(song.manifest.stems.begin(), song.manifest.stems.end(),
+                                       [&](const models::ProcessedFile& file)
+                                       { return file.output_path.filename() == name; });
+        const models::ProcessedFile& file =
+            stem != song.manifest.stems.end() ? *stem : song.manifest.generated_stems[0];
+        auto clips =
+            detect_stem_clips(song.folder.path() / file.output_path, file.stem_type, sections, 120.0);
+        one_by_one.insert(one_by_one.end(), clips.begin(), clips.end());
+    }
+    one_by_one = limit_clip_set(dedupe_clips(std::move(one_by_one)), max_song_candidates);
+    ASSERT_EQ(collection.clips.size(), one_by_one.size());
+    for (std::size_t i = 0; i < one_by_one.size(); ++i)
+    {
+        EXPECT_EQ(collection.clips[i].source_path, one_by_one[i].source_path) << i;
+        EXPECT_EQ(collection.clips[i].start_time, one_by_one[i].start_time) << i;
+        EXPECT_EQ(collection.clips[i].end_time, one_by_one[i].end_time) << i;
+        EXPECT_EQ(collection.clips[i].role, one_by_one[i].role) << i;
+    }
 }
 
 } // namespace
