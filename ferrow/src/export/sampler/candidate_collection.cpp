@@ -138,9 +138,10 @@ std::size_t detection_workers(const std::vector<std::filesystem::path>& paths)
         try
         {
             const StemLength length = probe_stem_length(path);
-            largest = std::max(largest,
-                               StemFeatures::held_bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, length.frames)),
-                                                        length.sample_rate));
+            largest = std::max(
+                largest,
+                StemFeatures::held_bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, length.frames)),
+                                         length.sample_rate));
         }
         catch (const std::exception&)
         {

@@ -45,8 +45,11 @@ std::vector<DetectedClip> detect_in(const StemFeatures& features, const std::fil
 
     // Loops found by a loop-point finder would come first; this project has none.
     std::vector<DetectedClip> clips;
+    const double bar = beat_length * guide.beats_per_bar;
     for (const models::Section& section : sections_within_duration(sections, features.duration()))
     {
+        // Loops and fills lie on the bar lines nearest the section's ends.
+        features.read_ahead(features.slice(section.start_time - bar, section.end_time + bar));
         append(clips, loop_candidates(stem, section));
         append(clips, fill_candidates(stem, section));
     }

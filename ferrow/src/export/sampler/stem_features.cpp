@@ -120,8 +120,11 @@ private:
     std::vector<std::uint8_t> classes_; // pitch class of bins first_bin_, first_bin_ + 1, ...
 };
 
-constexpr double reread_lead_seconds = 0.1;  // attacks look this far back from where they are cut
-constexpr double reread_seconds = 10.0;      // a stretch read once serves the candidates around it
+// A stretch read again starts a little before what is asked for (attacks look back from where they are
+// cut) and reaches on a while: the measures of a candidate move forward through it.
+constexpr double reread_lead_seconds = 0.1;
+constexpr double reread_seconds = 2.0;
+constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
 
 } // namespace
 
@@ -155,7 +158,10 @@ public:
         spectral([&] { spectra_->push(samples); });
     }
 
-    void finish() { spectral([&] { spectra_->finish(); }); }
+    void finish()
+    {
+        spectral([&] { spectra_->finish(); });
+    }
 
     void finish_with(std::span<const float> samples)
     {
@@ -201,20 +207,21 @@ private:
         mel_.reserve(frames * bands_.size());
         chroma_.reserve(frames * pitch_classes);
         // One pass over the spectra feeds both the mel bands and the pitch classes.
-        spectra_.emplace(mel_config_.stft,
-                         [this](std::size_t frame, std::span<const float> power)
-                         {
-                             mel_.resize((frame + 1) * bands_.size());
-                             chroma_.resize((frame + 1) * pitch_classes);
-                             dsp::apply_filter_bank(bands_, power,
-                                                    std::span<float>(mel_).subspan(frame * bands_.size()));
-                             pitch_map_->profile(
-                                 power, std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
-                             frames_ = frame + 1;
-                         });
+        spectra_.emplace(
+            mel_config_.stft,
+            [this](std::size_t frame, std::span<const float> power)
+            {
+                mel_.resize((frame + 1) * bands_.size());
+                chroma_.resize((frame + 1) * pitch_classes);
+                dsp::apply_filter_bank(bands_, power, std::span<float>(mel_).subspan(frame * bands_.size()));
+                pitch_map_->profile(power,
+                                    std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
+                frames_ = frame + 1;
+            });
     }
 
-    template <typename Work> void spectral(Work work)
+    template <typename Work>
+    void spectral(Work work)
     {
         if (!spectra_)
         {
@@ -232,16 +239,25 @@ private:
 
     void add_squares(std::span<const float> samples)
     {
+        sample_count_ += samples.size();
+        double squares = squares_;
         for (const float sample : samples)
         {
-            squares_ += static_cast<double>(sample) * static_cast<double>(sample);
-            pending_[pending_count_++] = sample;
+            squares += static_cast<double>(sample) * static_cast<double>(sample);
+        }
+        squares_ = squares;
+        while (!samples.empty())
+        {
+            const std::size_t taken = std::min(block - pending_count_, samples.size());
+            std::copy_n(samples.begin(), taken,
+                        pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_));
+            pending_count_ += taken;
+            samples = samples.subspan(taken);
             if (pending_count_ == block)
             {
                 add_block();
             }
         }
-        sample_count_ += samples.size();
     }
 
     void add_block()
@@ -315,8 +331,8 @@ private:
     std::vector<dsp::MelBand> bands_;
     std::optional<PitchClassMap> pitch_map_;
     std::optional<dsp::PowerSpectrumStream> spectra_; // none once the frame analysis failed
-    std::vector<float> mel_;    // mel power, frame-major
-    std::vector<float> chroma_; // pitch classes, frame-major
+    std::vector<float> mel_;                          // mel power, frame-major
+    std::vector<float> chroma_;                       // pitch classes, frame-major
     std::size_t frames_ = 0;
 };
 
@@ -347,10 +363,13 @@ StemFeatures::~StemFeatures() = default;
 std::size_t StemFeatures::held_bytes(std::size_t sample_count, int sample_rate)
 {
     const std::size_t frames = sample_count / hop + 1;
-    const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) + values_per_frame * sizeof(double) +
+    const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) +
+                                  values_per_frame * sizeof(double) +
                                   (pitch_classes + coefficients + 1) * sizeof(float);
     // The stretch read again as floats, and as the stereo frames it is averaged from.
-    const auto reread = static_cast<std::size_t>(reread_seconds * std::max(0, sample_rate)) * 3 * sizeof(float);
+    const auto reread =
+        static_cast<std::size_t>((read_ahead_seconds + reread_seconds) * std::max(0, sample_rate)) * 3 *
+        sizeof(float);
     return frames * per_frame + sample_count / block * sizeof(double) + reread;
 }
 
@@ -380,26 +399,50 @@ std::span<const float> StemFeatures::samples(SampleRange range) const
     {
         return samples_.subspan(range.first, range.size());
     }
-    if (range.first < read_from_ || range.last > read_from_ + read_.size())
+    for (std::size_t i : {used_last_, 1 - used_last_})
     {
-        const double rate = static_cast<double>(sample_rate_);
-        const std::size_t from =
-            range.first - std::min(range.first, static_cast<std::size_t>(reread_lead_seconds * rate));
-        const std::size_t to = std::min(
-            sample_count_, std::max(range.last, from + static_cast<std::size_t>(reread_seconds * rate)));
-        read_ = file_->read(from, to);
-        read_from_ = from;
-        if (read_.size() != to - from)
+        if (stretches_[i].holds(range))
         {
-            throw std::runtime_error("the stem file ended early on a second read");
+            used_last_ = i;
+            return std::span<const float>(stretches_[i].samples)
+                .subspan(range.first - stretches_[i].from, range.size());
         }
     }
-    return std::span<const float>(read_).subspan(range.first - read_from_, range.size());
+    const auto reach = static_cast<std::size_t>(reread_seconds * sample_rate_);
+    return read_stretch({range.first, std::max(range.last, range.first + reach)}, range);
+}
+
+void StemFeatures::read_ahead(SampleRange range) const
+{
+    range.last = std::min({range.last, sample_count_,
+                           range.first + static_cast<std::size_t>(read_ahead_seconds * sample_rate_)});
+    if (file_ && range.first < range.last && !stretches_[0].holds(range) && !stretches_[1].holds(range))
+    {
+        read_stretch(range, {range.first, range.first});
+    }
+}
+
+// Reads `wanted` and a little around it into the stretch used longer ago, and returns `range` of it.
+std::span<const float> StemFeatures::read_stretch(SampleRange wanted, SampleRange range) const
+{
+    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
+    const std::size_t from = wanted.first - std::min(wanted.first, lead);
+    const std::size_t to = std::min(sample_count_, wanted.last + lead);
+    used_last_ = 1 - used_last_;
+    Stretch& stretch = stretches_[used_last_];
+    stretch.samples = file_->read(from, to);
+    stretch.from = from;
+    if (stretch.samples.size() != to - from)
+    {
+        throw std::runtime_error("the stem file ended early on a second read");
+    }
+    return std::span<const float>(stretch.samples).subspan(range.first - from, range.size());
 }
 
 std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double reach_seconds) const
 {
-    const dsp::AttackWindow window = dsp::attack_window(sample_count_, sample_rate_, around_seconds, reach_seconds);
+    const dsp::AttackWindow window =
+        dsp::attack_window(sample_count_, sample_rate_, around_seconds, reach_seconds);
     return dsp::attack_start_in(samples({window.first, window.end}), window, sample_rate_, around_seconds,
                                 reach_seconds);
 }
@@ -420,7 +463,10 @@ double StemFeatures::rms(SampleRange range) const
         }
         return sum;
     };
-    const double sum = std::max(0.0, squares_before(range.last) - squares_before(range.first));
+    // Both ends and what lies between come in one read: a loop's beats are measured next.
+    read_ahead(range);
+    const double before_first = squares_before(range.first);
+    const double sum = std::max(0.0, squares_before(range.last) - before_first);
     return std::sqrt(sum / static_cast<double>(range.size()));
 }
 

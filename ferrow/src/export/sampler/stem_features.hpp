@@ -8,6 +8,7 @@
 #include "dsp/attack.hpp"
 #include "export/sampler/clip_measures.hpp"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,11 @@ public:
     // reads samples (samples, rms, attack, fingerprint) and reading can throw std::runtime_error.
     std::span<const float> samples(SampleRange range) const;
 
+    // For a stem read from its file: brings the range (at most its first 20 s) in at once, so that the
+    // measures that follow inside it (a section's loops and fills, one hit's cut) do not each go back
+    // to the file. Nothing for a stem in memory.
+    void read_ahead(SampleRange range) const;
+
     double rms(SampleRange range) const;
 
     // dsp::attack_start on the stem, reading only the samples it looks at.
@@ -87,8 +93,20 @@ private:
 
     std::span<const float> samples_; // the stem in memory, when it is not read from its file
     std::unique_ptr<dsp::MonoFile> file_;
-    mutable std::vector<float> read_;   // the stretch of the file read last
-    mutable std::size_t read_from_ = 0; // its first sample
+    // The two stretches of the file read last: a candidate's start and end, or a loop's edges and the
+    // beats between them, are each read once.
+    struct Stretch
+    {
+        std::vector<float> samples;
+        std::size_t from = 0; // its first sample in the stem
+        bool holds(SampleRange range) const
+        {
+            return range.first >= from && range.last <= from + samples.size();
+        }
+    };
+    std::span<const float> read_stretch(SampleRange wanted, SampleRange range) const;
+    mutable std::array<Stretch, 2> stretches_;
+    mutable std::size_t used_last_ = 0;
     int sample_rate_ = 0;
     std::size_t sample_count_ = 0;
     double level_ = 0.0;
