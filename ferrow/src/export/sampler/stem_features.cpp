@@ -213,7 +213,8 @@ private:
             {
                 mel_.resize((frame + 1) * bands_.size());
                 chroma_.resize((frame + 1) * pitch_classes);
-                dsp::apply_filter_bank(bands_, power, std::span<float>(mel_).subspan(frame * bands_.size()));
+                dsp::apply_filter_bank(bands_, power,
+                                       std::span<float>(mel_).subspan(frame * bands_.size(), bands_.size()));
                 pitch_map_->profile(power,
                                     std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
                 frames_ = frame + 1;
