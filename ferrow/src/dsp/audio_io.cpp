@@ -74,6 +74,18 @@ std::vector<float> resample(std::span<const float> samples, double from_rate, do
 
 void average_channels(std::span<const float> interleaved, std::size_t channels, std::span<float> mono)
 {
+    if (channels == 2)
+    {
+        // Halving is exact, so this is the general mean below, in a loop the compiler can widen.
+        for (std::size_t frame = 0; frame < mono.size(); ++frame)
+        {
+            const double sum =
+                static_cast<double>(interleaved[2 * frame]) + static_cast<double>(interleaved[2 * frame + 1]);
+            const auto mean = static_cast<float>(sum * 0.5);
+            mono[frame] = std::isfinite(mean) ? mean : 0.0f;
+        }
+        return;
+    }
     for (std::size_t frame = 0; frame < mono.size(); ++frame)
     {
         double sum = 0.0;
