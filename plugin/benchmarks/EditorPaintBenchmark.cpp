@@ -1,5 +1,5 @@
 // The editor's frames with JUCE's software renderer at 64 loaded pads of 8-second stereo clips,
-// one of them sounding. Each frame is what the editor's timer does: read the processor, find what
+// one of them sounding. Each frame is what the editor does: read the processor, find what
 // changed, and paint. The repaint copies waveform previews only, never clip audio.
 // - fullPaintWith64LoadedPads: the whole window painted while nothing changed (a host's expose).
 // - fullPaintWhileEveryPadChanges: every pad lights up or goes out before each frame.
@@ -7,10 +7,10 @@
 //   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
 //   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
 //   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit;
-//   with eight timer frames before each step, the editor has drawn the next bank's pads ahead.
+//   with eight frames before each step, the editor has drawn the next bank's pads ahead.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
-//   what the timer found changed is painted: within 3 ms.
-// - idleFrame: nothing changes; the timer's read finds nothing to paint.
+//   what the frame found changed is painted: within 3 ms.
+// - idleFrame: nothing changes; the frame's read finds nothing to paint.
 #include "EditorImage.h"
 #include "EngineQuestions.h"
 #include "ProcessorDriver.h"
@@ -80,7 +80,7 @@ struct EditorOnPlayingPackage
                       juce::SoftwareImageType()};
 };
 
-// `framesBetween` timer frames pass, untimed, before each change.
+// `framesBetween` frames pass, untimed, before each change.
 void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f, int framesBetween = 0)
 {
     EditorOnPlayingPackage bench;
@@ -92,7 +92,7 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f,
         {
             state.PauseTiming();
             for (int frame = 0; frame < framesBetween; ++frame)
-                bench.editor->timerCallback();
+                bench.editor->makeFrame();
             state.ResumeTiming();
         }
         bench.driver.processor.withEngine(
@@ -114,7 +114,7 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f,
     }
 }
 
-// Paints what one frame's read found changed, as the window would after the timer's repaints.
+// Paints what one frame's read found changed, as the window would after the frame's repaints.
 void paintChangedAreas(benchmark::State& state, int blockSize)
 {
     EditorOnPlayingPackage bench;

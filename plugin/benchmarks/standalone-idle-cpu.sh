@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # How much of one core the Standalone app uses while its window sits idle: under a real X server
 # (xvfb-run), with a package loaded and audio on a dummy JACK server, nothing pressed. Waits until
-# the window is up and settled, then reads the process's CPU time over the given seconds.
+# the window is up and settled, then reads the process's CPU time over the given seconds, and each
+# thread's share and wake-ups per second. Most of what remains is JUCE's and JACK's: the window's
+# vertical-blank timer (100 Hz under Xvfb, which reports no refresh rate), JUCE's timer thread that
+# drives it and the JACK client thread's callback, 94 a second at 512 frames.
 # usage: standalone-idle-cpu.sh <Standalone program> <tavrin-standalone-settings> [seconds, default 20]
 set -euo pipefail
 app=$(realpath "$1") settings_tool=$(realpath "$2") seconds=${3:-20}
@@ -28,11 +31,22 @@ sleep 3
 # utime and stime, fields 14 and 15 of /proc/<pid>/stat, in clock ticks; the name field may hold
 # spaces, so fields are counted after its closing parenthesis.
 ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
+# Per thread: its name ("main" for the message thread) and, from schedstat, nanoseconds on a core
+# and the times it was scheduled.
+threads() { for task in /proc/"$pid"/task/*; do
+  name=$(tr ' ' _ <"$task/comm")
+  [ "${task##*/}" = "$pid" ] && name=main
+  echo "${task##*/} $name $(cut -d' ' -f1,3 "$task/schedstat")"
+done | sort; }
+threads >"$work/threads.before"
 before=$(ticks) start=$(date +%s.%N)
 sleep "$seconds"
 after=$(ticks) end=$(date +%s.%N)
+threads >"$work/threads.after"
 awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$start" -v e="$end" \
   'BEGIN { printf "idle Standalone: %.1f %% of one core over %.1f s\n", 100 * t / hz / (e - s), e - s }'
+join "$work/threads.before" "$work/threads.after" | awk -v s="$start" -v e="$end" \
+  '$6 > $3 { printf "  thread %-16s %5.2f %%  %4.0f wake-ups/s\n", $2, ($6 - $3) / 1e7 / (e - s), ($7 - $4) / (e - s) }'
 MEASURE
 chmod +x "$work/measure.sh"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$work/measure.sh" "$app" "$work" "$seconds"

@@ -5,7 +5,6 @@
 #include <soxr.h>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,39 +72,18 @@ std::vector<float> resample(std::span<const float> samples, double from_rate, do
     return out;
 }
 
-namespace
-{
-// Channel counts known at compile time let the loop run on vectors; the sum still starts at 0.0
-// and adds the channels in order, as for any other count, so the values stay the same.
-template <std::size_t Channels>
-void average_fixed_channels(std::span<const float> interleaved, std::span<float> mono)
-{
-    const float* frame = interleaved.data();
-    for (float& out : mono)
-    {
-        double sum = 0.0;
-        for (std::size_t c = 0; c < Channels; ++c)
-        {
-            sum += static_cast<double>(frame[c]);
-        }
-        frame += Channels;
-        const auto mean = static_cast<float>(sum / static_cast<double>(Channels));
-        // A NaN fails the comparison too.
-        out = std::abs(mean) <= std::numeric_limits<float>::max() ? mean : 0.0f;
-    }
-}
-} // namespace
-
 void average_channels(std::span<const float> interleaved, std::size_t channels, std::span<float> mono)
 {
-    if (channels == 1)
-    {
-        average_fixed_channels<1>(interleaved, mono);
-        return;
-    }
     if (channels == 2)
     {
-        average_fixed_channels<2>(interleaved, mono);
+        // Halving is exact, so this is the general mean below, in a loop the compiler can widen.
+        for (std::size_t frame = 0; frame < mono.size(); ++frame)
+        {
+            const double sum =
+                static_cast<double>(interleaved[2 * frame]) + static_cast<double>(interleaved[2 * frame + 1]);
+            const auto mean = static_cast<float>(sum * 0.5);
+            mono[frame] = std::isfinite(mean) ? mean : 0.0f;
+        }
         return;
     }
     for (std::size_t frame = 0; frame < mono.size(); ++frame)

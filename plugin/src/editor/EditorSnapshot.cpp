@@ -37,7 +37,8 @@ void readWaveform(const SamplerEngine& engine, int padIndex, PadView& view)
         view.waveform.clear();
 }
 
-void readAssignment(const SamplerEngine& engine, const PadAssignment& pad, int padIndex, PadView& view)
+void readAssignment(const SamplerEngine& engine, const PadAssignment& pad, int padIndex, bool queued,
+                    PadView& view)
 {
     view.empty = pad.empty;
     view.colour = pad.colour;
@@ -45,14 +46,17 @@ void readAssignment(const SamplerEngine& engine, const PadAssignment& pad, int p
     view.stemType = pad.stemType;
     view.note = pad.note;
     view.lit = engine.isPadLit(padIndex);
-    view.queued = engine.isPadQueued(padIndex);
+    view.queued = queued;
 }
 
-void readPad(const SamplerEngine& engine, int padIndex, PadView& view)
+void readPad(const SamplerEngine& engine, int padIndex, const std::bitset<PadBank::numPads>& queuedPads,
+             PadView& view)
 {
     static const PadAssignment noPad;
     const auto* found = engine.getPad(padIndex);
-    readAssignment(engine, found != nullptr ? *found : noPad, padIndex, view);
+    const auto queued =
+        padIndex >= 0 && padIndex < PadBank::numPads && queuedPads[static_cast<size_t>(padIndex)];
+    readAssignment(engine, found != nullptr ? *found : noPad, padIndex, queued, view);
 }
 
 void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
@@ -86,10 +90,11 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);
     readControlValues(engine, controlIds<EditorLayout::numMomentaries>("button"), snapshot.momentaryValues);
 
+    const auto queuedPads = engine.getQueuedPads();
     for (size_t i = 0; i < snapshot.pads.size(); ++i)
     {
         auto& view = snapshot.pads[i];
-        readPad(engine, static_cast<int>(i), view);
+        readPad(engine, static_cast<int>(i), queuedPads, view);
         if (view.empty)
             view.waveform.clear(); // an empty pad in the grid draws no content
         else
@@ -98,7 +103,7 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
 
     snapshot.lastTriggeredPad = engine.getLastTriggeredPad();
     const auto infoPad = infoPadIndex < 0 ? snapshot.lastTriggeredPad : infoPadIndex;
-    readPad(engine, infoPad, snapshot.infoPad);
+    readPad(engine, infoPad, queuedPads, snapshot.infoPad);
     readWaveform(engine, infoPad, snapshot.infoPad);
     snapshot.playheadProgress = engine.getPlayheadProgress(infoPad);
 }
@@ -126,11 +131,12 @@ bool readBankPads(const TavrinSamplerAudioProcessor& processor, int bankIndex,
             if (bankIndex < 0 || bankIndex >= static_cast<int>(package.banks.size()))
                 return false;
             const auto& bank = package.banks[static_cast<size_t>(bankIndex)];
+            const auto queuedPads = engine.getQueuedPads();
             for (size_t i = 0; i < pads.size(); ++i)
             {
                 const auto& pad = bank.pads[i];
                 auto& view = pads[i];
-                readAssignment(engine, pad, static_cast<int>(i), view);
+                readAssignment(engine, pad, static_cast<int>(i), queuedPads[i], view);
                 const auto hasClip = !pad.empty && pad.clipIndex >= 0 &&
                                      pad.clipIndex < static_cast<int>(package.clips.size());
                 if (hasClip)

@@ -57,7 +57,12 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
         button.addListener(this);
         colourHeaderButton(button);
     }
-    startTimer(timerPeriodMs);
+    frameClock = juce::VBlankAttachment(this,
+                                        [this]
+                                        {
+                                            if (framePace.isDue(juce::Time::getMillisecondCounterHiRes()))
+                                                makeFrame();
+                                        });
 }
 
 TavrinSamplerAudioProcessorEditor::~TavrinSamplerAudioProcessorEditor()
@@ -65,7 +70,7 @@ TavrinSamplerAudioProcessorEditor::~TavrinSamplerAudioProcessorEditor()
     fileChooser.reset();
     for (auto& button : headerButtons)
         button.removeListener(this);
-    stopTimer();
+    frameClock = {};
 }
 
 juce::TextButton& TavrinSamplerAudioProcessorEditor::getHeaderButton(EditorLayout::HeaderButton which)
@@ -313,7 +318,7 @@ void TavrinSamplerAudioProcessorEditor::buttonClicked(juce::Button* button)
     refresh();
 }
 
-void TavrinSamplerAudioProcessorEditor::timerCallback()
+void TavrinSamplerAudioProcessorEditor::makeFrame()
 {
     const auto [quantizationName, stutter, triggeredPad] = processor.withEngine(
         [](const SamplerEngine& engine)

@@ -4,18 +4,18 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorPainter.h"
 #include "editor/EditorSnapshot.h"
+#include "editor/FramePace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The plug-in's window: a drawn pad controller with a header of seven buttons. It keeps only what
 // the mouse is doing; everything it shows is read from the processor once per frame, and only what
-// looks different from the frame before is repainted.
-class TavrinSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                          private juce::Button::Listener,
-                                          private juce::Timer
+// looks different from the frame before is repainted. Frames are made on the display's vertical
+// blanks, one every `framePeriodMs` on average.
+class TavrinSamplerAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Button::Listener
 {
 public:
-    static constexpr int timerPeriodMs = 41;
+    static constexpr double framePeriodMs = 41.0;
     // A preset button held longer than this saves instead of recalling.
     static constexpr double longPressMs = 650.0;
 
@@ -31,8 +31,8 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
-    // Keeps the header buttons in step with the processor and refreshes the window.
-    void timerCallback() override;
+    // One frame: keeps the header buttons in step with the processor and refreshes the window.
+    void makeFrame();
 
     // Reads the processor once and repaints the areas whose look changed since the last read, the
     // mouse's marks included; returns them (empty while nothing changes). Painting shows what the
@@ -90,6 +90,9 @@ private:
     juce::int64 presetPressTime = 0; // milliseconds, from the press event's own time stamp
     float dragStartValue = 0.0f;
     float dragStartY = 0.0f;
+    FramePace framePace{framePeriodMs};
+    // Last, so that blanks stop arriving before anything above is taken apart.
+    juce::VBlankAttachment frameClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrinSamplerAudioProcessorEditor)
 };

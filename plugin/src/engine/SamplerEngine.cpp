@@ -203,10 +203,13 @@ bool SamplerEngine::isPadLit(int padIndex) const noexcept
     return padIndex >= 0 && padIndex < PadBank::numPads && padActive[static_cast<size_t>(padIndex)];
 }
 
-bool SamplerEngine::isPadQueued(int padIndex) const noexcept
+std::bitset<PadBank::numPads> SamplerEngine::getQueuedPads() const noexcept
 {
-    return std::any_of(loopGroups.begin(), loopGroups.end(),
-                       [padIndex](const auto& group) { return group.second.queuedPad == padIndex; });
+    std::bitset<PadBank::numPads> queued;
+    for (const auto& [key, group] : loopGroups)
+        if (group.queuedPad >= 0 && group.queuedPad < PadBank::numPads)
+            queued.set(static_cast<size_t>(group.queuedPad));
+    return queued;
 }
 
 const juce::Array<float>* SamplerEngine::getPadWaveform(int padIndex) const

@@ -13,6 +13,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <bitset>
 #include <limits>
 #include <map>
 
@@ -205,8 +206,8 @@ public:
     const PadClip* getClipForPad(int padIndex) const;
     // Whether a voice of pad p sounded at the end of the last block, or was started since.
     bool isPadLit(int padIndex) const noexcept;
-    // Whether pad p waits for the playing loop of its group.
-    bool isPadQueued(int padIndex) const noexcept;
+    // The pads that wait for the playing loop of their group, found in one pass over the groups.
+    std::bitset<PadBank::numPads> getQueuedPads() const noexcept;
     // The waveform preview of pad p's clip; null without a clip.
     const juce::Array<float>* getPadWaveform(int padIndex) const;
     // How far through its clip pad p's last listed sounding voice is, 0 to 1; 0 when none sounds.

@@ -9,18 +9,19 @@ namespace
 // The tempo must hold this long before stretching starts, so that a tempo ramp is not stretched
 // at every step.
 constexpr int settleMilliseconds = 40;
-constexpr int pollMilliseconds = 10;
 // Stretching threads at most, so that a host with many instances keeps cores for its own work.
 constexpr unsigned maxHelpers = 4;
 } // namespace
 
-LoopStretcher::LoopStretcher() : juce::Thread("Tavrin loop stretcher")
+LoopStretcher::LoopStretcher() : juce::Thread(threadName)
 {
     startThread(juce::Thread::Priority::low);
 }
 
 LoopStretcher::~LoopStretcher()
 {
+    signalThreadShouldExit();
+    wake();
     stopThread(10000);
     delete ready.exchange(nullptr);
     delete retired.exchange(nullptr);
@@ -44,13 +45,19 @@ void LoopStretcher::setSource(std::shared_ptr<const Source> newSource)
     const juce::ScopedLock lock(sourceLock);
     if (source == nullptr || newSource->packageGeneration >= source->packageGeneration)
         source = std::move(newSource);
+    // A request may already wait for these clips.
+    wake();
 }
 
 void LoopStretcher::requestTempo(int packageGeneration, double hostBpm, bool everyClip) noexcept
 {
+    // The audio thread is the only writer, so the request it last made is the one held.
+    if (wantedRequest() == Request{packageGeneration, hostBpm, everyClip})
+        return;
     wantedGeneration.store(packageGeneration, std::memory_order_relaxed);
     wantedEveryClip.store(everyClip, std::memory_order_relaxed);
     wantedBpm.store(hostBpm, std::memory_order_release);
+    wake();
 }
 
 StretchedLoops* LoopStretcher::takeReady() noexcept
@@ -61,7 +68,16 @@ StretchedLoops* LoopStretcher::takeReady() noexcept
 bool LoopStretcher::retire(StretchedLoops* loops) noexcept
 {
     StretchedLoops* expected = nullptr;
-    return retired.compare_exchange_strong(expected, loops, std::memory_order_acq_rel);
+    if (!retired.compare_exchange_strong(expected, loops, std::memory_order_acq_rel))
+        return false;
+    wake();
+    return true;
+}
+
+void LoopStretcher::wake() noexcept
+{
+    wakeCount.fetch_add(1, std::memory_order_release);
+    wakeCount.notify_one();
 }
 
 LoopStretcher::Request LoopStretcher::wantedRequest() const noexcept
@@ -76,30 +92,38 @@ void LoopStretcher::run()
     Request done;
     while (!threadShouldExit())
     {
-        wait(pollMilliseconds);
+        // Read before looking at the work, so that a wake arriving meanwhile is not slept through.
+        const auto seen = wakeCount.load(std::memory_order_acquire);
         delete retired.exchange(nullptr, std::memory_order_acq_rel);
-
-        const auto request = wantedRequest();
-        if (!(request.hostBpm > 0.0) || request == done)
-            continue;
-        wait(settleMilliseconds);
-        if (!(wantedRequest() == request))
-            continue;
-
-        std::shared_ptr<const Source> current;
-        {
-            const juce::ScopedLock lock(sourceLock);
-            current = source;
-        }
-        if (current == nullptr || current->packageGeneration != request.generation)
-            continue;
-
-        auto stretched = stretchAll(*current, request);
-        if (stretched == nullptr)
-            continue; // the tempo or the setting moved on while stretching
-        delete ready.exchange(stretched.release(), std::memory_order_acq_rel);
-        done = request;
+        stretchIfWanted(done);
+        wakeCount.wait(seen, std::memory_order_acquire);
     }
+}
+
+// One attempt at the wanted tempo. Whatever makes it give up early (the tempo moving on, a source
+// not there yet) also wakes the thread, so the next attempt follows at once.
+void LoopStretcher::stretchIfWanted(Request& done)
+{
+    const auto request = wantedRequest();
+    if (!(request.hostBpm > 0.0) || request == done)
+        return;
+    wait(settleMilliseconds);
+    if (threadShouldExit() || !(wantedRequest() == request))
+        return;
+
+    std::shared_ptr<const Source> current;
+    {
+        const juce::ScopedLock lock(sourceLock);
+        current = source;
+    }
+    if (current == nullptr || current->packageGeneration != request.generation)
+        return;
+
+    auto stretched = stretchAll(*current, request);
+    if (stretched == nullptr)
+        return; // the tempo or the setting moved on while stretching
+    delete ready.exchange(stretched.release(), std::memory_order_acq_rel);
+    done = request;
 }
 
 std::unique_ptr<StretchedLoops> LoopStretcher::stretchAll(const Source& from, const Request& request) const

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct StretchedLoops
 
 // Stretches the clips of the playing package on a thread of its own whenever the host tempo the
 // audio thread asks for has settled. The audio thread asks, takes finished copies and hands back
-// the ones it no longer plays through atomics only: it never waits, allocates or frees.
+// the ones it no longer plays through atomics only: it never waits, allocates or frees. The thread
+// sleeps until it is given something to do (a new request, a source or a set to free), so an idle
+// plug-in costs no wake-ups here.
 class LoopStretcher : private juce::Thread
 {
 public:
@@ -40,10 +43,14 @@ public:
     LoopStretcher();
     ~LoopStretcher() override;
 
+    // The name the stretcher's thread carries, short enough for the system to show it.
+    static constexpr const char* threadName = "Tavrin stretch";
+
     // Message thread. A source older than the one held is ignored.
     void setSource(std::shared_ptr<const Source> source);
 
-    // Audio thread. A tempo of 0 asks for nothing; `everyClip` asks for all clips, not just loops.
+    // Audio thread, once per block. A tempo of 0 asks for nothing; `everyClip` asks for all clips,
+    // not just loops. Only a request that differs from the last one wakes the thread.
     void requestTempo(int packageGeneration, double hostBpm, bool everyClip) noexcept;
     // A finished set, or null; the caller owns it until it hands it back with `retire`.
     StretchedLoops* takeReady() noexcept;
@@ -63,6 +70,10 @@ private:
         }
     };
     Request wantedRequest() const noexcept;
+    // Any thread: the stretcher's thread looks at its work again. Lock-free, so the audio thread
+    // may call it.
+    void wake() noexcept;
+    void stretchIfWanted(Request& done);
     std::unique_ptr<StretchedLoops> stretchAll(const Source& source, const Request& request) const;
 
     juce::CriticalSection sourceLock; // between the message thread and the stretcher's thread
@@ -72,4 +83,6 @@ private:
     std::atomic<bool> wantedEveryClip{false};
     std::atomic<StretchedLoops*> ready{nullptr};
     std::atomic<StretchedLoops*> retired{nullptr};
+    // Counts the wakes; the thread sleeps until it moves on from the value it last looked at.
+    std::atomic<std::uint32_t> wakeCount{0};
 };

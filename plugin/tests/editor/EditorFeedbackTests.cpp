@@ -305,9 +305,9 @@ TEST_F(EditorFeedback, APadPlayedByMidiBecomesTheSelectedOne)
     install(packageWithPads(4, red));
     editor->selectPad(1);
     driver.render(512, 512, {{10, TestPackages::noteOn(36 + 3)}});
-    editor->timerCallback();
+    editor->makeFrame();
     EXPECT_EQ(editor->getMarks().selectedPad, 3);
     editor->selectPad(2);
-    editor->timerCallback();
+    editor->makeFrame();
     EXPECT_EQ(editor->getMarks().selectedPad, 2) << "a click's choice stays until the next pad plays";
 }

@@ -209,18 +209,18 @@ TEST_F(EditorInteraction, ProfileLaunchAndModeButtonsStepThroughTheirValues)
     {
         clickHeaderButton(EditorLayout::launch);
         EXPECT_EQ(status(), juce::String("Pad launch: ") + expected);
-        editor->timerCallback();
+        editor->makeFrame();
         EXPECT_EQ(editor->getHeaderButton(EditorLayout::launch).getButtonText(), expected);
     }
 
     auto& mode = editor->getHeaderButton(EditorLayout::mode);
     clickHeaderButton(EditorLayout::mode);
-    editor->timerCallback();
+    editor->makeFrame();
     EXPECT_EQ(status(), "Stutter mode");
     EXPECT_EQ(mode.getButtonText(), "Stutter");
     EXPECT_TRUE(mode.getToggleState());
     clickHeaderButton(EditorLayout::mode);
-    editor->timerCallback();
+    editor->makeFrame();
     EXPECT_EQ(status(), "Trigger mode");
     EXPECT_FALSE(mode.getToggleState());
 }

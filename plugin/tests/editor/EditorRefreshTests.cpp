@@ -81,7 +81,7 @@ TEST_F(EditorRefresh, BanksDrawnAheadLookAsDrawnOnTheSwitch)
     const auto frames = [this]
     {
         for (int frame = 0; frame < 10; ++frame)
-            editor->timerCallback();
+            editor->makeFrame();
     };
     frames();
     for (const auto button :

@@ -238,3 +238,113 @@ TEST(LoopStretching, SwitchedOffOrAtThePackageTempoTheClipPlays)
         EXPECT_EQ(hosted.loop()->stretchedAudio, nullptr) << hostBpm;
     }
 }
+
+// The stretcher's thread on its own: it sleeps until it has work and does the work it is woken for
+// at once, however the request, the clips and the waking interleave.
+namespace
+{
+std::shared_ptr<LoopStretcher::Source> oneLoopSource(int generation)
+{
+    auto source = std::make_shared<LoopStretcher::Source>();
+    source->packageGeneration = generation;
+    source->packageBpm = packageBpm;
+    source->clips.push_back(sine(24000, 330.0));
+    source->sampleRates.push_back(rate);
+    source->isLoop.push_back(true);
+    return source;
+}
+
+// Takes the finished set as the audio thread would, repeating its request every millisecond as
+// blocks do; null when none is ready within `seconds`.
+std::unique_ptr<StretchedLoops> takeWithin(LoopStretcher& stretcher, int generation, double hostBpm,
+                                           double seconds = 5.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        stretcher.requestTempo(generation, hostBpm, false);
+        if (auto* ready = stretcher.takeReady())
+            return std::unique_ptr<StretchedLoops>(ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+// How often the stretcher threads of this process have gone to sleep so far (their voluntary
+// context switches), or -1 where the system does not say.
+long stretcherSleeps()
+{
+#ifdef __linux__
+    long total = -1;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trim() != LoopStretcher::threadName)
+            continue;
+        const auto status = juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString());
+        for (const auto& line : status)
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total = std::max(total, 0L) +
+                        line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    }
+    return total;
+#else
+    return -1;
+#endif
+}
+} // namespace
+
+TEST(LoopStretcher, WorkGivenWhileItSleepsIsDonePromptly)
+{
+    struct Case
+    {
+        const char* name;
+        bool clipsBeforeRequest;
+    };
+    for (const auto& [name, clipsBeforeRequest] :
+         {Case{"request after the clips", true}, Case{"request before its clips", false}})
+    {
+        SCOPED_TRACE(name);
+        LoopStretcher stretcher;
+        if (clipsBeforeRequest)
+            stretcher.setSource(oneLoopSource(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // long asleep by now
+        const auto started = std::chrono::steady_clock::now();
+        if (!clipsBeforeRequest)
+        {
+            stretcher.requestTempo(1, packageBpm * 1.1, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(stretcher.takeReady(), nullptr) << "nothing to stretch yet";
+            stretcher.setSource(oneLoopSource(1));
+        }
+        const auto stretched = takeWithin(stretcher, 1, packageBpm * 1.1);
+        ASSERT_NE(stretched, nullptr);
+        EXPECT_EQ(stretched->clips.at(0).getNumSamples(), LoopStretch::stretchedLength(24000, 1.0 / 1.1));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.5);
+
+        // A tempo moved on is stretched again.
+        const auto again = takeWithin(stretcher, 1, packageBpm * 0.9);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->hostBpm, packageBpm * 0.9);
+    }
+}
+
+TEST(LoopStretcher, SleepsWhileNothingNewIsAsked)
+{
+    LoopStretcher stretcher;
+    stretcher.setSource(oneLoopSource(1));
+    ASSERT_NE(takeWithin(stretcher, 1, packageBpm * 1.1), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto before = stretcherSleeps();
+    if (before < 0)
+        GTEST_SKIP() << "the system does not count a thread's sleeps";
+
+    // The audio thread repeats the request it made in every block, and asks for nothing in others.
+    for (const auto hostBpm : {packageBpm * 1.1, 0.0})
+        for (int block = 0; block < 100; ++block)
+        {
+            stretcher.requestTempo(1, hostBpm, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    EXPECT_LE(stretcherSleeps() - before, 2) << "woken only when the request changed";
+    EXPECT_EQ(stretcher.takeReady(), nullptr);
+}

@@ -115,14 +115,14 @@ TEST(SamplerEngine, AQueuedLoopTakesOverAtThePlayingLoopsEnd)
     ASSERT_EQ(driver.engine.getLoopGroups().at(blue.toString()).activePad, 0);
 
     driver.render(100, 100, {{55110, noteOn(37)}, {55120, noteOff(37)}});
-    EXPECT_TRUE(driver.engine.isPadQueued(1));
+    EXPECT_EQ(driver.engine.getQueuedPads(), std::bitset<PadBank::numPads>().set(1)) << "pad 1 alone waits";
     EXPECT_EQ(driver.engine.getStatus().text(), "Queued loop: Loop B");
 
     const auto out = driver.render(1000, 64); // loop A's pass ends at 55000 + 1000
     const auto handOver = 56000 - 55200;
     EXPECT_FLOAT_EQ(out.audio.getSample(0, handOver - 1), 0.1f * gain);
     EXPECT_FLOAT_EQ(out.audio.getSample(0, handOver), 0.2f * gain);
-    EXPECT_FALSE(driver.engine.isPadQueued(1));
+    EXPECT_TRUE(driver.engine.getQueuedPads().none());
     EXPECT_EQ(driver.engine.getLoopGroups().at(blue.toString()).activePad, 1);
     EXPECT_EQ(driver.engine.getStatus().text(), "Playing: Loop B");
 }

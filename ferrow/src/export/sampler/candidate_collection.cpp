@@ -4,6 +4,7 @@
 #include "dsp/parallel_each.hpp"
 #include "export/sampler/clip_audio.hpp"
 #include "export/sampler/clip_detection.hpp"
+#include "export/sampler/stem_features.hpp"
 #include "midi/midi_reader.hpp"
 #include "models/model_json.hpp"
 #include "models/time_signature.hpp"
@@ -123,28 +124,31 @@ std::optional<std::vector<midi::Note>> midi_part(const config::TavrinPrepConfig&
     return std::nullopt;
 }
 
-// Stems detected side by side share this much room for their samples (one channel of floats), so
-// that a long song runs fewer stems at once instead of holding more of them.
-constexpr std::size_t detection_budget_bytes = std::size_t{160} << 20;
+// Stems detected side by side share this much room for their features, so that a long song runs fewer
+// stems at once instead of holding more of them, and the export never holds more than the processing
+// before it.
+constexpr std::size_t detection_budget_bytes = std::size_t{64} << 20;
 
 // As many stems at once as the longest leaves room for, one at least.
 std::size_t detection_workers(const std::vector<std::filesystem::path>& paths)
 {
-    std::size_t longest = 1;
+    std::size_t largest = 1;
     for (const std::filesystem::path& path : paths)
     {
         try
         {
-            longest = std::max(
-                longest, static_cast<std::size_t>(std::max<std::int64_t>(0, probe_stem_length(path).frames)));
+            const StemLength length = probe_stem_length(path);
+            largest = std::max(
+                largest,
+                StemFeatures::held_bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, length.frames)),
+                                         length.sample_rate));
         }
         catch (const std::exception&)
         {
             // A stem that cannot be probed fails in its detection, with its own warning.
         }
     }
-    return std::clamp<std::size_t>(detection_budget_bytes / (longest * sizeof(float)), 1,
-                                   dsp::file_workers());
+    return std::clamp<std::size_t>(detection_budget_bytes / largest, 1, dsp::file_workers());
 }
 
 struct StemCandidates

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace ferrow::sampler
 {
@@ -118,12 +119,20 @@ std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models:
 {
     const double beat = stem.beat_length;
     const BarSpan bars = section_bars(stem.bar_times, section);
-    std::vector<DetectedClip> clips;
-    for (const std::size_t length_bars : loop_bars)
+    // One walk along the bars serves every loop length, so a stem read from its file is read once;
+    // the loops still come longest first, each length in bar order.
+    std::array<std::vector<DetectedClip>, loop_bars.size()> by_length;
+    for (std::size_t bar = bars.first; bar < bars.last; ++bar)
     {
-        const double length = static_cast<double>(length_bars * static_cast<std::size_t>(stem.beats_per_bar));
-        for (std::size_t bar = bars.first; bar + length_bars <= bars.last; bar += length_bars)
+        for (std::size_t l = 0; l < loop_bars.size(); ++l)
         {
+            const std::size_t length_bars = loop_bars[l];
+            if ((bar - bars.first) % length_bars != 0 || bar + length_bars > bars.last)
+            {
+                continue;
+            }
+            const double length =
+                static_cast<double>(length_bars * static_cast<std::size_t>(stem.beats_per_bar));
             const double start = stem.bar_times[bar];
             const double end = start + length * beat;
             if (end > stem.features.duration())
@@ -143,8 +152,14 @@ std::vector<DetectedClip> loop_candidates(const StemContext& stem, const models:
             clip.length_beats = length;
             clip.confidence = std::min(1.0, 0.25 + relative_level(energy, stem.level) * 0.45 + density * 0.3);
             clip.role = role_name(section.label, stem.stem_type, SamplerClipKind::LOOP, length, 1);
-            clips.push_back(std::move(clip));
+            by_length[l].push_back(std::move(clip));
         }
+    }
+    std::vector<DetectedClip> clips;
+    for (std::vector<DetectedClip>& loops : by_length)
+    {
+        clips.insert(clips.end(), std::make_move_iterator(loops.begin()),
+                     std::make_move_iterator(loops.end()));
     }
     return clips;
 }

@@ -1,6 +1,5 @@
 #include "export/sampler/clip_detection.hpp"
 
-#include "dsp/audio_io.hpp"
 #include "export/sampler/clip_candidates.hpp"
 #include "export/sampler/clip_measures.hpp"
 #include "export/sampler/one_shots.hpp"
@@ -23,24 +22,20 @@ void append(std::vector<DetectedClip>& to, std::vector<DetectedClip> from)
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-} // namespace
-
-std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sample_rate,
-                                       const std::filesystem::path& source_path, models::StemType stem_type,
-                                       const std::vector<models::Section>& sections, double tempo_bpm,
-                                       const StemGuide& guide)
+std::vector<DetectedClip> detect_in(const StemFeatures& features, const std::filesystem::path& source_path,
+                                    models::StemType stem_type, const std::vector<models::Section>& sections,
+                                    double tempo_bpm, const StemGuide& guide)
 {
-    if (samples.empty() || sample_rate <= 0)
+    if (features.sample_count() == 0 || features.sample_rate() <= 0)
     {
         return {};
     }
-    const double level = rms(samples);
+    const double level = features.level();
     if (level < silence_level)
     {
         return {};
     }
     const double tempo = tempo_bpm > 0.0 && std::isfinite(tempo_bpm) ? tempo_bpm : fallback_tempo;
-    const StemFeatures features(samples, sample_rate);
     const double beat_length = 60.0 / tempo;
     const std::vector<double> bar_times =
         guide.bar_times.empty() ? bar_lines_from_start(features.duration(), beat_length, guide.beats_per_bar)
@@ -50,8 +45,11 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
 
     // Loops found by a loop-point finder would come first; this project has none.
     std::vector<DetectedClip> clips;
+    const double bar = beat_length * guide.beats_per_bar;
     for (const models::Section& section : sections_within_duration(sections, features.duration()))
     {
+        // Loops and fills lie on the bar lines nearest the section's ends.
+        features.read_ahead(features.slice(section.start_time - bar, section.end_time + bar));
         append(clips, loop_candidates(stem, section));
         append(clips, fill_candidates(stem, section));
     }
@@ -71,13 +69,22 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
     return clips;
 }
 
+} // namespace
+
+std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sample_rate,
+                                       const std::filesystem::path& source_path, models::StemType stem_type,
+                                       const std::vector<models::Section>& sections, double tempo_bpm,
+                                       const StemGuide& guide)
+{
+    return detect_in(StemFeatures(samples, sample_rate), source_path, stem_type, sections, tempo_bpm, guide);
+}
+
 std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
                                             models::StemType stem_type,
                                             const std::vector<models::Section>& sections, double tempo_bpm,
                                             const StemGuide& guide)
 {
-    const dsp::MonoAudio audio = dsp::decode_mono(stem_path);
-    return detect_clips(audio.samples, audio.sample_rate, stem_path, stem_type, sections, tempo_bpm, guide);
+    return detect_in(StemFeatures(stem_path), stem_path, stem_type, sections, tempo_bpm, guide);
 }
 
 } // namespace ferrow::sampler

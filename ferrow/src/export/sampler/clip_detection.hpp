@@ -43,8 +43,9 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
                                        const std::vector<models::Section>& sections, double tempo_bpm,
                                        const StemGuide& guide = {});
 
-// detect_clips on the stem file, decoded once as the average of its channels at its own rate. Throws
-// std::runtime_error naming the file when it cannot be read.
+// detect_clips on the stem file as the average of its channels at its own rate: decoded once for its
+// features, then only the stretches the candidates need are read again, so a long stem is never held
+// whole. Throws std::runtime_error naming the file when it cannot be read.
 std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
                                             models::StemType stem_type,
                                             const std::vector<models::Section>& sections, double tempo_bpm,

@@ -24,6 +24,7 @@ using models::StemType;
 constexpr double same_moment_seconds = 0.010; // hits closer than this are struck together
 constexpr double attack_before_seconds = 0.005;
 constexpr double attack_after_seconds = 0.015;
+constexpr double attack_lookback_seconds = 0.03; // the background an attack is measured against
 constexpr double next_hit_guard_seconds = 0.002;
 constexpr double longest_one_shot_seconds = 4.0;
 constexpr double decay_block_seconds = 0.005;
@@ -87,11 +88,10 @@ double next_hit_after(std::span<const StemHit> hits, double time)
 // kick, notes the MIDI part lacks) still end the one-shot.
 double next_heard_attack(const StemFeatures& features, double start, double rise, double limit)
 {
-    const std::span<const float> mono = features.samples({0, features.sample_count()});
     for (double centre = start + min_hit_seconds + scan_step_seconds / 2.0; centre < limit;
          centre += scan_step_seconds)
     {
-        const auto attack = dsp::attack_start(mono, features.sample_rate(), centre, scan_step_seconds / 2.0);
+        const auto attack = features.attack(centre, scan_step_seconds / 2.0);
         const double at = attack ? static_cast<double>(attack->start) / features.sample_rate() : 0.0;
         if (attack && attack->rise >= min_share_of_hit_rise * rise && at > start + min_hit_seconds)
         {
@@ -184,12 +184,17 @@ std::vector<std::vector<std::size_t>> hits_to_try(std::span<const StemHit> hits,
     {
         groups[by_sound ? sounds[i] : Sound{StemHit::none_key, false}].push_back(i);
     }
+    // Each hit's solitude looks at every other hit: worked out once, not at every comparison.
+    std::vector<double> solitudes(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+    {
+        solitudes[i] = solitude(hits, i);
+    }
     std::vector<std::vector<std::size_t>> ordered;
     for (auto& [sound, members] : groups)
     {
         std::stable_sort(members.begin(), members.end(),
-                         [hits](std::size_t a, std::size_t b)
-                         { return solitude(hits, a) > solitude(hits, b); });
+                         [&](std::size_t a, std::size_t b) { return solitudes[a] > solitudes[b]; });
         ordered.push_back(std::move(members));
     }
     return ordered;
@@ -208,10 +213,10 @@ std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<cons
 {
     const StemFeatures& features = stem.features;
     const double rate = features.sample_rate();
+    features.read_ahead(features.slice(hit.time - attack_before_seconds - attack_lookback_seconds,
+                                       hit.time + longest_one_shot_seconds + attack_lookback_seconds));
     const double centre = hit.time + (attack_after_seconds - attack_before_seconds) / 2.0;
-    const auto attack =
-        dsp::attack_start(features.samples({0, features.sample_count()}), features.sample_rate(), centre,
-                          (attack_after_seconds + attack_before_seconds) / 2.0);
+    const auto attack = features.attack(centre, (attack_after_seconds + attack_before_seconds) / 2.0);
     if (!attack)
     {
         return std::nullopt;
@@ -267,14 +272,13 @@ std::vector<StemHit> hits_from_audio(const StemFeatures& features)
         1, static_cast<std::size_t>(features.sample_rate() * audio_hit_gap_seconds / StemFeatures::hop));
     // An onset is only as exact as its analysis frame: its attack lies within a frame of it.
     const double frame_seconds = static_cast<double>(StemFeatures::hop) / features.sample_rate();
-    const std::span<const float> mono = features.samples({0, features.sample_count()});
     std::vector<StemHit> hits;
     double loudest = 0.0;
     std::vector<double> peaks;
     for (const double onset : features.backtracked_onsets(gap))
     {
-        const auto attack = dsp::attack_start(mono, features.sample_rate(), onset + frame_seconds / 2.0,
-                                              frame_seconds + attack_before_seconds);
+        const auto attack =
+            features.attack(onset + frame_seconds / 2.0, frame_seconds + attack_before_seconds);
         if (!attack)
         {
             continue;

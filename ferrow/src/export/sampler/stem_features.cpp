@@ -1,5 +1,6 @@
 #include "export/sampler/stem_features.hpp"
 
+#include "dsp/audio_stream.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
 #include "dsp/stft.hpp"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace ferrow::sampler
@@ -118,113 +120,332 @@ private:
     std::vector<std::uint8_t> classes_; // pitch class of bins first_bin_, first_bin_ + 1, ...
 };
 
+// A stretch read again starts a little before what is asked for (attacks look back from where they are
+// cut) and reaches on a while: the measures of a candidate move forward through it.
+constexpr double reread_lead_seconds = 0.1;
+constexpr double reread_seconds = 2.0;
+constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
+
 } // namespace
+
+// Squares and spectra of the samples handed over block by block, so that a stem never has to be held
+// to be analysed. Frame analysis that fails leaves the stem without frame features: every candidate
+// still gets its loudness; fingerprints fall back to (RMS, peak) and onset measures to none.
+class StemFeatures::Pass
+{
+public:
+    Pass(int sample_rate, std::size_t expected_samples) : sample_rate_(sample_rate)
+    {
+        block_squares_.reserve(expected_samples / block + 1);
+        block_squares_.push_back(0.0);
+        if (sample_rate <= 0)
+        {
+            return;
+        }
+        try
+        {
+            start_frames(expected_samples);
+        }
+        catch (const std::exception&)
+        {
+            spectra_.reset();
+        }
+    }
+
+    void push(std::span<const float> samples)
+    {
+        add_squares(samples);
+        spectral([&] { spectra_->push(samples); });
+    }
+
+    void finish()
+    {
+        spectral([&] { spectra_->finish(); });
+    }
+
+    void finish_with(std::span<const float> samples)
+    {
+        add_squares(samples);
+        spectral([&] { spectra_->finish_with(samples); });
+    }
+
+    std::size_t sample_count() const { return sample_count_; }
+    // As rms() of all the samples: one sum in their order.
+    double level() const
+    {
+        return sample_count_ > 0 ? std::sqrt(squares_ / static_cast<double>(sample_count_)) : 0.0;
+    }
+    std::vector<double>& block_squares() { return block_squares_; }
+
+    // Onset strength and cepstra of the mel frames, 0 frames when the analysis failed or had no samples.
+    std::size_t finish_frames(std::vector<float>& onset_envelope, std::vector<double>& frame_sums)
+    {
+        if (!spectra_ || frames_ == 0)
+        {
+            return 0;
+        }
+        try
+        {
+            return frame_features(onset_envelope, frame_sums);
+        }
+        catch (const std::exception&)
+        {
+            onset_envelope.clear();
+            frame_sums.clear();
+            return 0;
+        }
+    }
+
+private:
+    void start_frames(std::size_t expected_samples)
+    {
+        const double rate = static_cast<double>(sample_rate_);
+        mel_config_.stft = {.n_fft = 2048, .hop = hop, .lead_in = 0};
+        bands_ = dsp::mel_filter_bank(rate, mel_config_);
+        pitch_map_.emplace(rate, mel_config_.stft.n_fft);
+        const std::size_t frames = dsp::stft_frame_count(expected_samples, mel_config_.stft);
+        mel_.reserve(frames * bands_.size());
+        chroma_.reserve(frames * pitch_classes);
+        // One pass over the spectra feeds both the mel bands and the pitch classes.
+        spectra_.emplace(
+            mel_config_.stft,
+            [this](std::size_t frame, std::span<const float> power)
+            {
+                mel_.resize((frame + 1) * bands_.size());
+                chroma_.resize((frame + 1) * pitch_classes);
+                dsp::apply_filter_bank(bands_, power,
+                                       std::span<float>(mel_).subspan(frame * bands_.size(), bands_.size()));
+                pitch_map_->profile(power,
+                                    std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
+                frames_ = frame + 1;
+            });
+    }
+
+    template <typename Work>
+    void spectral(Work work)
+    {
+        if (!spectra_)
+        {
+            return;
+        }
+        try
+        {
+            work();
+        }
+        catch (const std::exception&)
+        {
+            spectra_.reset();
+        }
+    }
+
+    void add_squares(std::span<const float> samples)
+    {
+        sample_count_ += samples.size();
+        double squares = squares_;
+        for (const float sample : samples)
+        {
+            squares += static_cast<double>(sample) * static_cast<double>(sample);
+        }
+        squares_ = squares;
+        while (!samples.empty())
+        {
+            const std::size_t taken = std::min(block - pending_count_, samples.size());
+            std::copy_n(samples.begin(), taken,
+                        pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_));
+            pending_count_ += taken;
+            samples = samples.subspan(taken);
+            if (pending_count_ == block)
+            {
+                add_block();
+            }
+        }
+    }
+
+    void add_block()
+    {
+        // Four partial sums break the dependency chain of one long sum.
+        std::array<double, 4> partial{};
+        for (std::size_t i = 0; i < block; i += 4)
+        {
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                const auto sample = static_cast<double>(pending_[i + j]);
+                partial[j] += sample * sample;
+            }
+        }
+        block_total_ += (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        block_squares_.push_back(block_total_);
+        pending_count_ = 0;
+    }
+
+    std::size_t frame_features(std::vector<float>& onset_envelope, std::vector<double>& frame_sums)
+    {
+        dsp::FrameMatrix mel;
+        mel.frames = frames_;
+        mel.bins = bands_.size();
+        mel.values = std::move(mel_);
+        dsp::power_to_db(mel.values);
+        onset_envelope = dsp::onset_strength_of_db_mel(mel, mel_config_.stft);
+        const std::vector<float> mfcc = cepstra(mel);
+        if (onset_envelope.size() != frames_)
+        {
+            throw std::runtime_error("frame features disagree in length");
+        }
+        mel = {}; // the cepstra hold what the sums need of it
+
+        frame_sums.assign((frames_ + 1) * values_per_frame, 0.0);
+        std::array<double, values_per_frame> values{};
+        for (std::size_t t = 0; t < frames_; ++t)
+        {
+            for (std::size_t k = 0; k < coefficients; ++k)
+            {
+                const auto c = static_cast<double>(mfcc[t * coefficients + k]);
+                values[mfcc_at + k] = c;
+                values[mfcc_squares_at + k] = c * c;
+            }
+            for (std::size_t p = 0; p < pitch_classes; ++p)
+            {
+                values[chroma_at + p] = static_cast<double>(chroma_[t * pitch_classes + p]);
+            }
+            const auto onset = static_cast<double>(onset_envelope[t]);
+            values[onset_at] = onset;
+            values[onset_square_at] = onset * onset;
+            const double* before = &frame_sums[t * values_per_frame];
+            double* after = &frame_sums[(t + 1) * values_per_frame];
+            for (std::size_t v = 0; v < values_per_frame; ++v)
+            {
+                after[v] = before[v] + values[v];
+            }
+        }
+        return frames_;
+    }
+
+    int sample_rate_ = 0;
+    std::size_t sample_count_ = 0;
+    double squares_ = 0.0;
+    std::array<float, block> pending_{};
+    std::size_t pending_count_ = 0;
+    double block_total_ = 0.0;
+    std::vector<double> block_squares_;
+
+    dsp::MelConfig mel_config_;
+    std::vector<dsp::MelBand> bands_;
+    std::optional<PitchClassMap> pitch_map_;
+    std::optional<dsp::PowerSpectrumStream> spectra_; // none once the frame analysis failed
+    std::vector<float> mel_;                          // mel power, frame-major
+    std::vector<float> chroma_;                       // pitch classes, frame-major
+    std::size_t frames_ = 0;
+};
 
 StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
     : samples_(samples), sample_rate_(sample_rate)
 {
-    block_squares_.reserve(samples.size() / block + 1);
-    block_squares_.push_back(0.0);
-    double total = 0.0;
-    for (std::size_t begin = 0; begin + block <= samples.size(); begin += block)
-    {
-        // Four partial sums break the dependency chain of one long sum.
-        std::array<double, 4> partial{};
-        for (std::size_t i = begin; i < begin + block; i += 4)
-        {
-            for (std::size_t j = 0; j < 4; ++j)
-            {
-                const auto sample = static_cast<double>(samples[i + j]);
-                partial[j] += sample * sample;
-            }
-        }
-        total += (partial[0] + partial[1]) + (partial[2] + partial[3]);
-        block_squares_.push_back(total);
-    }
-    try
-    {
-        analyse_frames();
-    }
-    catch (const std::exception&)
-    {
-        // Without frame features every candidate still gets its loudness; fingerprints fall back to
-        // (RMS, peak) and onset measures to none.
-        frames_ = 0;
-        onset_envelope_.clear();
-        frame_sums_.clear();
-    }
+    Pass pass(sample_rate, samples.size());
+    pass.finish_with(samples);
+    take(pass);
 }
 
-void StemFeatures::analyse_frames()
+StemFeatures::StemFeatures(const std::filesystem::path& path)
 {
-    if (samples_.empty() || sample_rate_ <= 0)
+    dsp::MonoBlocks blocks(path);
+    sample_rate_ = blocks.sample_rate();
+    Pass pass(sample_rate_, blocks.expected_frames());
+    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
-        return;
+        pass.push(block);
     }
-    const double rate = static_cast<double>(sample_rate_);
-    dsp::MelConfig mel_config;
-    mel_config.stft = {.n_fft = 2048, .hop = hop, .lead_in = 0};
-    const auto bands = dsp::mel_filter_bank(rate, mel_config);
-    const PitchClassMap pitch_map(rate, mel_config.stft.n_fft);
-    const std::size_t frames = dsp::stft_frame_count(samples_.size(), mel_config.stft);
-    dsp::FrameMatrix mel(frames, bands.size());
-    std::vector<float> chroma(frames * pitch_classes);
-    // One pass over the spectra feeds both the mel bands and the pitch classes.
-    dsp::for_each_power_spectrum(
-        samples_, mel_config.stft,
-        [&](std::size_t frame, std::span<const float> power)
-        {
-            dsp::apply_filter_bank(bands, power, mel.frame(frame));
-            pitch_map.profile(power, std::span<float>(chroma).subspan(frame * pitch_classes, pitch_classes));
-        });
-    dsp::power_to_db(mel.values);
-    onset_envelope_ = dsp::onset_strength_of_db_mel(mel, mel_config.stft);
-    const std::vector<float> mfcc = cepstra(mel);
-    if (onset_envelope_.size() != frames)
-    {
-        throw std::runtime_error("frame features disagree in length");
-    }
+    pass.finish();
+    take(pass);
+    file_ = std::make_unique<dsp::MonoFile>(path);
+}
 
-    frame_sums_.assign((frames + 1) * values_per_frame, 0.0);
-    std::array<double, values_per_frame> values{};
-    for (std::size_t t = 0; t < frames; ++t)
-    {
-        for (std::size_t k = 0; k < coefficients; ++k)
-        {
-            const auto c = static_cast<double>(mfcc[t * coefficients + k]);
-            values[mfcc_at + k] = c;
-            values[mfcc_squares_at + k] = c * c;
-        }
-        for (std::size_t p = 0; p < pitch_classes; ++p)
-        {
-            values[chroma_at + p] = static_cast<double>(chroma[t * pitch_classes + p]);
-        }
-        const auto onset = static_cast<double>(onset_envelope_[t]);
-        values[onset_at] = onset;
-        values[onset_square_at] = onset * onset;
-        const double* before = &frame_sums_[t * values_per_frame];
-        double* after = &frame_sums_[(t + 1) * values_per_frame];
-        for (std::size_t v = 0; v < values_per_frame; ++v)
-        {
-            after[v] = before[v] + values[v];
-        }
-    }
-    frames_ = frames;
+StemFeatures::~StemFeatures() = default;
+
+std::size_t StemFeatures::held_bytes(std::size_t sample_count, int sample_rate)
+{
+    const std::size_t frames = sample_count / hop + 1;
+    const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) +
+                                  values_per_frame * sizeof(double) +
+                                  (pitch_classes + coefficients + 1) * sizeof(float);
+    // The stretch read again as floats, and as the stereo frames it is averaged from.
+    const auto reread =
+        static_cast<std::size_t>((read_ahead_seconds + reread_seconds) * std::max(0, sample_rate)) * 3 *
+        sizeof(float);
+    return frames * per_frame + sample_count / block * sizeof(double) + reread;
+}
+
+void StemFeatures::take(Pass& pass)
+{
+    sample_count_ = pass.sample_count();
+    level_ = pass.level();
+    block_squares_ = std::move(pass.block_squares());
+    frames_ = pass.finish_frames(onset_envelope_, frame_sums_);
 }
 
 double StemFeatures::duration() const
 {
-    return sample_rate_ > 0 ? static_cast<double>(samples_.size()) / static_cast<double>(sample_rate_) : 0.0;
+    return sample_rate_ > 0 ? static_cast<double>(sample_count_) / static_cast<double>(sample_rate_) : 0.0;
 }
 
 SampleRange StemFeatures::slice(double start_seconds, double end_seconds) const
 {
-    return slice_range(samples_.size(), sample_rate_, start_seconds, end_seconds);
+    return slice_range(sample_count_, sample_rate_, start_seconds, end_seconds);
 }
 
 std::span<const float> StemFeatures::samples(SampleRange range) const
 {
-    return samples_.subspan(range.first, range.size());
+    range.last = std::min(range.last, sample_count_);
+    range.first = std::min(range.first, range.last);
+    if (!file_)
+    {
+        return samples_.subspan(range.first, range.size());
+    }
+    for (std::size_t i : {used_last_, 1 - used_last_})
+    {
+        if (stretches_[i].holds(range))
+        {
+            used_last_ = i;
+            return std::span<const float>(stretches_[i].samples)
+                .subspan(range.first - stretches_[i].from, range.size());
+        }
+    }
+    const auto reach = static_cast<std::size_t>(reread_seconds * sample_rate_);
+    return read_stretch({range.first, std::max(range.last, range.first + reach)}, range);
+}
+
+void StemFeatures::read_ahead(SampleRange range) const
+{
+    range.last = std::min({range.last, sample_count_,
+                           range.first + static_cast<std::size_t>(read_ahead_seconds * sample_rate_)});
+    if (file_ && range.first < range.last && !stretches_[0].holds(range) && !stretches_[1].holds(range))
+    {
+        read_stretch(range, {range.first, range.first});
+    }
+}
+
+// Reads `wanted` and a little around it into the stretch used longer ago, and returns `range` of it.
+std::span<const float> StemFeatures::read_stretch(SampleRange wanted, SampleRange range) const
+{
+    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
+    const std::size_t from = wanted.first - std::min(wanted.first, lead);
+    const std::size_t to = std::min(sample_count_, wanted.last + lead);
+    used_last_ = 1 - used_last_;
+    Stretch& stretch = stretches_[used_last_];
+    stretch.samples = file_->read(from, to);
+    stretch.from = from;
+    if (stretch.samples.size() != to - from)
+    {
+        throw std::runtime_error("the stem file ended early on a second read");
+    }
+    return std::span<const float>(stretch.samples).subspan(range.first - from, range.size());
+}
+
+std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double reach_seconds) const
+{
+    const dsp::AttackWindow window =
+        dsp::attack_window(sample_count_, sample_rate_, around_seconds, reach_seconds);
+    return dsp::attack_start_in(samples({window.first, window.end}), window, sample_rate_, around_seconds,
+                                reach_seconds);
 }
 
 double StemFeatures::rms(SampleRange range) const
@@ -237,13 +458,16 @@ double StemFeatures::rms(SampleRange range) const
     {
         const std::size_t stored = index / block;
         double sum = block_squares_[stored];
-        for (std::size_t i = stored * block; i < index; ++i)
+        for (const float sample : samples({stored * block, index}))
         {
-            sum += static_cast<double>(samples_[i]) * static_cast<double>(samples_[i]);
+            sum += static_cast<double>(sample) * static_cast<double>(sample);
         }
         return sum;
     };
-    const double sum = std::max(0.0, squares_before(range.last) - squares_before(range.first));
+    // Both ends and what lies between come in one read: a loop's beats are measured next.
+    read_ahead(range);
+    const double before_first = squares_before(range.first);
+    const double sum = std::max(0.0, squares_before(range.last) - before_first);
     return std::sqrt(sum / static_cast<double>(range.size()));
 }
 

@@ -1,14 +1,25 @@
-// What clip detection asks of one stem, worked out once per stem: running sums of the squared samples
-// and per-frame features (12 MFCCs, 12 chroma bins and the onset strength, hop 512) with their running
-// sums. A candidate's loudness, onset count and fingerprint then cost time in proportion to its frames,
-// not its samples, so hundreds of candidates per stem stay cheap.
+// What clip detection asks of one stem, worked out in one pass over its samples: running sums of the
+// squared samples and per-frame features (12 MFCCs, 12 chroma bins and the onset strength, hop 512)
+// with their running sums. A candidate's loudness, onset count and fingerprint then cost time in
+// proportion to its frames, not its samples, so hundreds of candidates per stem stay cheap. A stem read
+// from its file is never held whole: the stretches a candidate needs are read again when asked for.
 #pragma once
 
+#include "dsp/attack.hpp"
 #include "export/sampler/clip_measures.hpp"
 
+#include <array>
 #include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+namespace ferrow::dsp
+{
+class MonoFile;
+}
 
 namespace ferrow::sampler
 {
@@ -21,15 +32,38 @@ public:
     // Keeps a view of `samples` (mono, at `sample_rate`): they must outlive this object. When the
     // frame analysis fails, the frame measures fall back to their neutral values (see below).
     StemFeatures(std::span<const float> samples, int sample_rate);
+    // The stem file as the average of its channels at its own rate (decode_mono's samples), read
+    // through once block by block. Throws std::runtime_error naming the file when it cannot be read.
+    explicit StemFeatures(const std::filesystem::path& path);
+    StemFeatures(const StemFeatures&) = delete;
+    StemFeatures& operator=(const StemFeatures&) = delete;
+    ~StemFeatures();
+
+    // About the most the features of a stem of this length and rate hold at once while read from its
+    // file (the mel frames while they are analysed, the stretch read again), for deciding how many
+    // stems to analyse side by side.
+    static std::size_t held_bytes(std::size_t sample_count, int sample_rate);
 
     int sample_rate() const { return sample_rate_; }
-    std::size_t sample_count() const { return samples_.size(); }
+    std::size_t sample_count() const { return sample_count_; }
     double duration() const;
+    // The RMS of the whole stem.
+    double level() const { return level_; }
 
     SampleRange slice(double start_seconds, double end_seconds) const;
+    // Clamped to the stem. For a stem read from its file the view holds only until the next call that
+    // reads samples (samples, rms, attack, fingerprint) and reading can throw std::runtime_error.
     std::span<const float> samples(SampleRange range) const;
 
+    // For a stem read from its file: brings the range (at most its first 20 s) in at once, so that the
+    // measures that follow inside it (a section's loops and fills, one hit's cut) do not each go back
+    // to the file. Nothing for a stem in memory.
+    void read_ahead(SampleRange range) const;
+
     double rms(SampleRange range) const;
+
+    // dsp::attack_start on the stem, reading only the samples it looks at.
+    std::optional<dsp::Attack> attack(double around_seconds, double reach_seconds) const;
 
     // Onsets picked (standard peak picking, not backtracked) on the stem's onset strength within the
     // frames centred in the range, the envelope scaled to 0..1 over those frames, as if the stretch
@@ -53,11 +87,29 @@ private:
         std::size_t begin = 0;
         std::size_t end = 0;
     };
+    class Pass; // the one pass over the samples that fills the members below
     FrameRange frame_range(SampleRange range) const;
-    void analyse_frames();
+    void take(Pass& pass);
 
-    std::span<const float> samples_;
+    std::span<const float> samples_; // the stem in memory, when it is not read from its file
+    std::unique_ptr<dsp::MonoFile> file_;
+    // The two stretches of the file read last: a candidate's start and end, or a loop's edges and the
+    // beats between them, are each read once.
+    struct Stretch
+    {
+        std::vector<float> samples;
+        std::size_t from = 0; // its first sample in the stem
+        bool holds(SampleRange range) const
+        {
+            return range.first >= from && range.last <= from + samples.size();
+        }
+    };
+    std::span<const float> read_stretch(SampleRange wanted, SampleRange range) const;
+    mutable std::array<Stretch, 2> stretches_;
+    mutable std::size_t used_last_ = 0;
     int sample_rate_ = 0;
+    std::size_t sample_count_ = 0;
+    double level_ = 0.0;
     std::vector<double> block_squares_; // running sum of squares at every block boundary
     std::size_t frames_ = 0;            // 0 when the frame analysis failed
     std::vector<float> onset_envelope_;
