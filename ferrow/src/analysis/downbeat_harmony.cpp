@@ -53,18 +53,25 @@ std::vector<double> profile_change(std::span<const std::array<double, 12>> profi
 namespace
 {
 
-// pitch_change_at_beats of a signal decimated by decimation_factor(sample_rate).
-std::vector<double> pitch_change_of_decimated(const std::vector<float>& decimated, int sample_rate,
-                                              std::span<const double> beat_times)
+double decimated_rate(int sample_rate)
 {
-    if (beat_times.size() < 2 || decimated.empty())
+    return static_cast<double>(sample_rate) / static_cast<double>(decimation_factor(sample_rate));
+}
+
+dsp::FrameMatrix chroma_of_decimated(std::span<const float> decimated, int sample_rate)
+{
+    return dsp::chroma_stft(decimated, decimated_rate(sample_rate), chroma_frames, 0.0);
+}
+
+// pitch_change_at_beats from the chroma of the signal decimated by decimation_factor(sample_rate).
+std::vector<double> pitch_change_of_chroma(const dsp::FrameMatrix& chroma, int sample_rate,
+                                           std::span<const double> beat_times)
+{
+    if (beat_times.size() < 2 || chroma.frames == 0)
     {
         return std::vector<double>(beat_times.size(), 0.0);
     }
-    const double rate =
-        static_cast<double>(sample_rate) / static_cast<double>(decimation_factor(sample_rate));
-    const auto chroma = dsp::chroma_stft(decimated, rate, chroma_frames, 0.0);
-    const double frames_per_second = rate / static_cast<double>(chroma_frames.hop);
+    const double frames_per_second = decimated_rate(sample_rate) / static_cast<double>(chroma_frames.hop);
     const double period = beat_times.back() - beat_times[beat_times.size() - 2];
     std::vector<std::array<double, 12>> profiles(beat_times.size());
     for (std::size_t i = 0; i < beat_times.size(); ++i)
@@ -104,7 +111,8 @@ void PitchSignal::push(std::span<const float> samples)
     }
     for (const float sample : samples)
     {
-        const std::size_t slot = index_++ % factor_;
+        const std::size_t slot = index_;
+        index_ = slot + 1 == factor_ ? 0 : slot + 1;
         first_sum_ += static_cast<double>(sample) - inputs_[slot];
         inputs_[slot] = static_cast<double>(sample);
         second_sum_ += first_sum_ - firsts_[slot];
@@ -116,9 +124,22 @@ void PitchSignal::push(std::span<const float> samples)
     }
 }
 
+void PitchSignal::finish()
+{
+    if (!chroma_)
+    {
+        chroma_ = chroma_of_decimated(kept_, sample_rate_);
+        kept_ = {};
+    }
+}
+
 std::vector<double> PitchSignal::change_at_beats(std::span<const double> beat_times) const
 {
-    return pitch_change_of_decimated(kept_, sample_rate_, beat_times);
+    if (chroma_)
+    {
+        return pitch_change_of_chroma(*chroma_, sample_rate_, beat_times);
+    }
+    return pitch_change_of_chroma(chroma_of_decimated(kept_, sample_rate_), sample_rate_, beat_times);
 }
 
 std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,

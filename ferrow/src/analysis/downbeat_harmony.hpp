@@ -2,9 +2,12 @@
 // bass line most often moves to a new note on beat 1.
 #pragma once
 
+#include "dsp/frame_matrix.hpp"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +32,10 @@ class PitchSignal
 public:
     explicit PitchSignal(int sample_rate);
     void push(std::span<const float> samples);
+    // Works out the chroma of all the samples pushed and lets go of them, so that the thread that
+    // streamed the file does that work, not the one that waits for the beats; nothing may be pushed
+    // after it. change_at_beats works with or without it.
+    void finish();
     // pitch_change_at_beats of all the samples pushed.
     std::vector<double> change_at_beats(std::span<const double> beat_times) const;
 
@@ -40,8 +47,9 @@ private:
     double scale_;
     double first_sum_ = 0.0;
     double second_sum_ = 0.0;
-    std::size_t index_ = 0;
+    std::size_t index_ = 0; // the slot of the next sample, 0 .. factor_ − 1
     std::vector<float> kept_;
+    std::optional<dsp::FrameMatrix> chroma_;
 };
 
 // pitch_change_at_beats of an audio file decoded at its own rate (as dsp::decode_mono), streamed

@@ -6,6 +6,7 @@
 #include "dsp/frame_matrix.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
+#include "dsp/parallel_each.hpp"
 
 #include <numeric>
 
@@ -55,7 +56,9 @@ public:
             const auto bands = kick_mel_.frame(t);
             envelopes.kick_energy.push_back(std::accumulate(bands.begin(), bands.end(), 0.0f));
         }
-        envelopes.onsets = dsp::onset_strength_of_mel(std::move(full_mel_), analysis_frames);
+        // The full bands' logarithms are most of what is left to do once the file is read.
+        dsp::power_to_db(full_mel_.values, dsp::default_top_db, dsp::file_workers());
+        envelopes.onsets = dsp::onset_strength_of_db_mel(full_mel_, analysis_frames);
         envelopes.kicks = dsp::onset_strength_of_mel(std::move(kick_mel_), analysis_frames);
         return envelopes;
     }
@@ -105,6 +108,10 @@ SourceSignal stream_source_signal(const std::filesystem::path& path, bool with_p
         }
     }
     spectra.finish();
+    if (pitch)
+    {
+        pitch->finish();
+    }
     return {blocks.sample_rate(), sound_start_of_frames(sound.finish(), blocks.sample_rate()),
             builder.finish(), std::move(pitch)};
 }

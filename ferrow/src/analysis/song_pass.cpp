@@ -24,6 +24,7 @@ std::optional<double> read_full_mix(const std::filesystem::path& path,
         rms.push(block);
         signal.push(block);
     }
+    signal.finish();
     pitch = std::move(signal);
     return sound_start_of_frames(rms.finish(), blocks.sample_rate());
 }

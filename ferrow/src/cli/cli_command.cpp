@@ -1,6 +1,7 @@
 #include "cli/cli_command.hpp"
 
 #include "analysis/rhythm_fallback.hpp"
+#include "analysis/song_pass.hpp"
 #include "console/console.hpp"
 
 namespace ferrow::cli
@@ -37,8 +38,12 @@ config::TavrinPrepConfig folder_config(const std::string& source, const std::fil
 bpm_detection::RhythmAnalysis tempo_from_working_source(const models::ProjectInventory& inventory,
                                                         bool detect_downbeat)
 {
+    // The rhythm source and the full mix (for the harmony cue of beat 1) are read side by side.
+    const bpm_detection::SongPass pass =
+        bpm_detection::read_song(inventory, /*every_file=*/false, detect_downbeat);
     return bpm_detection::analyze_working_rhythm(
-        inventory, detect_downbeat, [](const std::string& warning) { console::print_warning(warning); });
+        inventory, detect_downbeat, [](const std::string& warning) { console::print_warning(warning); },
+        &pass);
 }
 
 files::OutputFolderLock prepare_output_dirs(const config::TavrinPrepConfig& config)

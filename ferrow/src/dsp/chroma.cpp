@@ -134,31 +134,46 @@ double estimate_tuning(const FrameMatrix& power, double sample_rate)
     return -0.5 + 0.01 * static_cast<double>(best);
 }
 
+namespace
+{
+// One frame's chroma from its power spectrum, divided by its largest class.
+void chroma_frame(const ChromaBank& bank, std::span<const float> spectrum, std::span<float> out)
+{
+    std::array<double, pitch_classes> sums{};
+    for (std::size_t k = 0; k < spectrum.size(); ++k)
+    {
+        for (std::size_t c = 0; c < pitch_classes; ++c)
+        {
+            sums[c] += static_cast<double>(bank[k][c] * spectrum[k]);
+        }
+    }
+    const double peak = *std::max_element(sums.begin(), sums.end());
+    const double scale = peak > static_cast<double>(std::numeric_limits<float>::min()) ? 1.0 / peak : 1.0;
+    for (std::size_t c = 0; c < pitch_classes; ++c)
+    {
+        out[c] = static_cast<float>(sums[c] * scale);
+    }
+}
+} // namespace
+
 FrameMatrix chroma_stft(std::span<const float> samples, double sample_rate, const StftConfig& config,
                         std::optional<double> tuning)
 {
+    FrameMatrix chroma(stft_frame_count(samples.size(), config), pitch_classes);
+    if (tuning)
+    {
+        // A known tuning needs no spectrogram kept whole: each frame's chroma is taken as it comes.
+        const auto bank = chroma_filter_bank(sample_rate, config.n_fft, *tuning);
+        for_each_power_spectrum(samples, config,
+                                [&](std::size_t t, std::span<const float> spectrum)
+                                { chroma_frame(bank, spectrum, chroma.frame(t)); });
+        return chroma;
+    }
     const auto power = stft_power(samples, config);
-    const double deviation = tuning ? *tuning : estimate_tuning(power, sample_rate);
-    const auto bank = chroma_filter_bank(sample_rate, config.n_fft, deviation);
-    FrameMatrix chroma(power.frames, pitch_classes);
+    const auto bank = chroma_filter_bank(sample_rate, config.n_fft, estimate_tuning(power, sample_rate));
     for (std::size_t t = 0; t < power.frames; ++t)
     {
-        const auto spectrum = power.frame(t);
-        std::array<double, pitch_classes> sums{};
-        for (std::size_t k = 0; k < spectrum.size(); ++k)
-        {
-            for (std::size_t c = 0; c < pitch_classes; ++c)
-            {
-                sums[c] += static_cast<double>(bank[k][c] * spectrum[k]);
-            }
-        }
-        const double peak = *std::max_element(sums.begin(), sums.end());
-        const double scale = peak > static_cast<double>(std::numeric_limits<float>::min()) ? 1.0 / peak : 1.0;
-        auto out = chroma.frame(t);
-        for (std::size_t c = 0; c < pitch_classes; ++c)
-        {
-            out[c] = static_cast<float>(sums[c] * scale);
-        }
+        chroma_frame(bank, power.frame(t), chroma.frame(t));
     }
     return chroma;
 }

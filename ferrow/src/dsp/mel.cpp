@@ -1,5 +1,7 @@
 #include "dsp/mel.hpp"
 
+#include "dsp/parallel_each.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -116,7 +118,10 @@ void apply_filter_bank(std::span<const MelBand> bands, std::span<const float> po
     }
 }
 
-void power_to_db(std::span<float> values, float top_db)
+namespace
+{
+// Turns powers into dB in place and gives the largest.
+float to_db(std::span<float> values)
 {
     constexpr float amin = 1e-10f;
     float peak = -std::numeric_limits<float>::infinity();
@@ -127,7 +132,26 @@ void power_to_db(std::span<float> values, float top_db)
         value = 10.0f * std::log10(power);
         peak = std::max(peak, value);
     }
-    const float floor = peak - top_db;
+    return peak;
+}
+} // namespace
+
+void power_to_db(std::span<float> values, float top_db, std::size_t workers)
+{
+    // Each logarithm is its own and the largest is the same whichever run finds it, so runs of
+    // values convert side by side with the same result as one.
+    constexpr std::size_t shortest_run = 1 << 16;
+    const std::size_t runs =
+        std::clamp<std::size_t>(values.size() / shortest_run, 1, std::max<std::size_t>(workers, 1));
+    const std::size_t per_run = (values.size() + runs - 1) / runs;
+    std::vector<float> peaks(runs);
+    parallel_each(runs, runs,
+                  [&](std::size_t r)
+                  {
+                      const std::size_t first = std::min(values.size(), r * per_run);
+                      peaks[r] = to_db(values.subspan(first, std::min(per_run, values.size() - first)));
+                  });
+    const float floor = *std::max_element(peaks.begin(), peaks.end()) - top_db;
     for (float& value : values)
     {
         value = std::max(value, floor);

@@ -44,7 +44,9 @@ void apply_filter_bank(std::span<const MelBand> bands, std::span<const float> po
 
 // In place: power → 10 log10(max(power, 1e-10)) dB relative to 1.0, then raised to at least
 // (largest value − top_db) so that near-silence cannot dominate differences. Non-finite powers
-// are read as the largest float (infinity) or the floor (NaN).
-void power_to_db(std::span<float> values, float top_db = 80.0f);
+// are read as the largest float (infinity) or the floor (NaN). Long spans convert on up to
+// `workers` threads, with the same values.
+inline constexpr float default_top_db = 80.0f;
+void power_to_db(std::span<float> values, float top_db = default_top_db, std::size_t workers = 1);
 
 } // namespace ferrow::dsp

@@ -1,11 +1,14 @@
 #include "dsp/tempo.hpp"
 
 #include "dsp/fft.hpp"
+#include "dsp/parallel_each.hpp"
 #include "dsp/stft.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace ferrow::dsp
 {
@@ -59,6 +62,27 @@ double parabola_vertex(double before, double peak, double after)
     return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
 }
 
+// One windowed frame's autocorrelation at `lag` over its value at lag 0, summed directly in double;
+// none for a silent frame.
+std::optional<double> lag_share(std::span<const float> windowed, std::size_t lag)
+{
+    double energy = 0.0;
+    for (const float value : windowed)
+    {
+        energy += static_cast<double>(value) * static_cast<double>(value);
+    }
+    if (!(energy > static_cast<double>(std::numeric_limits<float>::min())))
+    {
+        return std::nullopt;
+    }
+    double correlation = 0.0;
+    for (std::size_t i = 0; i + lag < windowed.size(); ++i)
+    {
+        correlation += static_cast<double>(windowed[i]) * static_cast<double>(windowed[i + lag]);
+    }
+    return correlation / energy;
+}
+
 struct Line
 {
     double intercept;
@@ -85,6 +109,69 @@ Line least_squares(std::span<const double> x, std::span<const double> y)
     const double slope = variance > 0.0 ? covariance / variance : 0.0;
     return {mean_y - slope * mean_x, slope};
 }
+
+// The autocorrelation profiles of a run of consecutive tempogram frames, each with the scale that
+// divides it by its largest value.
+class FrameProfiles
+{
+public:
+    static constexpr std::size_t frames_per_slice = 256;
+
+    FrameProfiles(std::size_t win_length, std::size_t fft_size)
+        : win_length_(win_length), fft_(fft_size), lags_(frames_per_slice * win_length)
+    {
+        scales_.reserve(frames_per_slice);
+    }
+
+    // Frames [begin, end) of the ramp-padded envelope, at most frames_per_slice of them.
+    void autocorrelate(std::span<const float> padded, std::span<const float> window, std::size_t begin,
+                       std::size_t end)
+    {
+        scales_.clear();
+        auto time = fft_.time();
+        for (std::size_t t = begin; t < end; ++t)
+        {
+            std::fill(time.begin(), time.end(), 0.0f);
+            for (std::size_t i = 0; i < win_length_; ++i)
+            {
+                time[i] = padded[t + i] * window[i];
+            }
+            fft_.forward();
+            for (auto& bin : fft_.spectrum())
+            {
+                bin = std::norm(bin);
+            }
+            fft_.inverse();
+            const auto profile = time.first(win_length_);
+            const float peak = *std::max_element(profile.begin(), profile.end(),
+                                                 [](float a, float b) { return std::abs(a) < std::abs(b); });
+            const double magnitude = std::abs(static_cast<double>(peak));
+            scales_.push_back(
+                magnitude > static_cast<double>(std::numeric_limits<float>::min()) ? 1.0 / magnitude : 1.0);
+            std::copy(profile.begin(), profile.end(),
+                      lags_.begin() + static_cast<std::ptrdiff_t>((t - begin) * win_length_));
+        }
+    }
+
+    // Adds the scaled profiles to `sum`, frame after frame.
+    void add_to(std::span<double> sum) const
+    {
+        for (std::size_t frame = 0; frame < scales_.size(); ++frame)
+        {
+            const float* profile = lags_.data() + frame * win_length_;
+            for (std::size_t lag = 0; lag < win_length_; ++lag)
+            {
+                sum[lag] += static_cast<double>(profile[lag]) * scales_[frame];
+            }
+        }
+    }
+
+private:
+    std::size_t win_length_;
+    RealFft fft_;
+    std::vector<float> lags_;
+    std::vector<double> scales_;
+};
 } // namespace
 
 std::vector<float> average_tempogram(std::span<const float> envelope, std::size_t win_length)
@@ -96,30 +183,30 @@ std::vector<float> average_tempogram(std::span<const float> envelope, std::size_
     }
     const auto padded = ramp_padded(envelope, win_length / 2);
     const auto window = hann_window(win_length);
-    RealFft fft(fast_fft_size(2 * win_length - 1));
-    auto time = fft.time();
-    for (std::size_t t = 0; t < envelope.size(); ++t)
+    // Each frame's transform pair dominates the cost, so a few threads share a batch of frames; their
+    // profiles are then added in frame order, which keeps the average the same to the last bit as
+    // one thread's and the memory to one batch whatever the length.
+    const std::size_t workers = file_workers();
+    std::vector<std::unique_ptr<FrameProfiles>> slices;
+    for (std::size_t w = 0; w < workers; ++w)
     {
-        std::fill(time.begin(), time.end(), 0.0f);
-        for (std::size_t i = 0; i < win_length; ++i)
+        slices.push_back(std::make_unique<FrameProfiles>(win_length, fast_fft_size(2 * win_length - 1)));
+    }
+    const std::size_t batch = workers * FrameProfiles::frames_per_slice;
+    for (std::size_t first = 0; first < envelope.size(); first += batch)
+    {
+        parallel_each(workers, workers,
+                      [&](std::size_t w)
+                      {
+                          const std::size_t begin =
+                              std::min(envelope.size(), first + w * FrameProfiles::frames_per_slice);
+                          const std::size_t end =
+                              std::min(envelope.size(), begin + FrameProfiles::frames_per_slice);
+                          slices[w]->autocorrelate(padded, window, begin, end);
+                      });
+        for (const auto& slice : slices)
         {
-            time[i] = padded[t + i] * window[i];
-        }
-        fft.forward();
-        for (auto& bin : fft.spectrum())
-        {
-            bin = std::norm(bin);
-        }
-        fft.inverse();
-        const float peak =
-            *std::max_element(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(win_length),
-                              [](float a, float b) { return std::abs(a) < std::abs(b); });
-        const double magnitude = std::abs(static_cast<double>(peak));
-        const double scale =
-            magnitude > static_cast<double>(std::numeric_limits<float>::min()) ? 1.0 / magnitude : 1.0;
-        for (std::size_t lag = 0; lag < win_length; ++lag)
-        {
-            sum[lag] += static_cast<double>(time[lag]) * scale;
+            slice->add_to(sum);
         }
     }
     std::vector<float> average(win_length);
@@ -138,32 +225,37 @@ double tempogram_lag_strength(std::span<const float> envelope, std::size_t win_l
     }
     const auto padded = ramp_padded(envelope, win_length / 2);
     const auto window = hann_window(win_length);
-    std::vector<float> windowed(win_length);
+    // Each frame's share is worked out on a few threads, then summed in frame order as one thread
+    // would; silent frames share nothing and stay out of the count.
+    std::vector<std::optional<double>> shares(envelope.size());
+    const std::size_t workers = file_workers();
+    const std::size_t per_worker = (envelope.size() + workers - 1) / workers;
+    parallel_each(workers, workers,
+                  [&](std::size_t w)
+                  {
+                      std::vector<float> windowed(win_length);
+                      const std::size_t begin = std::min(envelope.size(), w * per_worker);
+                      const std::size_t end = std::min(envelope.size(), begin + per_worker);
+                      for (std::size_t t = begin; t < end; ++t)
+                      {
+                          for (std::size_t i = 0; i < win_length; ++i)
+                          {
+                              windowed[i] = padded[t + i] * window[i];
+                          }
+                          shares[t] = lag_share(windowed, lag);
+                      }
+                  });
     double sum = 0.0;
-    std::size_t sounding = 0;
-    for (std::size_t t = 0; t < envelope.size(); ++t)
+    std::size_t sounding_frames = 0;
+    for (const auto& share : shares)
     {
-        for (std::size_t i = 0; i < win_length; ++i)
+        if (share)
         {
-            windowed[i] = padded[t + i] * window[i];
-        }
-        double energy = 0.0;
-        for (const float value : windowed)
-        {
-            energy += static_cast<double>(value) * static_cast<double>(value);
-        }
-        double correlation = 0.0;
-        for (std::size_t i = 0; i + lag < win_length; ++i)
-        {
-            correlation += static_cast<double>(windowed[i]) * static_cast<double>(windowed[i + lag]);
-        }
-        if (energy > static_cast<double>(std::numeric_limits<float>::min()))
-        {
-            sum += correlation / energy;
-            ++sounding;
+            sum += *share;
+            ++sounding_frames;
         }
     }
-    return sounding > 0 ? sum / static_cast<double>(sounding) : 0.0;
+    return sounding_frames > 0 ? sum / static_cast<double>(sounding_frames) : 0.0;
 }
 
 double lag_to_bpm(double lag, double frame_rate)

@@ -95,6 +95,32 @@ TEST(Mel, PowerToDbFloorsEightyDecibelsBelowThePeak)
     EXPECT_FLOAT_EQ(power[5], 20.0f);
 }
 
+TEST(Mel, PowerToDbOnSeveralThreadsFloorsEveryRunBelowThePeakOfAll)
+{
+    // Long enough for several runs; the loudest value sits in the last one, the quiet ones and a
+    // NaN in the first, so a run floored by its own peak would show.
+    std::vector<float> power(300000);
+    for (std::size_t i = 0; i < power.size(); ++i)
+    {
+        power[i] = 1e-4f * static_cast<float>(1 + i % 97);
+    }
+    power[10] = 1e-12f;
+    power[11] = std::nanf("");
+    power.back() = 1e4f;
+    auto alone = power;
+    power_to_db(alone);
+    for (const std::size_t workers : {2u, 4u, 7u})
+    {
+        auto shared = power;
+        power_to_db(shared, default_top_db, workers);
+        EXPECT_EQ(shared, alone) << workers << " workers";
+    }
+    EXPECT_FLOAT_EQ(alone.back(), 40.0f);
+    EXPECT_FLOAT_EQ(alone[10], -40.0f);
+    EXPECT_FLOAT_EQ(alone[11], -40.0f);
+    EXPECT_FLOAT_EQ(alone[0], -40.0f) << "10 log10(1e-4) is below the floor too";
+}
+
 TEST(Mfcc, ConstantSpectrumHasOnlyTheFirstCoefficient)
 {
     // White-ish noise is not constant, so use silence: every band sits at the same floor.
@@ -123,6 +149,18 @@ TEST(Chroma, PitchClassesStartAtCAndFollowTuning)
     EXPECT_NEAR(estimate_tuning(stft_power(sharp, {}), rate), 0.25, 0.05);
     EXPECT_EQ(loudest_bin(chroma_stft(sharp, rate).frame(20)), 9u);
     EXPECT_DOUBLE_EQ(estimate_tuning(stft_power(std::vector<float>(4096, 0.0f), {}), rate), 0.0);
+
+    // A known tuning takes each frame as it comes, an estimated one keeps the spectrogram first:
+    // the same chroma either way, also for a signal shorter than a frame.
+    const std::vector<float> short_signal(sharp.begin(), sharp.begin() + 300);
+    for (const auto* signal : {&sharp, &short_signal})
+    {
+        const double tuning = estimate_tuning(stft_power(*signal, {}), rate);
+        const auto given = chroma_stft(*signal, rate, {}, tuning);
+        const auto estimated = chroma_stft(*signal, rate);
+        EXPECT_EQ(given.frames, estimated.frames);
+        EXPECT_EQ(given.values, estimated.values) << signal->size() << " samples";
+    }
 }
 
 TEST(SpectralCentroid, SineSitsAtItsFrequencySilenceAtZero)

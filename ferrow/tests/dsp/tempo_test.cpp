@@ -60,6 +60,11 @@ TEST(Tempogram, OneLagsStrengthAgreesWithTheWholeTempogramScaledToItsPeak)
     std::vector<float> padded(2000, 0.0f);
     std::copy(song.envelope.begin(), song.envelope.end(), padded.begin() + 600);
     const std::vector<float> short_envelope(song.envelope.begin() + 40, song.envelope.begin() + 140);
+    // Thousands of frames whose tempo changes halfway: a frame counted twice or left out anywhere
+    // along it moves the average away from the direct sums.
+    auto changing = hits_song(120.0, 22050.0, 0.5, 40.0).envelope;
+    const auto slower = hits_song(90.0, 22050.0, 0.3, 37.0).envelope;
+    changing.insert(changing.end(), slower.begin(), slower.end());
     struct Case
     {
         const char* name;
@@ -69,7 +74,8 @@ TEST(Tempogram, OneLagsStrengthAgreesWithTheWholeTempogramScaledToItsPeak)
     const Case cases[] = {{"hits", song.envelope, 384},
                           {"hits in long silence", padded, 384},
                           {"shorter than the window", short_envelope, 384},
-                          {"short window", song.envelope, 16}};
+                          {"short window", song.envelope, 16},
+                          {"tempo change over many frames", changing, 384}};
     for (const Case& c : cases)
     {
         const auto tempogram = average_tempogram(c.envelope, c.win_length);
