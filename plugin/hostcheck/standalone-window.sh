@@ -110,6 +110,8 @@ second_status_line_lit() {
   [ "$(import -window root -crop "488x12+$((left + 126))+$((top + 708))" -colorspace Gray \
     -format '%[fx:int(255*maxima)]' info:)" -gt 150 ]
 }
+title_kept() { [ "$(title_box)" = "$title_before" ]; }
+bank_kept() { [ "$(bank_bar)" = "$bank_before" ]; }
 status_settled() {
   local first
   first=$(status_text) && [ "$first" != "$status_before" ] && sleep 1 && [ "$(status_text)" = "$first" ]
@@ -140,8 +142,10 @@ for folder in "$work/songs/Empty Song" "$work/songs/Only MIDI"; do
   chooser_gone || fail "the file chooser did not close on Open"
   wait_until status_settled || fail "the status did not change after picking $folder"
   second_status_line_lit || fail "the status after picking $folder is not ferrow's refusal"
-  [ "$(title_box)" = "$title_before" ] || fail "the song title changed after picking $folder"
-  [ "$(bank_bar)" = "$bank_before" ] || fail "the bank changed after picking $folder"
+  # The closed chooser leaves the window's area under it to be drawn again on a later frame, which
+  # on a loaded machine comes late: the title and the bank are looked at until they are back.
+  wait_until title_kept || fail "the song title changed after picking $folder"
+  wait_until bank_kept || fail "the bank changed after picking $folder"
   [ "$(find "$folder" | sort)" = "$files_before" ] || fail "something was written into $folder"
   echo "ok: $folder was refused; the loaded song stayed and the folder is as it was"
 done
