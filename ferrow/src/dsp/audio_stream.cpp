@@ -70,6 +70,7 @@ public:
         }
     }
 
+    // Flushes soxr, then passes what the final length keeps, padded with silence when soxr gave less.
     void finish()
     {
         for (std::size_t made = 1; resampler_ && made > 0;)
