@@ -226,22 +226,56 @@ dsp::FrameMatrix bar_means(const dsp::FrameMatrix& frames, std::span<const BarSp
     return means;
 }
 
-std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarSpan> bars, double sample_rate)
+StreamedBarRms::StreamedBarRms(std::span<const BarSpan> bars, double sample_rate) : squares_(bars.size(), 0.0)
 {
-    std::vector<double> rms(bars.size(), 0.0);
-    for (std::size_t bar = 0; bar < bars.size(); ++bar)
+    for (const BarSpan& bar : bars)
     {
-        const auto first = std::min(samples.size(), static_cast<std::size_t>(bars[bar].start * sample_rate));
-        const auto last = std::min(samples.size(), static_cast<std::size_t>(bars[bar].end * sample_rate));
-        double squares = 0.0;
-        for (std::size_t i = first; i < last; ++i)
+        ranges_.push_back({static_cast<std::size_t>(bar.start * sample_rate),
+                           static_cast<std::size_t>(bar.end * sample_rate)});
+    }
+}
+
+void StreamedBarRms::add(std::span<const float> block)
+{
+    const std::size_t begin = position_;
+    const std::size_t end = position_ + block.size();
+    for (std::size_t bar = first_open_; bar < ranges_.size() && ranges_[bar].first < end; ++bar)
+    {
+        // One running sum per bar, added to in the signal's order, whatever the blocks.
+        double squares = squares_[bar];
+        const std::size_t from = std::max(ranges_[bar].first, begin);
+        const std::size_t to = std::min(ranges_[bar].end, end);
+        for (std::size_t i = from; i < to; ++i)
         {
-            const auto sample = static_cast<double>(samples[i]);
+            const auto sample = static_cast<double>(block[i - begin]);
             squares += sample * sample;
         }
-        rms[bar] = last > first ? std::sqrt(squares / static_cast<double>(last - first)) : 0.0;
+        squares_[bar] = squares;
+    }
+    while (first_open_ < ranges_.size() && ranges_[first_open_].end <= end)
+    {
+        ++first_open_;
+    }
+    position_ = end;
+}
+
+std::vector<double> StreamedBarRms::rms() const
+{
+    std::vector<double> rms(ranges_.size(), 0.0);
+    for (std::size_t bar = 0; bar < ranges_.size(); ++bar)
+    {
+        const std::size_t first = std::min(position_, ranges_[bar].first);
+        const std::size_t end = std::min(position_, ranges_[bar].end);
+        rms[bar] = end > first ? std::sqrt(squares_[bar] / static_cast<double>(end - first)) : 0.0;
     }
     return rms;
+}
+
+std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarSpan> bars, double sample_rate)
+{
+    StreamedBarRms rms(bars, sample_rate);
+    rms.add(samples);
+    return rms.rms();
 }
 
 void add_mix_features(BarFeatures& features, std::span<const float> mix, std::span<const BarSpan> bars,

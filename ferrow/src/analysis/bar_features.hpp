@@ -53,6 +53,31 @@ dsp::FrameMatrix bar_means(const dsp::FrameMatrix& frames, std::span<const BarSp
 std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarSpan> bars,
                             double sample_rate);
 
+// bar_rms worked out while a signal streams past in blocks of any size: the same figures, without
+// the signal ever held whole. The bars come in order, as bars_of gives them.
+class StreamedBarRms
+{
+public:
+    StreamedBarRms(std::span<const BarSpan> bars, double sample_rate);
+
+    // The signal's next samples.
+    void add(std::span<const float> block);
+    // Per bar, of the samples added so far; a bar past their end counts only those it holds.
+    std::vector<double> rms() const;
+
+private:
+    struct SampleRange
+    {
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+
+    std::vector<SampleRange> ranges_;
+    std::vector<double> squares_;
+    std::size_t position_ = 0;
+    std::size_t first_open_ = 0; // bars before it lie wholly behind `position_`
+};
+
 // The mix's blocks: MFCC means standardised over the song, chroma means, and loudness.
 void add_mix_features(BarFeatures& features, std::span<const float> mix, std::span<const BarSpan> bars,
                       double sample_rate);

@@ -80,19 +80,41 @@ models::SectionDetectionResult sections_of(std::span<const float> mix, const std
     return result;
 }
 
-// A stem decoded for the detection, or nothing with a note in `skipped`.
-std::optional<std::vector<float>> decoded_stem(const std::filesystem::path& stem,
-                                               std::vector<std::string>& skipped)
+// What `read` makes of a stem, or nothing with a note in `skipped` when the stem cannot be read.
+template <typename Read>
+auto read_stem(const std::filesystem::path& stem, std::vector<std::string>& skipped, Read read)
+    -> std::optional<decltype(read())>
 {
     try
     {
-        return dsp::decode_mono_streaming(stem, analysis_rate).samples;
+        return read();
     }
     catch (const std::exception& error)
     {
         skipped.push_back(fmt::format("{}: {}", stem.filename().string(), error.what()));
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<float>> decoded_stem(const std::filesystem::path& stem,
+                                               std::vector<std::string>& skipped)
+{
+    return read_stem(stem, skipped, [&] { return dsp::decode_mono_streaming(stem, analysis_rate).samples; });
+}
+
+// A stem's RMS per bar, worked out while it streams so that it is never held whole.
+std::optional<std::vector<double>> streamed_stem_rms(const std::filesystem::path& stem,
+                                                     std::span<const BarSpan> bars,
+                                                     std::vector<std::string>& skipped)
+{
+    return read_stem(stem, skipped,
+                     [&]
+                     {
+                         StreamedBarRms rms(bars, analysis_rate);
+                         dsp::stream_mono(stem, analysis_rate,
+                                          [&rms](std::span<const float> block) { rms.add(block); });
+                         return rms.rms();
+                     });
 }
 
 std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::path>& files,
@@ -173,15 +195,15 @@ SongSignals load_song_signals(const SongSources& sources, std::vector<std::strin
 models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
                                                std::vector<std::string>& skipped)
 {
-    // Each stem is only needed as its loudness per bar: one at a time is decoded and let go.
+    // Each stem is only needed as its loudness per bar, so none is held beside the mix.
     const std::vector<float> mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
     const std::vector<BarSpan> bars = bars_of_mix(mix, bar_times);
     std::vector<std::vector<double>> stem_rms;
     for (const auto& stem : sources.stems)
     {
-        if (const auto samples = decoded_stem(stem, skipped))
+        if (auto rms = streamed_stem_rms(stem, bars, skipped))
         {
-            stem_rms.push_back(bar_rms(*samples, bars, analysis_rate));
+            stem_rms.push_back(std::move(*rms));
         }
     }
     return sections_of(mix, bars, stem_rms, midi_parts_of(sources.midi_files, skipped));

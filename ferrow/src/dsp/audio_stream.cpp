@@ -32,16 +32,15 @@ void check(soxr_error_t error)
     }
 }
 
-// Hands blocks to soxr as they come and keeps what it gives back. Without resampling (equal
-// rates) the blocks are kept as they are.
+// Hands blocks to soxr as they come and passes on what it gives back, cut or padded at the end to
+// ceil(N × to / from) samples like dsp::resample. Without resampling (equal rates) the blocks pass
+// as they are.
 class Resampler
 {
 public:
-    // `expected` input samples, when known, size the result once instead of growing it.
-    Resampler(double from_rate, double to_rate, std::size_t expected)
-        : ratio_(to_rate / from_rate), out_(2 * block_frames + 64)
+    Resampler(double from_rate, double to_rate, const SampleSink& take)
+        : ratio_(to_rate / from_rate), out_(2 * block_frames + 64), take_(take)
     {
-        result_.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(expected) * ratio_)));
         if (from_rate != to_rate)
         {
             const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -57,7 +56,7 @@ public:
         received_ += block.size();
         if (!resampler_)
         {
-            result_.insert(result_.end(), block.begin(), block.end());
+            pass(block);
             return;
         }
         while (!block.empty())
@@ -66,38 +65,57 @@ public:
             std::size_t made = 0;
             check(soxr_process(resampler_.get(), block.data(), block.size(), &used, out_.data(), out_.size(),
                                &made));
-            result_.insert(result_.end(), out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made));
+            pass(std::span<const float>(out_).first(made));
             block = block.subspan(used);
         }
     }
 
-    // Flushes the resampler; like dsp::resample, the result has ceil(N × to / from) samples.
-    std::vector<float> finish()
+    // Flushes soxr, then passes what the final length keeps, padded with silence when soxr gave less.
+    void finish()
     {
-        if (!resampler_)
+        for (std::size_t made = 1; resampler_ && made > 0;)
         {
-            return std::move(result_);
-        }
-        for (;;)
-        {
-            std::size_t made = 0;
             check(soxr_process(resampler_.get(), nullptr, 0, nullptr, out_.data(), out_.size(), &made));
-            if (made == 0)
-            {
-                break;
-            }
-            result_.insert(result_.end(), out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made));
+            pass(std::span<const float>(out_).first(made));
         }
-        result_.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(received_) * ratio_)), 0.0f);
-        return std::move(result_);
+        const std::size_t length = kept_length();
+        release(length);
+        held_.assign(length - passed_, 0.0f);
+        release(length);
     }
 
 private:
+    // The length of the result if the input ended now; it only grows as input comes.
+    std::size_t kept_length() const
+    {
+        return static_cast<std::size_t>(std::ceil(static_cast<double>(received_) * ratio_));
+    }
+
+    // Samples past the length the input so far promises wait: the end may still cut them off.
+    void pass(std::span<const float> made)
+    {
+        held_.insert(held_.end(), made.begin(), made.end());
+        release(kept_length());
+    }
+
+    void release(std::size_t length)
+    {
+        const std::size_t count = std::min(held_.size(), length - passed_);
+        if (count > 0)
+        {
+            take_(std::span<const float>(held_).first(count));
+            passed_ += count;
+        }
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+
     double ratio_;
     std::unique_ptr<soxr, SoxrDeleter> resampler_;
     std::vector<float> out_;
-    std::vector<float> result_;
+    std::vector<float> held_;
+    const SampleSink& take_;
     std::size_t received_ = 0;
+    std::size_t passed_ = 0;
 };
 
 } // namespace
@@ -192,19 +210,43 @@ std::vector<float> MonoFile::read(std::size_t first, std::size_t end)
     return mono;
 }
 
-MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
+namespace
 {
-    MonoBlocks blocks(path);
+
+void resample_blocks(MonoBlocks& blocks, int sample_rate, const SampleSink& take)
+{
     if (sample_rate < 1)
     {
         throw std::invalid_argument("resampling needs positive sample rates");
     }
-    Resampler resampler(blocks.sample_rate(), sample_rate, blocks.expected_frames());
+    Resampler resampler(blocks.sample_rate(), sample_rate, take);
     for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
         resampler.push(block);
     }
-    return {resampler.finish(), sample_rate};
+    resampler.finish();
+}
+
+} // namespace
+
+void stream_mono(const std::filesystem::path& path, int sample_rate, const SampleSink& take)
+{
+    MonoBlocks blocks(path);
+    resample_blocks(blocks, sample_rate, take);
+}
+
+MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate)
+{
+    MonoBlocks blocks(path);
+    std::vector<float> samples;
+    // A header's length, when it has one, sizes the result once instead of growing it.
+    const double ratio = static_cast<double>(sample_rate) / blocks.sample_rate();
+    samples.reserve(
+        static_cast<std::size_t>(std::ceil(static_cast<double>(blocks.expected_frames()) * ratio)));
+    resample_blocks(blocks, sample_rate,
+                    [&samples](std::span<const float> block)
+                    { samples.insert(samples.end(), block.begin(), block.end()); });
+    return {std::move(samples), sample_rate};
 }
 
 } // namespace ferrow::dsp

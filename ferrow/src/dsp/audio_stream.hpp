@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,6 +17,13 @@ namespace ferrow::dsp
 // (a ten-minute 44.1 kHz file costs the result's 53 MB instead of some 300 MB). Throws
 // std::runtime_error naming the file when it cannot be opened or read.
 MonoAudio decode_mono_streaming(const std::filesystem::path& path, int sample_rate);
+
+// Receives resampled samples a block at a time; a block is valid only during the call.
+using SampleSink = std::function<void(std::span<const float>)>;
+
+// decode_mono_streaming's samples handed to `take` block by block as they come, so that a caller
+// who only needs a running figure never holds the signal. Throws as decode_mono_streaming does.
+void stream_mono(const std::filesystem::path& path, int sample_rate, const SampleSink& take);
 
 // A file read block by block at its own rate as the average of its channels: the blocks joined are
 // decode_mono's samples, while only one block is held at a time. Opening and reading throw

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,54 @@ TEST(BarSpans, FollowTheGridAndStopAtTheEnd)
             bars.emplace_back(bar.start, bar.end);
         EXPECT_EQ(bars, c.bars);
     }
+}
+
+// Bar loudness worked out while a stem streams past must equal the one of the whole signal bit for
+// bit, whatever the block sizes, for bars reaching past the end of the signal (a partial last bar
+// and one wholly past it) and for a bar too short to hold a sample.
+TEST(BarLoudness, StreamedEqualsTheWholeSignalWhateverTheBlocks)
+{
+    constexpr double rate = 1000.0;
+    // Each bar steps its own level, so that a sample counted in the wrong bar shows.
+    std::vector<float> signal(5300);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        signal[i] = static_cast<float>((0.1 + 0.1 * static_cast<double>(i / 1000)) *
+                                       std::sin(0.37 * static_cast<double>(i)));
+    }
+    const std::vector<BarSpan> bars{{0.0, 1.0},    {1.0, 2.0005}, {2.0005, 2.0008},
+                                    {2.0008, 4.0}, {4.0, 5.5},    {5.5, 7.0}};
+    std::vector<double> whole;
+    for (const BarSpan& bar : bars)
+    {
+        const auto first = std::min(signal.size(), static_cast<std::size_t>(bar.start * rate));
+        const auto end = std::min(signal.size(), static_cast<std::size_t>(bar.end * rate));
+        double squares = 0.0;
+        for (std::size_t i = first; i < end; ++i)
+        {
+            squares += static_cast<double>(signal[i]) * static_cast<double>(signal[i]);
+        }
+        whole.push_back(end > first ? std::sqrt(squares / static_cast<double>(end - first)) : 0.0);
+    }
+    EXPECT_EQ(whole[2], 0.0);     // 2.0005 s to 2.0008 s holds no sample at 1 kHz
+    EXPECT_EQ(whole.back(), 0.0); // past the signal's end
+    EXPECT_GT(whole[4], whole[3]);
+
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{999}, std::size_t{1000},
+                                    std::size_t{4096}, signal.size()})
+    {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        StreamedBarRms streamed(bars, rate);
+        const std::span<const float> all(signal);
+        for (std::size_t first = 0; first < all.size(); first += block)
+        {
+            streamed.add(all.subspan(first, std::min(block, all.size() - first)));
+        }
+        EXPECT_EQ(streamed.rms(), whole);
+    }
+    EXPECT_EQ(bar_rms(signal, bars, rate), whole);
+    EXPECT_EQ(StreamedBarRms(bars, rate).rms(),
+              std::vector<double>(bars.size(), 0.0)); // nothing streamed yet
 }
 
 TEST(SectionSplit, BoundariesFallWhereTheBarsChangeWithinTheLengthRules)

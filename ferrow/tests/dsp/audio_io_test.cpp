@@ -177,5 +177,45 @@ TEST_F(AudioIo, ResamplesToTheAnalysisRate)
     EXPECT_EQ(analysed.samples.size(), 22050u);
 }
 
+// Streamed blocks must join to the whole resampled decode, with the end trimmed or padded to
+// ceil(N × to / from) just as it is, even for files shorter than the resampler's delay; and no block
+// may hold more than a bounded share of the signal.
+TEST_F(AudioIo, StreamedBlocksJoinToTheWholeResampledDecode)
+{
+    struct Case
+    {
+        int file_rate;
+        int rate;
+        std::size_t frames;
+    };
+    for (const Case c : {Case{44100, 22050, 300000}, Case{48000, 22050, 70001}, Case{44100, 22050, 10},
+                         Case{22050, 22050, 50000}, Case{8000, 22050, 7}})
+    {
+        SCOPED_TRACE(testing::Message() << c.file_rate << " Hz to " << c.rate << " Hz, " << c.frames);
+        const auto path = write("stream.wav", test::sine(440.0, c.file_rate, c.frames), 1, c.file_rate,
+                                SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        std::vector<float> joined;
+        std::size_t largest = 0;
+        stream_mono(path, c.rate,
+                    [&](std::span<const float> block)
+                    {
+                        largest = std::max(largest, block.size());
+                        joined.insert(joined.end(), block.begin(), block.end());
+                    });
+        const auto expected_length = static_cast<std::size_t>(
+            std::ceil(static_cast<double>(c.frames) * c.rate / static_cast<double>(c.file_rate)));
+        ASSERT_EQ(joined.size(), expected_length);
+        EXPECT_LE(largest, std::size_t{40000}); // a long file's output is 150000 samples
+        EXPECT_EQ(joined, decode_mono_streaming(path, c.rate).samples);
+        const auto whole = decode_mono_at(path, c.rate).samples;
+        ASSERT_EQ(whole.size(), joined.size());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+        {
+            ASSERT_NEAR(joined[i], whole[i], 1e-5f) << "at " << i;
+        }
+    }
+    EXPECT_THROW(stream_mono(dir_ / "missing.wav", 22050, [](std::span<const float>) {}), std::runtime_error);
+}
+
 } // namespace
 } // namespace ferrow::dsp
