@@ -3,8 +3,8 @@
 # Xorg with the dummy video driver and a single 1600 x 1000 mode at 60 Hz, no input devices.
 # run_on_dummy_xorg <folder for its files> <command...> runs the command with DISPLAY set to that
 # server and stops the server afterwards; it returns the command's status. There is no window
-# manager: only the work area one would announce is set. Xorg needs root here,
-# or an Xorg that lets users start it with a configuration file of their own.
+# manager: only the work area one would announce is set. Xorg needs root here, or an Xorg that
+# lets users start it with a configuration file of their own.
 run_on_dummy_xorg() {
   local folder=$1 display="" xorg_pid status=0
   shift
