@@ -163,6 +163,11 @@ StreamedMixFeatures::StreamedMixFeatures(std::span<const double> bar_times, doub
 
 void StreamedMixFeatures::add(std::span<const float> block)
 {
+    // Growing by a quarter, not the usual doubling, keeps the buffer near one chunk's samples.
+    if (held_.size() + block.size() > held_.capacity())
+    {
+        held_.reserve(std::max(held_.size() + block.size(), held_.capacity() + held_.capacity() / 4));
+    }
     held_.insert(held_.end(), block.begin(), block.end());
     received_ += block.size();
     // A bar is the mix's, as it is in an endless signal, once the next bar line lies inside the
