@@ -41,13 +41,14 @@ models::Section section_of(const std::string& label, double start, double end, s
             round_to(std::clamp(confidence, 0.0, 1.0), 100.0)};
 }
 
-std::size_t checked_length(std::size_t samples)
+// The length of a mix of `samples` samples, in seconds; an empty mix has no sections to find.
+double mix_duration(std::size_t samples)
 {
     if (samples == 0)
     {
         throw std::invalid_argument("The audio is empty; there are no sections to detect");
     }
-    return samples;
+    return static_cast<double>(samples) / analysis_rate;
 }
 
 // The detection once the mix is described per bar and the stems are reduced to their RMS per bar.
@@ -140,7 +141,7 @@ std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::p
 
 models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times)
 {
-    const double duration = static_cast<double>(checked_length(song.mix.size())) / analysis_rate;
+    const double duration = mix_duration(song.mix.size());
     const std::vector<BarSpan> bars = bars_of(bar_times, duration);
     BarFeatures features;
     add_mix_features(features, song.mix, bars, analysis_rate);
@@ -200,7 +201,7 @@ models::SectionDetectionResult detect_sections(const SongSources& sources, std::
     // is held whole.
     StreamedMixFeatures mix(bar_times, analysis_rate);
     dsp::stream_mono(sources.mix, analysis_rate, [&mix](std::span<const float> block) { mix.add(block); });
-    const double duration = static_cast<double>(checked_length(mix.samples())) / analysis_rate;
+    const double duration = mix_duration(mix.samples());
     BarFeatures features;
     const std::vector<BarSpan> bars = mix.finish(features);
     std::vector<std::vector<double>> stem_rms;
