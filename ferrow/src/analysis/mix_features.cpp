@@ -170,8 +170,8 @@ void StreamedMixFeatures::add(std::span<const float> block)
     }
     held_.insert(held_.end(), block.begin(), block.end());
     received_ += block.size();
-    // A bar is the mix's, as it is in an endless signal, once the next bar line lies inside the
-    // samples come so far: only the mix's last bar depends on where the mix ends.
+    // Where the mix ends moves or drops only its last bar, so a bar is the mix's, as it is in an
+    // endless signal, once the bar line after it lies inside the samples come so far.
     for (std::size_t end = next_bar_ + bars_per_chunk; end < open_bars_.size();
          end = next_bar_ + bars_per_chunk)
     {

@@ -22,8 +22,8 @@ class MixRows
 {
 public:
     MixRows();
-    // Bars from the next one on: `piece` holds the mix's samples from sample `first_sample`, up to
-    // the end of the last bar or of the mix.
+    // The next chunk of bars: `piece` holds the mix's samples from sample `first_sample` on, up to
+    // the end of the chunk's last bar or of the mix. Each chunk's spectra are taken on its own.
     void add_chunk(std::span<const float> piece, std::size_t first_sample, std::span<const BarSpan> bars,
                    double sample_rate);
     // The mix's blocks of all bars added.
@@ -37,7 +37,7 @@ private:
 
 // add_mix_features while the mix streams past in blocks of any size, before its duration (and so
 // its last bars) is known: the same figures, holding no more of the mix than one chunk of bars
-// needs. A chunk is worked out as soon as a sample after its last bar has come.
+// needs. A chunk is worked out as soon as the bar line after it lies inside the samples come.
 class StreamedMixFeatures
 {
 public:
@@ -55,7 +55,8 @@ public:
     std::size_t held_samples() const { return held_.size(); }
 
 private:
-    // The bars from next_bar_ on, from the samples held: all the mix has up to sample `available`.
+    // Works out `chunk`, the bars from next_bar_ on, from the samples held, which are all the mix
+    // has up to sample `available`.
     void add_chunk(std::span<const BarSpan> chunk, std::size_t available);
     void drop_samples_before(std::size_t sample);
 
