@@ -3,6 +3,7 @@
 #include "dsp/audio_stream.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
+#include "dsp/power_spectrum_rows.hpp"
 #include "dsp/stft.hpp"
 
 #include <algorithm>
@@ -134,7 +135,8 @@ constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
 class StemFeatures::Pass
 {
 public:
-    Pass(int sample_rate, std::size_t expected_samples) : sample_rate_(sample_rate)
+    Pass(int sample_rate, std::size_t expected_samples, std::size_t workers)
+        : sample_rate_(sample_rate), workers_(workers)
     {
         block_squares_.reserve(expected_samples / block + 1);
         block_squares_.push_back(0.0);
@@ -165,8 +167,8 @@ public:
 
     void finish_with(std::span<const float> samples)
     {
-        add_squares(samples);
-        spectral([&] { spectra_->finish_with(samples); });
+        push(samples);
+        finish();
     }
 
     std::size_t sample_count() const { return sample_count_; }
@@ -206,18 +208,26 @@ private:
         const std::size_t frames = dsp::stft_frame_count(expected_samples, mel_config_.stft);
         mel_.reserve(frames * bands_.size());
         chroma_.reserve(frames * pitch_classes);
-        // One pass over the spectra feeds both the mel bands and the pitch classes.
+        // One pass over the spectra feeds both the mel bands and the pitch classes: each frame's row
+        // holds its bands, then its classes.
+        const std::size_t bands = bands_.size();
         spectra_.emplace(
-            mel_config_.stft,
-            [this](std::size_t frame, std::span<const float> power)
+            mel_config_.stft, bands + pitch_classes, workers_,
+            [this, bands](std::span<const float> power, std::span<float> row)
             {
-                mel_.resize((frame + 1) * bands_.size());
-                chroma_.resize((frame + 1) * pitch_classes);
-                dsp::apply_filter_bank(bands_, power,
-                                       std::span<float>(mel_).subspan(frame * bands_.size(), bands_.size()));
-                pitch_map_->profile(power,
-                                    std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
-                frames_ = frame + 1;
+                dsp::apply_filter_bank(bands_, power, row.first(bands));
+                pitch_map_->profile(power, row.subspan(bands, pitch_classes));
+            },
+            [this, bands](std::size_t first_frame, std::span<const float> rows)
+            {
+                for (std::size_t at = 0; at < rows.size(); at += bands + pitch_classes)
+                {
+                    const auto bands_of_frame = rows.subspan(at, bands);
+                    const auto classes_of_frame = rows.subspan(at + bands, pitch_classes);
+                    mel_.insert(mel_.end(), bands_of_frame.begin(), bands_of_frame.end());
+                    chroma_.insert(chroma_.end(), classes_of_frame.begin(), classes_of_frame.end());
+                }
+                frames_ = first_frame + rows.size() / (bands + pitch_classes);
             });
     }
 
@@ -284,7 +294,7 @@ private:
         mel.frames = frames_;
         mel.bins = bands_.size();
         mel.values = std::move(mel_);
-        dsp::power_to_db(mel.values);
+        dsp::power_to_db(mel.values, dsp::default_top_db, workers_);
         onset_envelope = dsp::onset_strength_of_db_mel(mel, mel_config_.stft);
         const std::vector<float> mfcc = cepstra(mel);
         if (onset_envelope.size() != frames_)
@@ -321,6 +331,7 @@ private:
     }
 
     int sample_rate_ = 0;
+    std::size_t workers_ = 1;
     std::size_t sample_count_ = 0;
     double squares_ = 0.0;
     std::array<float, block> pending_{};
@@ -331,25 +342,25 @@ private:
     dsp::MelConfig mel_config_;
     std::vector<dsp::MelBand> bands_;
     std::optional<PitchClassMap> pitch_map_;
-    std::optional<dsp::PowerSpectrumStream> spectra_; // none once the frame analysis failed
-    std::vector<float> mel_;                          // mel power, frame-major
-    std::vector<float> chroma_;                       // pitch classes, frame-major
+    std::optional<dsp::PowerSpectrumRows> spectra_; // none once the frame analysis failed
+    std::vector<float> mel_;                        // mel power, frame-major
+    std::vector<float> chroma_;                     // pitch classes, frame-major
     std::size_t frames_ = 0;
 };
 
 StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
     : samples_(samples), sample_rate_(sample_rate)
 {
-    Pass pass(sample_rate, samples.size());
+    Pass pass(sample_rate, samples.size(), 1);
     pass.finish_with(samples);
     take(pass);
 }
 
-StemFeatures::StemFeatures(const std::filesystem::path& path)
+StemFeatures::StemFeatures(const std::filesystem::path& path, std::size_t workers)
 {
     dsp::MonoBlocks blocks(path);
     sample_rate_ = blocks.sample_rate();
-    Pass pass(sample_rate_, blocks.expected_frames());
+    Pass pass(sample_rate_, blocks.expected_frames(), workers);
     for (auto block = blocks.next(); !block.empty(); block = blocks.next())
     {
         pass.push(block);

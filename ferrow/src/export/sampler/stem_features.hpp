@@ -33,8 +33,9 @@ public:
     // frame analysis fails, the frame measures fall back to their neutral values (see below).
     StemFeatures(std::span<const float> samples, int sample_rate);
     // The stem file as the average of its channels at its own rate (decode_mono's samples), read
-    // through once block by block. Throws std::runtime_error naming the file when it cannot be read.
-    explicit StemFeatures(const std::filesystem::path& path);
+    // through once block by block while `workers` threads transform it (the same features with any
+    // number). Throws std::runtime_error naming the file when it cannot be read.
+    explicit StemFeatures(const std::filesystem::path& path, std::size_t workers = 1);
     StemFeatures(const StemFeatures&) = delete;
     StemFeatures& operator=(const StemFeatures&) = delete;
     ~StemFeatures();
