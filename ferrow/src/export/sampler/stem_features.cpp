@@ -1,10 +1,13 @@
 #include "export/sampler/stem_features.hpp"
 
 #include "dsp/audio_stream.hpp"
+#include "dsp/block_read_ahead.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
+#include "dsp/parallel_each.hpp"
 #include "dsp/power_spectrum_rows.hpp"
 #include "dsp/stft.hpp"
+#include "export/sampler/stem_rereads.hpp"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +37,7 @@ constexpr std::size_t values_per_frame = onset_square_at + 1;
 
 // The orthonormal DCT-II of each dB mel frame, first `coefficients` terms (as dsp::mfcc computes it,
 // here from the mel spectrogram the onset strength also uses, so the stem is transformed once).
-std::vector<float> cepstra(const dsp::FrameMatrix& mel_db)
+std::vector<float> cepstra(const dsp::FrameMatrix& mel_db, std::size_t workers)
 {
     const std::size_t bands = mel_db.bins;
     // Band-major basis: each band adds to all coefficients at once, twelve independent sums instead of
@@ -51,23 +54,31 @@ std::vector<float> cepstra(const dsp::FrameMatrix& mel_db)
         }
     }
     std::vector<float> out(mel_db.frames * coefficients);
-    for (std::size_t t = 0; t < mel_db.frames; ++t)
-    {
-        const auto frame = mel_db.frame(t);
-        std::array<double, coefficients> sums{};
-        for (std::size_t n = 0; n < bands; ++n)
-        {
-            const auto value = static_cast<double>(frame[n]);
-            for (std::size_t k = 0; k < coefficients; ++k)
-            {
-                sums[k] += basis[n * coefficients + k] * value;
-            }
-        }
-        for (std::size_t k = 0; k < coefficients; ++k)
-        {
-            out[t * coefficients + k] = static_cast<float>(sums[k]);
-        }
-    }
+    // Each frame is its own transform, so runs of frames go to different threads.
+    constexpr std::size_t frames_per_run = 4096;
+    const std::size_t runs = (mel_db.frames + frames_per_run - 1) / frames_per_run;
+    dsp::parallel_each(runs, workers,
+                       [&](std::size_t run)
+                       {
+                           const std::size_t end = std::min(mel_db.frames, (run + 1) * frames_per_run);
+                           for (std::size_t t = run * frames_per_run; t < end; ++t)
+                           {
+                               const auto frame = mel_db.frame(t);
+                               std::array<double, coefficients> sums{};
+                               for (std::size_t n = 0; n < bands; ++n)
+                               {
+                                   const auto value = static_cast<double>(frame[n]);
+                                   for (std::size_t k = 0; k < coefficients; ++k)
+                                   {
+                                       sums[k] += basis[n * coefficients + k] * value;
+                                   }
+                               }
+                               for (std::size_t k = 0; k < coefficients; ++k)
+                               {
+                                   out[t * coefficients + k] = static_cast<float>(sums[k]);
+                               }
+                           }
+                       });
     return out;
 }
 
@@ -126,6 +137,14 @@ private:
 constexpr double reread_lead_seconds = 0.1;
 constexpr double reread_seconds = 2.0;
 constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
+
+// What is kept of the stretches read again: a read-ahead with the stretch reached for beyond it.
+std::size_t kept_samples(int sample_rate)
+{
+    return static_cast<std::size_t>((read_ahead_seconds + reread_seconds + 2 * reread_lead_seconds) *
+                                    std::max(0, sample_rate));
+}
+constexpr std::size_t read_ahead_blocks = 2;
 
 } // namespace
 
@@ -296,7 +315,7 @@ private:
         mel.values = std::move(mel_);
         dsp::power_to_db(mel.values, dsp::default_top_db, workers_);
         onset_envelope = dsp::onset_strength_of_db_mel(mel, mel_config_.stft);
-        const std::vector<float> mfcc = cepstra(mel);
+        const std::vector<float> mfcc = cepstra(mel, workers_);
         if (onset_envelope.size() != frames_)
         {
             throw std::runtime_error("frame features disagree in length");
@@ -356,18 +375,27 @@ StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
     take(pass);
 }
 
-StemFeatures::StemFeatures(const std::filesystem::path& path, std::size_t workers)
+StemFeatures::StemFeatures(const std::filesystem::path& path, std::size_t workers) : workers_(workers)
 {
     dsp::MonoBlocks blocks(path);
     sample_rate_ = blocks.sample_rate();
     Pass pass(sample_rate_, blocks.expected_frames(), workers);
-    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+    if (workers > 1)
     {
-        pass.push(block);
+        // Decoding the next blocks overlaps with summing and handing out the ones before.
+        dsp::for_each_block_read_ahead(blocks, read_ahead_blocks,
+                                       [&](std::span<const float> block) { pass.push(block); });
+    }
+    else
+    {
+        for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+        {
+            pass.push(block);
+        }
     }
     pass.finish();
     take(pass);
-    file_ = std::make_unique<dsp::MonoFile>(path);
+    rereads_ = std::make_unique<StemRereads>(path, sample_count_, kept_samples(sample_rate_));
 }
 
 StemFeatures::~StemFeatures() = default;
@@ -378,10 +406,8 @@ std::size_t StemFeatures::held_bytes(std::size_t sample_count, int sample_rate)
     const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) +
                                   values_per_frame * sizeof(double) +
                                   (pitch_classes + coefficients + 1) * sizeof(float);
-    // The stretch read again as floats, and as the stereo frames it is averaged from.
-    const auto reread =
-        static_cast<std::size_t>((read_ahead_seconds + reread_seconds) * std::max(0, sample_rate)) * 3 *
-        sizeof(float);
+    // The stretches read again as floats, and as the stereo frames they are averaged from.
+    const std::size_t reread = kept_samples(sample_rate) * 3 * sizeof(float);
     return frames * per_frame + sample_count / block * sizeof(double) + reread;
 }
 
@@ -407,48 +433,28 @@ std::span<const float> StemFeatures::samples(SampleRange range) const
 {
     range.last = std::min(range.last, sample_count_);
     range.first = std::min(range.first, range.last);
-    if (!file_)
+    if (!rereads_)
     {
         return samples_.subspan(range.first, range.size());
     }
-    for (std::size_t i : {used_last_, 1 - used_last_})
-    {
-        if (stretches_[i].holds(range))
-        {
-            used_last_ = i;
-            return std::span<const float>(stretches_[i].samples)
-                .subspan(range.first - stretches_[i].from, range.size());
-        }
-    }
+    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
     const auto reach = static_cast<std::size_t>(reread_seconds * sample_rate_);
-    return read_stretch({range.first, std::max(range.last, range.first + reach)}, range);
+    if (!rereads_->holds(range))
+    {
+        rereads_->bring_in(
+            {range.first - std::min(range.first, lead), std::max(range.last, range.first + reach) + lead});
+    }
+    return rereads_->samples(range);
 }
 
 void StemFeatures::read_ahead(SampleRange range) const
 {
     range.last = std::min({range.last, sample_count_,
                            range.first + static_cast<std::size_t>(read_ahead_seconds * sample_rate_)});
-    if (file_ && range.first < range.last && !stretches_[0].holds(range) && !stretches_[1].holds(range))
+    if (rereads_)
     {
-        read_stretch(range, {range.first, range.first});
+        rereads_->bring_in(range);
     }
-}
-
-// Reads `wanted` and a little around it into the stretch used longer ago, and returns `range` of it.
-std::span<const float> StemFeatures::read_stretch(SampleRange wanted, SampleRange range) const
-{
-    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
-    const std::size_t from = wanted.first - std::min(wanted.first, lead);
-    const std::size_t to = std::min(sample_count_, wanted.last + lead);
-    used_last_ = 1 - used_last_;
-    Stretch& stretch = stretches_[used_last_];
-    stretch.samples = file_->read(from, to);
-    stretch.from = from;
-    if (stretch.samples.size() != to - from)
-    {
-        throw std::runtime_error("the stem file ended early on a second read");
-    }
-    return std::span<const float>(stretch.samples).subspan(range.first - from, range.size());
 }
 
 std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double reach_seconds) const
@@ -457,6 +463,38 @@ std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double re
         dsp::attack_window(sample_count_, sample_rate_, around_seconds, reach_seconds);
     return dsp::attack_start_in(samples({window.first, window.end}), window, sample_rate_, around_seconds,
                                 reach_seconds);
+}
+
+std::vector<std::optional<dsp::Attack>> StemFeatures::attacks(std::span<const AttackQuery> queries) const
+{
+    std::vector<std::optional<dsp::Attack>> found(queries.size());
+    // Each search reads its own copy of its window, so a batch holds little while the threads work.
+    constexpr std::size_t searches_per_batch = 256;
+    std::vector<dsp::AttackWindow> windows;
+    std::vector<std::vector<float>> parts;
+    for (std::size_t first = 0; first < queries.size(); first += searches_per_batch)
+    {
+        const std::size_t count = std::min(searches_per_batch, queries.size() - first);
+        windows.clear();
+        parts.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const AttackQuery& query = queries[first + i];
+            windows.push_back(
+                dsp::attack_window(sample_count_, sample_rate_, query.around_seconds, query.reach_seconds));
+            const auto part = samples({windows.back().first, windows.back().end});
+            parts[i].assign(part.begin(), part.end());
+        }
+        dsp::parallel_each(count, workers_,
+                           [&](std::size_t i)
+                           {
+                               const AttackQuery& query = queries[first + i];
+                               found[first + i] =
+                                   dsp::attack_start_in(parts[i], windows[i], sample_rate_,
+                                                        query.around_seconds, query.reach_seconds);
+                           });
+    }
+    return found;
 }
 
 double StemFeatures::rms(SampleRange range) const

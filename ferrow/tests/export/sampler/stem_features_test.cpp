@@ -70,15 +70,21 @@ TEST(StemFeatures, ReadFromItsFileMeasuresAsHeldWhole)
             EXPECT_TRUE(std::equal(from_file.begin(), from_file.end(), in_memory.begin(), in_memory.end()))
                 << start;
         }
-        for (const double time : {0.5, 29.5, 4.0, 30.99, 17.25})
+        const std::vector<StemFeatures::AttackQuery> places = {{0.5, 0.01},   {29.5, 0.01},  {4.0, 0.01},
+                                                               {30.99, 0.01}, {17.25, 0.01}, {2.0, 0.5}};
+        const auto searched_together = read.attacks(places);
+        for (std::size_t i = 0; i < places.size(); ++i)
         {
-            const auto from_file = read.attack(time, 0.01);
-            const auto in_memory = dsp::attack_start(whole.samples, rate, time, 0.01);
-            ASSERT_EQ(from_file.has_value(), in_memory.has_value()) << time;
-            if (in_memory)
+            const auto [time, reach] = places[i];
+            const auto in_memory = dsp::attack_start(whole.samples, rate, time, reach);
+            for (const auto& from_file : {read.attack(time, reach), searched_together[i]})
             {
-                EXPECT_EQ(from_file->start, in_memory->start) << time;
-                EXPECT_EQ(from_file->rise, in_memory->rise) << time;
+                ASSERT_EQ(from_file.has_value(), in_memory.has_value()) << time;
+                if (in_memory)
+                {
+                    EXPECT_EQ(from_file->start, in_memory->start) << time;
+                    EXPECT_EQ(from_file->rise, in_memory->rise) << time;
+                }
             }
         }
     }
