@@ -127,6 +127,18 @@ TEST_F(AudioIo, BlocksAndPlacesReadTheSamplesOfTheWholeDecode)
         EXPECT_EQ(file.read(0, 3), slice(0, 3));
         EXPECT_EQ(file.read(frames - 5, frames + 100), slice(frames - 5, frames)); // clamped to the end
         EXPECT_TRUE(file.read(frames + 1, frames + 9).empty());
+        for (const auto& [first, length] :
+             {std::pair<std::size_t, std::size_t>{16380, 20}, {0, 3}, {17, 30000}})
+        {
+            std::vector<float> into(length);
+            EXPECT_EQ(file.read_into(first, into), length);
+            EXPECT_EQ(into, slice(first, first + length)) << first;
+        }
+        std::vector<float> past_the_end(100, -1.0f);
+        EXPECT_EQ(file.read_into(frames - 5, past_the_end), 5u);
+        EXPECT_EQ(std::vector<float>(past_the_end.begin(), past_the_end.begin() + 5),
+                  slice(frames - 5, frames));
+        EXPECT_EQ(past_the_end[5], -1.0f);
     }
     EXPECT_THROW(MonoBlocks(dir_ / "missing.wav"), std::runtime_error);
     EXPECT_THROW(MonoFile(dir_ / "missing.wav"), std::runtime_error);

@@ -43,14 +43,13 @@ StemRereads::Chunk& StemRereads::free_slot(std::size_t first_wanted, std::size_t
     return *oldest;
 }
 
-std::vector<float> StemRereads::read(std::size_t first, std::size_t end)
+void StemRereads::read(std::size_t first, std::size_t end, std::vector<float>& into)
 {
-    std::vector<float> samples = file_->read(first, end);
-    if (samples.size() != end - first)
+    into.resize(end - first);
+    if (file_->read_into(first, into) != into.size())
     {
         throw std::runtime_error("the stem file ended early on a second read");
     }
-    return samples;
 }
 
 bool StemRereads::holds(SampleRange range)
@@ -79,30 +78,16 @@ void StemRereads::bring_in(SampleRange range)
         return;
     }
     ++uses_;
-    for (std::size_t index = first; index < end;)
+    for (std::size_t index = first; index < end; ++index)
     {
-        if (Chunk* kept = find(index))
+        Chunk* kept = find(index);
+        if (kept == nullptr)
         {
-            kept->last_use = uses_;
-            ++index;
-            continue;
+            kept = &free_slot(first, end);
+            kept->index = index;
+            read(index * chunk_samples, std::min(sample_count_, (index + 1) * chunk_samples), kept->samples);
         }
-        std::size_t run_end = index + 1;
-        while (run_end < end && find(run_end) == nullptr)
-        {
-            ++run_end;
-        }
-        const std::vector<float> run =
-            read(index * chunk_samples, std::min(sample_count_, run_end * chunk_samples));
-        for (std::size_t at = 0; index < run_end; ++index, at += chunk_samples)
-        {
-            Chunk& slot = free_slot(first, end);
-            slot.index = index;
-            slot.last_use = uses_;
-            slot.samples.assign(run.begin() + static_cast<std::ptrdiff_t>(at),
-                                run.begin() +
-                                    static_cast<std::ptrdiff_t>(std::min(run.size(), at + chunk_samples)));
-        }
+        kept->last_use = uses_;
     }
 }
 
@@ -116,7 +101,7 @@ std::span<const float> StemRereads::samples(SampleRange range)
     const std::size_t end = (range.last - 1) / chunk_samples + 1;
     if (end - first > most_chunks_)
     {
-        joined_ = read(range.first, range.last);
+        read(range.first, range.last, joined_);
         return joined_;
     }
     bring_in(range);

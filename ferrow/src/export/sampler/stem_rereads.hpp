@@ -35,8 +35,8 @@ public:
     // Whether every chunk of the range is kept.
     bool holds(SampleRange range);
 
-    // Reads the chunks of `range` that are not kept, one file read per run of them, unless the range
-    // is longer than what is kept.
+    // Reads the chunks of `range` that are not kept into the slots of those used longest ago, unless
+    // the range is longer than what is kept.
     void bring_in(SampleRange range);
 
     // Samples [range.first, range.last) of a range inside the stem, brought in first; valid until the
@@ -52,7 +52,7 @@ private:
     };
     Chunk* find(std::size_t index);
     Chunk& free_slot(std::size_t first_wanted, std::size_t end_wanted);
-    std::vector<float> read(std::size_t first, std::size_t end);
+    void read(std::size_t first, std::size_t end, std::vector<float>& into);
 
     std::unique_ptr<dsp::MonoFile> file_;
     std::size_t sample_count_ = 0;
