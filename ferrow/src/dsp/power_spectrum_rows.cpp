@@ -198,8 +198,12 @@ void PowerSpectrumRows::push(std::span<const float> block)
     const auto reach = static_cast<std::ptrdiff_t>(config_.n_fft + config_.hop);
     const auto keep_from =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, stft_frame_start(next_frame_, config_) - reach));
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from - held_from_));
-    held_from_ = keep_from;
+    // What no frame reads any more goes once it is most of what is held, not at every block.
+    if (2 * (keep_from - held_from_) >= held_.size())
+    {
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from - held_from_));
+        held_from_ = keep_from;
+    }
     take_ready(false);
 }
 

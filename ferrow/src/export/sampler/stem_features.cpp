@@ -270,27 +270,36 @@ private:
     void add_squares(std::span<const float> samples)
     {
         sample_count_ += samples.size();
-        double squares = squares_;
-        for (const float sample : samples)
-        {
-            squares += static_cast<double>(sample) * static_cast<double>(sample);
-        }
-        squares_ = squares;
         while (!samples.empty())
         {
+            if (pending_count_ == 0 && samples.size() >= block)
+            {
+                // Blocks mostly come whole: the running total (one sum in sample order) and the
+                // block's own sum in one pass, so the total's long chain of additions hides the rest.
+                squares_ = add_block(samples.first(block), squares_);
+                samples = samples.subspan(block);
+                continue;
+            }
             const std::size_t taken = std::min(block - pending_count_, samples.size());
+            for (const float sample : samples.first(taken))
+            {
+                squares_ += static_cast<double>(sample) * static_cast<double>(sample);
+            }
             std::copy_n(samples.begin(), taken,
                         pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_));
             pending_count_ += taken;
             samples = samples.subspan(taken);
             if (pending_count_ == block)
             {
-                add_block();
+                add_block(pending_, 0.0); // its samples are in the running total already
+                pending_count_ = 0;
             }
         }
     }
 
-    void add_block()
+    // Stores the running sum of squares at the end of `samples` (one block) and gives `total` with
+    // their squares added one by one.
+    double add_block(std::span<const float> samples, double total)
     {
         // Four partial sums break the dependency chain of one long sum.
         std::array<double, 4> partial{};
@@ -298,13 +307,15 @@ private:
         {
             for (std::size_t j = 0; j < 4; ++j)
             {
-                const auto sample = static_cast<double>(pending_[i + j]);
-                partial[j] += sample * sample;
+                const auto sample = static_cast<double>(samples[i + j]);
+                const double square = sample * sample;
+                partial[j] += square;
+                total += square;
             }
         }
         block_total_ += (partial[0] + partial[1]) + (partial[2] + partial[3]);
         block_squares_.push_back(block_total_);
-        pending_count_ = 0;
+        return total;
     }
 
     std::size_t frame_features(std::vector<float>& onset_envelope, std::vector<double>& frame_sums)
