@@ -3,6 +3,7 @@
 #include "console/spinner.hpp"
 #include "dsp/parallel_each.hpp"
 #include "export/sampler/clip_audio.hpp"
+#include "export/sampler/clip_candidates.hpp"
 #include "export/sampler/clip_detection.hpp"
 #include "export/sampler/stem_features.hpp"
 #include "midi/midi_reader.hpp"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -160,6 +162,24 @@ std::size_t transform_workers(std::size_t stems_at_once)
     return std::clamp<std::size_t>(cores / std::max<std::size_t>(1, stems_at_once), 1, 8);
 }
 
+// Stems whose hits are heard in their audio take several times as long as the others: they start
+// first, so that no stem detected at once is left running alone at the end.
+std::vector<std::size_t> detection_order(const models::ProcessingManifest& manifest,
+                                         const std::vector<models::ProcessedFile>& stems)
+{
+    const auto hits_heard = [&](const models::ProcessedFile& stem)
+    {
+        return offers_one_shots(stem.stem_type) &&
+               std::none_of(manifest.midi_files.begin(), manifest.midi_files.end(),
+                            [&](const models::ProcessedFile& midi)
+                            { return midi.stem_type == stem.stem_type; });
+    };
+    std::vector<std::size_t> order(stems.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return hits_heard(stems[i]); });
+    return order;
+}
+
 struct StemCandidates
 {
     std::vector<DetectedClip> clips;
@@ -246,10 +266,12 @@ CandidateCollection collect_candidates(const models::ProcessingManifest& manifes
     console::Spinner spinner(fmt::format("Detecting clips in {} stems...", stems.size()));
     const std::size_t stems_at_once = std::min(stems.size(), detection_workers(paths));
     const std::size_t workers_per_stem = transform_workers(stems_at_once);
+    const std::vector<std::size_t> order = detection_order(manifest, stems);
     dsp::parallel_each(
         stems.size(), stems_at_once,
-        [&](std::size_t i)
+        [&](std::size_t turn)
         {
+            const std::size_t i = order[turn];
             found[i] =
                 stem_candidates(manifest, config, stems[i], paths[i], sections, tempo_bpm, workers_per_stem);
             spinner.set_message(fmt::format("Detecting clips ({}/{} stems, {} clips so far)...", ++done,
