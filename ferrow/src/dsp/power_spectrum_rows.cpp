@@ -225,9 +225,13 @@ void PowerSpectrumRows::start_batch(std::size_t frames, bool last)
     batch->first_frame = next_frame_;
     batch->frames = frames;
     batch->length = received_;
-    const auto first_read = std::max<std::ptrdiff_t>(0, stft_frame_start(next_frame_, config_));
-    const auto end_read = std::max<std::ptrdiff_t>(0, stft_frame_start(next_frame_ + frames - 1, config_) +
-                                                          static_cast<std::ptrdiff_t>(config_.n_fft));
+    const std::ptrdiff_t first_start = stft_frame_start(next_frame_, config_);
+    const auto first_read = std::max<std::ptrdiff_t>(0, first_start);
+    // A frame that starts before the signal without a lead-in mirrors it as far in as it starts out.
+    const std::ptrdiff_t mirrored_end = config_.lead_in == 0 ? 1 - first_start : 0;
+    const auto end_read = std::max<std::ptrdiff_t>(
+        {0, mirrored_end,
+         stft_frame_start(next_frame_ + frames - 1, config_) + static_cast<std::ptrdiff_t>(config_.n_fft)});
     batch->held_from = last ? held_from_ : std::max(held_from_, static_cast<std::size_t>(first_read));
     const std::size_t end =
         last ? held_from_ + held_.size() : std::max(batch->held_from, static_cast<std::size_t>(end_read));
