@@ -35,6 +35,24 @@ constexpr std::size_t onset_at = chroma_at + pitch_classes;
 constexpr std::size_t onset_square_at = onset_at + 1;
 constexpr std::size_t values_per_frame = onset_square_at + 1;
 
+// One frame's cepstra from its dB mel bands and the band-major basis below.
+void frame_cepstra(std::span<const float> frame, std::span<const double> basis, std::span<float> out)
+{
+    std::array<double, coefficients> sums{};
+    for (std::size_t n = 0; n < frame.size(); ++n)
+    {
+        const auto value = static_cast<double>(frame[n]);
+        for (std::size_t k = 0; k < coefficients; ++k)
+        {
+            sums[k] += basis[n * coefficients + k] * value;
+        }
+    }
+    for (std::size_t k = 0; k < coefficients; ++k)
+    {
+        out[k] = static_cast<float>(sums[k]);
+    }
+}
+
 // The orthonormal DCT-II of each dB mel frame, first `coefficients` terms (as dsp::mfcc computes it,
 // here from the mel spectrogram the onset strength also uses, so the stem is transformed once).
 std::vector<float> cepstra(const dsp::FrameMatrix& mel_db, std::size_t workers)
@@ -63,20 +81,8 @@ std::vector<float> cepstra(const dsp::FrameMatrix& mel_db, std::size_t workers)
                            const std::size_t end = std::min(mel_db.frames, (run + 1) * frames_per_run);
                            for (std::size_t t = run * frames_per_run; t < end; ++t)
                            {
-                               const auto frame = mel_db.frame(t);
-                               std::array<double, coefficients> sums{};
-                               for (std::size_t n = 0; n < bands; ++n)
-                               {
-                                   const auto value = static_cast<double>(frame[n]);
-                                   for (std::size_t k = 0; k < coefficients; ++k)
-                                   {
-                                       sums[k] += basis[n * coefficients + k] * value;
-                                   }
-                               }
-                               for (std::size_t k = 0; k < coefficients; ++k)
-                               {
-                                   out[t * coefficients + k] = static_cast<float>(sums[k]);
-                               }
+                               frame_cepstra(mel_db.frame(t), basis,
+                                             std::span<float>(out).subspan(t * coefficients, coefficients));
                            }
                        });
     return out;
