@@ -7,7 +7,8 @@
 //   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
 //   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
 //   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit;
-//   with eight frames before each step, the editor has drawn the next bank's pads ahead.
+//   with eight frames before each step, the editor has drawn the next bank's pads ahead; with 32
+//   frames before each jump three banks on, it has drawn every bank ahead.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
 //   what the frame found changed is painted: within 3 ms.
 // - idleFrame: nothing changes; the frame's read finds nothing to paint.
@@ -60,7 +61,8 @@ enum class Change
     none,
     everyPadLitOrPutOut,
     bank,
-    unseenBank
+    unseenBank,
+    jumpThreeBanks
 };
 
 struct EditorOnPlayingPackage
@@ -105,6 +107,8 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f,
                     engine.setCurrentBank(1 - engine.getCurrentBank());
                 if (change == Change::unseenBank)
                     engine.setCurrentBank((engine.getCurrentBank() + 1) % numBanks);
+                if (change == Change::jumpThreeBanks)
+                    engine.setCurrentBank((engine.getCurrentBank() + 3) % numBanks);
             });
         bench.editor->refresh();
         juce::Graphics g(bench.image);
@@ -166,6 +170,11 @@ void fullPaintAfterSteppingToABankPreparedAhead(benchmark::State& state)
     paintRepeatedly(state, Change::unseenBank, 1.0f, 8);
 }
 
+void fullPaintAfterJumpingToABankDrawnAhead(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::jumpThreeBanks, 1.0f, 32);
+}
+
 void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
 {
     paintRepeatedly(state, Change::bank, 2.0f);
@@ -199,6 +208,10 @@ BENCHMARK(fullPaintAfterSwitchingToABankNotShownLately)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintAfterSteppingToABankPreparedAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterJumpingToABankDrawnAhead)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

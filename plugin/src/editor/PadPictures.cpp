@@ -1,5 +1,6 @@
 #include "editor/PadPictures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -53,8 +54,25 @@ juce::Rectangle<float> placeOnImage(juce::Graphics& g, juce::Rectangle<float> ar
 }
 } // namespace
 
+size_t PadPictures::capacityFor(int bankCount)
+{
+    const auto banks = std::max(std::min(bankCount, maxBanksKept) + 2, 4);
+    return static_cast<size_t>(banks) * EditorLayout::numPads;
+}
+
 PadPictures::PadPictures()
 {
+    pictures.reserve(capacity);
+    shownInSlot.fill(noPicture);
+}
+
+void PadPictures::usePackage(int generation, int bankCount)
+{
+    if (generation == packageGeneration)
+        return;
+    packageGeneration = generation;
+    capacity = capacityFor(bankCount);
+    pictures = {};
     pictures.reserve(capacity);
     shownInSlot.fill(noPicture);
 }
@@ -81,6 +99,7 @@ PadPictures::Placed PadPictures::picture(size_t slot, juce::Rectangle<float> are
             made.look = wanted;
             made.hash = hash;
             draw(made, slotLayers[slot], area, extent);
+            ++picturesDrawn;
         }
         shownInSlot[slot] = index;
     }
