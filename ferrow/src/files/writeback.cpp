@@ -28,8 +28,8 @@ struct WrittenFile
     int descriptor = -1;
 };
 
-// Not blocking: a hint may not hold the others up. Non-blocking opening keeps a path that turns out
-// to be a pipe from waiting for its writer.
+// Asks for the writeback without waiting for it. Opened without blocking, a path that turns out to be
+// a pipe does not wait for a writer and hold up every other file.
 void start_writeback(WrittenFile& file)
 {
     if (file.descriptor < 0)
@@ -44,22 +44,14 @@ void forget(WrittenFile& file)
         ::close(file.descriptor);
 }
 
-// One thread for all files being written, asleep while there are none; it ends with the program.
+// One thread for all files being written, asleep while there are none.
 class Writeback
 {
 public:
-    Writeback() : thread_([this] { run(); }) {}
-    ~Writeback()
+    Writeback()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
+        std::thread([this] { run(); }).detach();
     }
-    Writeback(const Writeback&) = delete;
-    Writeback& operator=(const Writeback&) = delete;
 
     unsigned long long add(fs::path path)
     {
@@ -84,15 +76,15 @@ public:
     }
 
 private:
-    void run()
+    [[noreturn]] void run()
     {
         std::unique_lock lock(mutex_);
-        while (!stopping_)
+        for (;;)
         {
             if (files_.empty())
-                wake_.wait(lock, [this] { return stopping_ || !files_.empty(); });
+                wake_.wait(lock, [this] { return !files_.empty(); });
             else
-                wake_.wait_for(lock, kick_interval, [this] { return stopping_; });
+                wake_.wait_for(lock, kick_interval);
             for (WrittenFile& file : files_)
                 start_writeback(file);
         }
@@ -102,13 +94,13 @@ private:
     std::condition_variable wake_;
     std::vector<WrittenFile> files_; // under mutex_
     unsigned long long last_id_ = 0; // under mutex_
-    bool stopping_ = false;          // under mutex_
-    std::thread thread_;             // last, so that it starts once the rest is there
 };
 
+// Never destroyed, like its thread: a file may still be written by another thread while the
+// program ends.
 Writeback& writeback()
 {
-    static Writeback instance;
+    static Writeback& instance = *new Writeback;
     return instance;
 }
 
