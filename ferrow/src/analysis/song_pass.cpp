@@ -39,11 +39,11 @@ std::vector<std::size_t> longest_reads_first(const std::vector<ReadFile>& files,
 {
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto cost = [&](std::size_t i) {
+    const auto rank = [&](std::size_t i) {
         return files[i].path == rhythm_source ? 0 : files[i].path == mix ? 1 : 2;
     };
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return cost(a) < cost(b); });
+                     [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
     return order;
 }
 
