@@ -1,8 +1,5 @@
 #include "analysis/bar_features.hpp"
 
-#include "dsp/chroma.hpp"
-#include "dsp/mfcc.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -12,69 +9,11 @@ namespace ferrow::sections
 namespace
 {
 
-constexpr std::size_t hop = 512;
-constexpr std::size_t coefficient_count = 13;
 constexpr double silence_db = -120.0;
 constexpr double stem_floor_db = 30.0; // under the stem's loudest bar
 constexpr std::size_t steps_per_bar = 16;
 constexpr std::size_t pitch_classes = 12;
-constexpr std::size_t bars_per_chunk = 64;
-constexpr double least_mfcc_spread = 3.0;  // dB-scaled cepstrum: far below a change of instruments
 constexpr double shortest_last_bar = 0.75; // of the bar before it
-
-double decibels(double rms)
-{
-    return rms > 1e-6 ? 20.0 * std::log10(rms) : silence_db;
-}
-
-void normalise_rows(dsp::FrameMatrix& matrix)
-{
-    for (std::size_t row = 0; row < matrix.frames; ++row)
-    {
-        auto values = matrix.frame(row);
-        const double norm = std::sqrt(std::inner_product(values.begin(), values.end(), values.begin(), 0.0));
-        if (norm > 1e-9)
-        {
-            std::transform(values.begin(), values.end(), values.begin(),
-                           [norm](float value)
-                           { return static_cast<float>(static_cast<double>(value) / norm); });
-        }
-    }
-}
-
-// Every column to mean 0 and standard deviation 1 over the bars, the rows then scaled to a typical
-// length of 1. A column that hardly varies is not blown up to that size: its spread counts as at
-// least `least_spread`, so that a song of one sound does not split on its ripples.
-void standardise_columns(dsp::FrameMatrix& matrix, double least_spread)
-{
-    const double count = static_cast<double>(matrix.frames);
-    for (std::size_t column = 0; column < matrix.bins && matrix.frames > 0; ++column)
-    {
-        double sum = 0.0;
-        double squares = 0.0;
-        for (std::size_t row = 0; row < matrix.frames; ++row)
-        {
-            const auto value = static_cast<double>(matrix.at(row, column));
-            sum += value;
-            squares += value * value;
-        }
-        const double mean = sum / count;
-        const double spread = std::sqrt(std::max(0.0, squares / count - mean * mean));
-        const double scale =
-            1.0 / (std::max(spread, least_spread) * std::sqrt(static_cast<double>(matrix.bins)));
-        for (std::size_t row = 0; row < matrix.frames; ++row)
-        {
-            matrix.frame(row)[column] =
-                static_cast<float>((static_cast<double>(matrix.at(row, column)) - mean) * scale);
-        }
-    }
-}
-
-void copy_rows(const dsp::FrameMatrix& rows, dsp::FrameMatrix& into, std::size_t first_row)
-{
-    std::copy(rows.values.begin(), rows.values.end(),
-              into.values.begin() + static_cast<std::ptrdiff_t>(first_row * into.bins));
-}
 
 std::size_t bar_of(std::span<const BarSpan> bars, double time)
 {
@@ -165,6 +104,11 @@ void add_note_density(dsp::FrameMatrix& rows, const midi::Instrument& part, std:
 
 } // namespace
 
+double rms_decibels(double rms)
+{
+    return rms > 1e-6 ? 20.0 * std::log10(rms) : silence_db;
+}
+
 std::vector<BarSpan> bars_of(std::span<const double> bar_times, double duration)
 {
     std::vector<BarSpan> bars;
@@ -226,7 +170,8 @@ dsp::FrameMatrix bar_means(const dsp::FrameMatrix& frames, std::span<const BarSp
     return means;
 }
 
-StreamedBarRms::StreamedBarRms(std::span<const BarSpan> bars, double sample_rate) : squares_(bars.size(), 0.0)
+StreamedBarRms::StreamedBarRms(std::span<const BarSpan> bars, double sample_rate, std::size_t first_sample)
+    : squares_(bars.size(), 0.0), position_(first_sample)
 {
     for (const BarSpan& bar : bars)
     {
@@ -278,56 +223,6 @@ std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarS
     return rms.rms();
 }
 
-void add_mix_features(BarFeatures& features, std::span<const float> mix, std::span<const BarSpan> bars,
-                      double sample_rate)
-{
-    features.bars = bars.size();
-    FeatureBlock timbre{dsp::FrameMatrix(bars.size(), coefficient_count), 1.0, "timbre"};
-    FeatureBlock harmony{dsp::FrameMatrix(bars.size(), pitch_classes), 1.0, "harmony"};
-    // A few bars at a time, so that the spectrograms of a long song never sit in memory whole.
-    for (std::size_t first = 0; first < bars.size(); first += bars_per_chunk)
-    {
-        const std::size_t end = std::min(bars.size(), first + bars_per_chunk);
-        const auto from = std::min(mix.size(), static_cast<std::size_t>(bars[first].start * sample_rate));
-        const auto to =
-            std::min(mix.size(), static_cast<std::size_t>(std::ceil(bars[end - 1].end * sample_rate)));
-        const std::span<const float> piece = mix.subspan(from, to - from);
-        const double offset = static_cast<double>(from) / sample_rate;
-        std::vector<BarSpan> piece_bars;
-        for (std::size_t bar = first; bar < end; ++bar)
-        {
-            piece_bars.push_back({bars[bar].start - offset, bars[bar].end - offset});
-        }
-        copy_rows(bar_means(dsp::mfcc(piece, sample_rate, coefficient_count), piece_bars, sample_rate, hop),
-                  timbre.rows, first);
-        copy_rows(bar_means(dsp::chroma_stft(piece, sample_rate, {.n_fft = 2048, .hop = hop, .lead_in = 0}),
-                            piece_bars, sample_rate, hop),
-                  harmony.rows, first);
-    }
-    standardise_columns(timbre.rows, least_mfcc_spread);
-    normalise_rows(harmony.rows);
-
-    features.loudness_db.clear();
-    for (const double rms : bar_rms(mix, bars, sample_rate))
-    {
-        features.loudness_db.push_back(decibels(rms));
-    }
-    const double loudest = features.loudness_db.empty()
-                               ? 0.0
-                               : *std::max_element(features.loudness_db.begin(), features.loudness_db.end());
-    FeatureBlock level{dsp::FrameMatrix(bars.size(), 1), 0.5, "level"};
-    for (std::size_t bar = 0; bar < bars.size(); ++bar)
-    {
-        level.rows.frame(bar)[0] =
-            static_cast<float>(std::clamp((features.loudness_db[bar] - loudest) / 30.0 + 1.0, 0.0, 1.0));
-    }
-    features.blocks.push_back(std::move(timbre));
-    features.blocks.push_back(std::move(harmony));
-    features.blocks.push_back(std::move(level));
-    features.stems_playing.assign(bars.size(), 0.0);
-    features.highest_pitch.assign(bars.size(), 0.0);
-}
-
 void add_stem_features(BarFeatures& features, std::span<const std::vector<double>> stem_rms)
 {
     if (stem_rms.empty())
@@ -339,11 +234,11 @@ void add_stem_features(BarFeatures& features, std::span<const std::vector<double
     for (std::size_t stem = 0; stem < stem_rms.size(); ++stem)
     {
         const auto& rms = stem_rms[stem];
-        const double loudest = decibels(rms.empty() ? 0.0 : *std::max_element(rms.begin(), rms.end()));
+        const double loudest = rms_decibels(rms.empty() ? 0.0 : *std::max_element(rms.begin(), rms.end()));
         const double floor = loudest - stem_floor_db;
         for (std::size_t bar = 0; bar < features.bars && bar < rms.size(); ++bar)
         {
-            const double level = decibels(rms[bar]);
+            const double level = rms_decibels(rms[bar]);
             if (loudest <= silence_db || level <= floor)
             {
                 continue;

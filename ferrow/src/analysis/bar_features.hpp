@@ -49,16 +49,20 @@ std::vector<BarSpan> bars_of(std::span<const double> bar_times, double duration)
 dsp::FrameMatrix bar_means(const dsp::FrameMatrix& frames, std::span<const BarSpan> bars, double sample_rate,
                            std::size_t hop);
 
+// An RMS in dB, with silence (1e-6 and under) at −120 dB.
+double rms_decibels(double rms);
+
 // Root mean square of the samples of each bar.
 std::vector<double> bar_rms(std::span<const float> samples, std::span<const BarSpan> bars,
                             double sample_rate);
 
 // bar_rms worked out while a signal streams past in blocks of any size: the same figures, without
-// the signal ever held whole. The bars come in order, as bars_of gives them.
+// the signal ever held whole. The bars come in order, as bars_of gives them; the first sample added
+// is the signal's sample `first_sample` (a piece of a signal counts as the signal from there on).
 class StreamedBarRms
 {
 public:
-    StreamedBarRms(std::span<const BarSpan> bars, double sample_rate);
+    StreamedBarRms(std::span<const BarSpan> bars, double sample_rate, std::size_t first_sample = 0);
 
     // The signal's next samples.
     void add(std::span<const float> block);
@@ -77,10 +81,6 @@ private:
     std::size_t position_ = 0;
     std::size_t first_open_ = 0; // bars before it lie wholly behind `position_`
 };
-
-// The mix's blocks: MFCC means standardised over the song, chroma means, and loudness.
-void add_mix_features(BarFeatures& features, std::span<const float> mix, std::span<const BarSpan> bars,
-                      double sample_rate);
 
 // One block for all stems: per stem whether it sounds (its RMS above a floor 30 dB under its loudest
 // bar) and how loud it is above that floor.

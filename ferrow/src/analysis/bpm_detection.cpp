@@ -397,11 +397,12 @@ RhythmAnalysis analyze_rhythm_of(const models::DiscoveredFile& source,
                                  const models::ProjectInventory& inventory, bool detect_downbeat,
                                  const SongPass* pass)
 {
-    // Streamed: the source is never held whole, only its envelopes.
+    // Streamed: the source is never held whole, only its envelopes (and those of a pass not copied).
     const bool source_is_mix = inventory.full_mix && inventory.full_mix->path == source.path;
-    const SourceSignal signal = pass && pass->rhythm_source_path == source.path
-                                    ? already_read_source(*pass)
-                                    : stream_source_signal(source.path, source_is_mix);
+    std::optional<SourceSignal> streamed;
+    const SourceSignal& signal = pass && pass->rhythm_source_path == source.path
+                                     ? already_read_source(*pass)
+                                     : streamed.emplace(stream_source_signal(source.path, source_is_mix));
     const int sample_rate = signal.sample_rate;
     auto decoded = analyze_decoded(signal, detect_downbeat, downbeat::composer_tempo(inventory));
     auto& analysis = decoded.analysis;

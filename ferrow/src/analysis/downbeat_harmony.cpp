@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace ferrow::downbeat
 {
@@ -58,11 +59,6 @@ double decimated_rate(int sample_rate)
     return static_cast<double>(sample_rate) / static_cast<double>(decimation_factor(sample_rate));
 }
 
-dsp::FrameMatrix chroma_of_decimated(std::span<const float> decimated, int sample_rate)
-{
-    return dsp::chroma_stft(decimated, decimated_rate(sample_rate), chroma_frames, 0.0);
-}
-
 // pitch_change_at_beats from the chroma of the signal decimated by decimation_factor(sample_rate).
 std::vector<double> pitch_change_of_chroma(const dsp::FrameMatrix& chroma, int sample_rate,
                                            std::span<const double> beat_times)
@@ -98,7 +94,8 @@ std::vector<double> pitch_change_of_chroma(const dsp::FrameMatrix& chroma, int s
 
 PitchSignal::PitchSignal(int sample_rate)
     : sample_rate_(sample_rate), factor_(decimation_factor(sample_rate)), inputs_(factor_, 0.0),
-      firsts_(factor_, 0.0), scale_(1.0 / static_cast<double>(factor_ * factor_))
+      firsts_(factor_, 0.0), scale_(1.0 / static_cast<double>(factor_ * factor_)),
+      stream_(std::make_unique<dsp::ChromaStream>(decimated_rate(sample_rate), chroma_frames, 0.0))
 {
 }
 
@@ -106,9 +103,10 @@ void PitchSignal::push(std::span<const float> samples)
 {
     if (factor_ == 1)
     {
-        kept_.insert(kept_.end(), samples.begin(), samples.end());
+        stream_->push(samples);
         return;
     }
+    decimated_.clear();
     for (const float sample : samples)
     {
         const std::size_t slot = index_;
@@ -119,27 +117,28 @@ void PitchSignal::push(std::span<const float> samples)
         firsts_[slot] = first_sum_;
         if (slot == 0)
         {
-            kept_.push_back(static_cast<float>(second_sum_ * scale_));
+            decimated_.push_back(static_cast<float>(second_sum_ * scale_));
         }
     }
+    stream_->push(decimated_);
 }
 
 void PitchSignal::finish()
 {
     if (!chroma_)
     {
-        chroma_ = chroma_of_decimated(kept_, sample_rate_);
-        kept_ = {};
+        chroma_ = stream_->finish();
+        stream_.reset();
     }
 }
 
 std::vector<double> PitchSignal::change_at_beats(std::span<const double> beat_times) const
 {
-    if (chroma_)
+    if (!chroma_)
     {
-        return pitch_change_of_chroma(*chroma_, sample_rate_, beat_times);
+        throw std::logic_error("the pitch signal's chroma is read before the signal is finished");
     }
-    return pitch_change_of_chroma(chroma_of_decimated(kept_, sample_rate_), sample_rate_, beat_times);
+    return pitch_change_of_chroma(*chroma_, sample_rate_, beat_times);
 }
 
 std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sample_rate,
@@ -147,6 +146,7 @@ std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sa
 {
     PitchSignal signal(sample_rate);
     signal.push(samples);
+    signal.finish();
     return signal.change_at_beats(beat_times);
 }
 
@@ -159,6 +159,7 @@ std::vector<double> pitch_change_of_file(const std::filesystem::path& path,
     {
         signal.push(block);
     }
+    signal.finish();
     return signal.change_at_beats(beat_times);
 }
 

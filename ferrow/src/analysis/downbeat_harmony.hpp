@@ -2,11 +2,13 @@
 // bass line most often moves to a new note on beat 1.
 #pragma once
 
+#include "dsp/chroma.hpp"
 #include "dsp/frame_matrix.hpp"
 
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,17 +28,17 @@ std::vector<double> pitch_change_at_beats(std::span<const float> samples, int sa
 // The signal as pitch_change_at_beats reads it, built block by block so that a file streamed for
 // another analysis serves this one too: every `factor`-th sample (about 11 kHz) after two moving
 // averages of `factor` samples, whose nulls fall on the frequencies that would fold onto the kept
-// band, and the cascade keeps what leaks past them at least 26 dB down.
+// band, and the cascade keeps what leaks past them at least 26 dB down. Its chroma is worked out as
+// the samples come, so that only 12 values per frame are held, never the signal.
 class PitchSignal
 {
 public:
     explicit PitchSignal(int sample_rate);
     void push(std::span<const float> samples);
-    // Works out the chroma of all the samples pushed and lets go of them, so that the thread that
-    // streamed the file does that work, not the one that waits for the beats; nothing may be pushed
-    // after it. change_at_beats works with or without it.
+    // Takes the chroma's last frames, so that the thread that streamed the file does that work, not
+    // the one that waits for the beats; nothing may be pushed after it.
     void finish();
-    // pitch_change_at_beats of all the samples pushed.
+    // pitch_change_at_beats of all the samples pushed, once finished (std::logic_error before).
     std::vector<double> change_at_beats(std::span<const double> beat_times) const;
 
 private:
@@ -47,8 +49,9 @@ private:
     double scale_;
     double first_sum_ = 0.0;
     double second_sum_ = 0.0;
-    std::size_t index_ = 0; // the slot of the next sample, 0 .. factor_ − 1
-    std::vector<float> kept_;
+    std::size_t index_ = 0;        // the slot of the next sample, 0 .. factor_ − 1
+    std::vector<float> decimated_; // of the block being pushed
+    std::unique_ptr<dsp::ChromaStream> stream_;
     std::optional<dsp::FrameMatrix> chroma_;
 };
 

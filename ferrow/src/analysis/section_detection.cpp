@@ -2,6 +2,7 @@
 
 #include "analysis/bar_features.hpp"
 #include "analysis/bar_grid.hpp"
+#include "analysis/mix_features.hpp"
 #include "analysis/section_labels.hpp"
 #include "analysis/section_segmentation.hpp"
 #include "dsp/audio_stream.hpp"
@@ -40,22 +41,21 @@ models::Section section_of(const std::string& label, double start, double end, s
             round_to(std::clamp(confidence, 0.0, 1.0), 100.0)};
 }
 
-std::vector<BarSpan> bars_of_mix(std::span<const float> mix, std::span<const double> bar_times)
+// The length of a mix of `samples` samples, in seconds; an empty mix has no sections to find.
+double mix_duration(std::size_t samples)
 {
-    if (mix.empty())
+    if (samples == 0)
     {
         throw std::invalid_argument("The audio is empty; there are no sections to detect");
     }
-    return bars_of(bar_times, static_cast<double>(mix.size()) / analysis_rate);
+    return static_cast<double>(samples) / analysis_rate;
 }
 
-// The detection once the stems are reduced to their RMS per bar.
-models::SectionDetectionResult sections_of(std::span<const float> mix, const std::vector<BarSpan>& bars,
-                                           const std::vector<std::vector<double>>& stem_rms,
+// The detection once the mix is described per bar and the stems are reduced to their RMS per bar.
+models::SectionDetectionResult sections_of(BarFeatures features, const std::vector<BarSpan>& bars,
+                                           double duration, const std::vector<std::vector<double>>& stem_rms,
                                            std::span<const midi::Instrument> midi_parts)
 {
-    BarFeatures features;
-    add_mix_features(features, mix, bars, analysis_rate);
     add_stem_features(features, stem_rms);
     add_midi_features(features, midi_parts, bars);
 
@@ -67,7 +67,6 @@ models::SectionDetectionResult sections_of(std::span<const float> mix, const std
     }
     const std::vector<std::string> labels =
         bars.empty() ? std::vector<std::string>{"verse"} : label_sections(features, runs);
-    const double duration = static_cast<double>(mix.size()) / analysis_rate;
     models::SectionDetectionResult result;
     result.method = method;
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -142,13 +141,16 @@ std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::p
 
 models::SectionDetectionResult detect_sections_in(const SongSignals& song, std::span<const double> bar_times)
 {
-    const std::vector<BarSpan> bars = bars_of_mix(song.mix, bar_times);
+    const double duration = mix_duration(song.mix.size());
+    const std::vector<BarSpan> bars = bars_of(bar_times, duration);
+    BarFeatures features;
+    add_mix_features(features, song.mix, bars, analysis_rate);
     std::vector<std::vector<double>> stem_rms;
     for (const auto& stem : song.stems)
     {
         stem_rms.push_back(bar_rms(stem, bars, analysis_rate));
     }
-    return sections_of(song.mix, bars, stem_rms, song.midi_parts);
+    return sections_of(std::move(features), bars, duration, stem_rms, song.midi_parts);
 }
 
 SongSources song_sources(const std::filesystem::path& main_audio, const models::ProjectInventory& inventory)
@@ -195,9 +197,13 @@ SongSignals load_song_signals(const SongSources& sources, std::vector<std::strin
 models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
                                                std::vector<std::string>& skipped)
 {
-    // Each stem is only needed as its loudness per bar, so none is held beside the mix.
-    const std::vector<float> mix = dsp::decode_mono_streaming(sources.mix, analysis_rate).samples;
-    const std::vector<BarSpan> bars = bars_of_mix(mix, bar_times);
+    // The mix streams through its features and each stem into its loudness per bar, so that none
+    // is held whole.
+    StreamedMixFeatures mix(bar_times, analysis_rate);
+    dsp::stream_mono(sources.mix, analysis_rate, [&mix](std::span<const float> block) { mix.add(block); });
+    const double duration = mix_duration(mix.samples());
+    BarFeatures features;
+    const std::vector<BarSpan> bars = mix.finish(features);
     std::vector<std::vector<double>> stem_rms;
     for (const auto& stem : sources.stems)
     {
@@ -206,7 +212,8 @@ models::SectionDetectionResult detect_sections(const SongSources& sources, std::
             stem_rms.push_back(std::move(*rms));
         }
     }
-    return sections_of(mix, bars, stem_rms, midi_parts_of(sources.midi_files, skipped));
+    return sections_of(std::move(features), bars, duration, stem_rms,
+                       midi_parts_of(sources.midi_files, skipped));
 }
 
 std::pair<models::SectionDetectionResult, models::FeatureInvocation>

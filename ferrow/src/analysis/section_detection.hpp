@@ -61,8 +61,9 @@ std::vector<double> steady_source_bar_times(const models::ProjectInventory& inve
 // required (std::runtime_error when it cannot be read).
 SongSignals load_song_signals(const SongSources& sources, std::vector<std::string>& skipped);
 
-// detect_sections_in on the decoded files (the same result as on load_song_signals), holding only the
-// mix and one stem in memory at a time.
+// detect_sections_in on the decoded files (the same result as on load_song_signals), each streamed
+// through what is read from it, so that of the mix only one chunk of bars is held at a time and
+// of a stem only its loudness per bar.
 models::SectionDetectionResult detect_sections(const SongSources& sources, std::span<const double> bar_times,
                                                std::vector<std::string>& skipped);
 

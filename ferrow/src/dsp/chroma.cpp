@@ -64,8 +64,6 @@ double median_strength(std::vector<Peak> peaks)
     return 0.5 * (upper + lower->strength);
 }
 
-using ChromaBank = std::vector<std::array<float, pitch_classes>>; // one row of weights per FFT bin
-
 ChromaBank chroma_filter_bank(double sample_rate, std::size_t n_fft, double tuning)
 {
     const std::size_t bins = n_fft / 2 + 1;
@@ -176,6 +174,28 @@ FrameMatrix chroma_stft(std::span<const float> samples, double sample_rate, cons
         chroma_frame(bank, power.frame(t), chroma.frame(t));
     }
     return chroma;
+}
+
+ChromaStream::ChromaStream(double sample_rate, const StftConfig& config, double tuning)
+    : bank_(chroma_filter_bank(sample_rate, config.n_fft, tuning)), chroma_(0, pitch_classes),
+      spectra_(config,
+               [this](std::size_t, std::span<const float> spectrum)
+               {
+                   chroma_.values.resize(chroma_.values.size() + pitch_classes);
+                   chroma_frame(bank_, spectrum, chroma_.frame(chroma_.frames++));
+               })
+{
+}
+
+void ChromaStream::push(std::span<const float> block)
+{
+    spectra_.push(block);
+}
+
+FrameMatrix ChromaStream::finish()
+{
+    spectra_.finish();
+    return std::move(chroma_);
 }
 
 } // namespace ferrow::dsp

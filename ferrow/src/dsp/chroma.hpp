@@ -3,8 +3,10 @@
 #include "dsp/frame_matrix.hpp"
 #include "dsp/stft.hpp"
 
+#include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace ferrow::dsp
 {
@@ -23,5 +25,28 @@ double estimate_tuning(const FrameMatrix& power, double sample_rate);
 // Every frame is divided by its largest value (silent frames stay zero). Result: frames × 12.
 FrameMatrix chroma_stft(std::span<const float> samples, double sample_rate, const StftConfig& config = {},
                         std::optional<double> tuning = std::nullopt);
+
+// One row of 12 pitch-class weights per FFT bin.
+using ChromaBank = std::vector<std::array<float, 12>>;
+
+// chroma_stft at a known tuning of a signal handed over block by block: the same frames with the
+// same values, each worked out as soon as the samples it reads are in, so that a long signal is
+// never held whole (only its 12 values per frame are).
+class ChromaStream
+{
+public:
+    ChromaStream(double sample_rate, const StftConfig& config, double tuning);
+    ChromaStream(const ChromaStream&) = delete;
+    ChromaStream& operator=(const ChromaStream&) = delete;
+
+    void push(std::span<const float> block);
+    // The chroma of all the samples pushed; nothing may be pushed after it.
+    FrameMatrix finish();
+
+private:
+    ChromaBank bank_;
+    FrameMatrix chroma_;
+    PowerSpectrumStream spectra_;
+};
 
 } // namespace ferrow::dsp

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace ferrow::downbeat
 {
@@ -161,6 +162,13 @@ TEST(PitchChange, OfAFileAsOfItsDecodedSamples)
             << rate;
     }
     EXPECT_THROW(pitch_change_of_file(dir.path() / "missing.wav", beat_times), std::runtime_error);
+
+    // Its chroma is only whole once the signal is finished.
+    PitchSignal signal(44100);
+    signal.push(chords(44100, beat, 4, 0));
+    EXPECT_THROW(signal.change_at_beats(beat_times), std::logic_error);
+    signal.finish();
+    EXPECT_EQ(signal.change_at_beats(beat_times).size(), beat_times.size());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <span>
 
 namespace ferrow::dsp
 {
@@ -161,6 +163,40 @@ TEST(Chroma, PitchClassesStartAtCAndFollowTuning)
         EXPECT_EQ(given.frames, estimated.frames);
         EXPECT_EQ(given.values, estimated.values) << signal->size() << " samples";
     }
+}
+
+TEST(ChromaStream, GivesTheChromaOfTheWholeSignalForAnyBlocks)
+{
+    const double rate = 11025.0;
+    const StftConfig config{.n_fft = 1024, .hop = 512, .lead_in = 0};
+    const auto chord = [&](std::size_t count)
+    {
+        auto samples = test::sine(220.0, rate, count);
+        const auto fifth = test::sine(329.63, rate, count, 0.3f);
+        std::transform(samples.begin(), samples.end(), fifth.begin(), samples.begin(), std::plus<>());
+        return samples;
+    };
+    // Lengths around a frame and a hop, and one of many frames; blocks from one sample to more
+    // than the signal.
+    for (const std::size_t length : {1u, 300u, 1024u, 1537u, 40000u})
+    {
+        const auto samples = chord(length);
+        const auto whole = chroma_stft(samples, rate, config, 0.0);
+        for (const std::size_t block : {1u, 333u, 4096u, 50000u})
+        {
+            ChromaStream stream(rate, config, 0.0);
+            for (std::size_t at = 0; at < samples.size(); at += block)
+            {
+                stream.push(
+                    std::span<const float>(samples).subspan(at, std::min(block, samples.size() - at)));
+            }
+            const auto streamed = stream.finish();
+            EXPECT_EQ(streamed.frames, whole.frames) << length << " samples in blocks of " << block;
+            EXPECT_EQ(streamed.bins, 12u);
+            EXPECT_EQ(streamed.values, whole.values) << length << " samples in blocks of " << block;
+        }
+    }
+    EXPECT_EQ(ChromaStream(rate, config, 0.0).finish().frames, 0u);
 }
 
 TEST(SpectralCentroid, SineSitsAtItsFrequencySilenceAtZero)
