@@ -210,6 +210,29 @@ std::vector<float> MonoFile::read(std::size_t first, std::size_t end)
     return mono;
 }
 
+std::size_t MonoFile::read_into(std::size_t first, std::span<float> out)
+{
+    const std::size_t end = std::min(first + out.size(), frames());
+    if (end <= first)
+    {
+        return 0;
+    }
+    const auto channels = static_cast<std::size_t>(file_->info.channels);
+    interleaved_.resize(std::max(interleaved_.size(), (end - first) * channels));
+    if (sf_seek(file_->sound.get(), static_cast<sf_count_t>(first), SEEK_SET) < 0)
+    {
+        throw audio_error(file_->path, sf_strerror(file_->sound.get()));
+    }
+    const auto wanted = static_cast<sf_count_t>(end - first);
+    if (sf_readf_float(file_->sound.get(), interleaved_.data(), wanted) != wanted)
+    {
+        throw audio_error(file_->path, "the file ends before its header says");
+    }
+    average_channels(std::span<const float>(interleaved_).first((end - first) * channels), channels,
+                     out.first(end - first));
+    return end - first;
+}
+
 namespace
 {
 

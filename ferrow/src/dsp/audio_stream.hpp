@@ -66,9 +66,13 @@ public:
     std::size_t frames() const;
     // Samples [first, end), clamped to the file.
     std::vector<float> read(std::size_t first, std::size_t end);
+    // The same samples from `first` on into `out`, as many as fit and the file holds; gives how many.
+    // Reading again and again this way allocates nothing once the first reads have sized a buffer.
+    std::size_t read_into(std::size_t first, std::span<float> out);
 
 private:
     std::unique_ptr<OpenedSound> file_;
+    std::vector<float> interleaved_;
 };
 
 } // namespace ferrow::dsp

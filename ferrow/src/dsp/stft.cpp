@@ -36,9 +36,26 @@ std::size_t reflected(std::ptrdiff_t index, std::size_t length)
     return static_cast<std::size_t>(wrapped <= last ? wrapped : period - wrapped);
 }
 
-// Frame `frame` of a signal of `length` samples, of which `held` are samples [held_from, ...).
-void load_frame(std::span<const float> held, std::size_t held_from, std::size_t length, std::size_t frame,
-                const StftConfig& config, std::span<const float> window, std::span<float> out)
+template <typename Transform>
+FrameMatrix spectrogram(std::span<const float> samples, const StftConfig& config, Transform transform)
+{
+    FrameMatrix result(stft_frame_count(samples.size(), config), config.n_fft / 2 + 1);
+    for_each_power_spectrum(samples, config,
+                            [&](std::size_t frame, std::span<const float> power)
+                            {
+                                auto row = result.frame(frame);
+                                for (std::size_t k = 0; k < power.size(); ++k)
+                                {
+                                    row[k] = transform(power[k]);
+                                }
+                            });
+    return result;
+}
+} // namespace
+
+void load_stft_frame(std::span<const float> held, std::size_t held_from, std::size_t length,
+                     std::size_t frame, const StftConfig& config, std::span<const float> window,
+                     std::span<float> out)
 {
     const auto centre = static_cast<std::ptrdiff_t>(frame * config.hop) -
                         static_cast<std::ptrdiff_t>(config.lead_in * config.hop);
@@ -61,30 +78,12 @@ void load_frame(std::span<const float> held, std::size_t held_from, std::size_t 
     }
 }
 
-// The first sample a frame reads, before any reflection.
-std::ptrdiff_t frame_start(std::size_t frame, const StftConfig& config)
+std::ptrdiff_t stft_frame_start(std::size_t frame, const StftConfig& config)
 {
     return static_cast<std::ptrdiff_t>(frame * config.hop) -
            static_cast<std::ptrdiff_t>(config.lead_in * config.hop) -
            static_cast<std::ptrdiff_t>(config.n_fft / 2);
 }
-
-template <typename Transform>
-FrameMatrix spectrogram(std::span<const float> samples, const StftConfig& config, Transform transform)
-{
-    FrameMatrix result(stft_frame_count(samples.size(), config), config.n_fft / 2 + 1);
-    for_each_power_spectrum(samples, config,
-                            [&](std::size_t frame, std::span<const float> power)
-                            {
-                                auto row = result.frame(frame);
-                                for (std::size_t k = 0; k < power.size(); ++k)
-                                {
-                                    row[k] = transform(power[k]);
-                                }
-                            });
-    return result;
-}
-} // namespace
 
 std::size_t stft_frame_count(std::size_t sample_count, std::size_t hop)
 {
@@ -140,7 +139,7 @@ void PowerSpectrumStream::push(std::span<const float> block)
     // without a lead-in, once its mirror image is in too.
     for (;; ++next_frame_)
     {
-        const std::ptrdiff_t start = frame_start(next_frame_, config_);
+        const std::ptrdiff_t start = stft_frame_start(next_frame_, config_);
         const bool window_in =
             start + static_cast<std::ptrdiff_t>(config_.n_fft) <= static_cast<std::ptrdiff_t>(received_);
         const bool mirror_in =
@@ -154,7 +153,7 @@ void PowerSpectrumStream::push(std::span<const float> block)
     // The frames left for the end may mirror samples from up to a window before the next one.
     const auto reach = static_cast<std::ptrdiff_t>(config_.n_fft + config_.hop);
     const auto keep_from =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, frame_start(next_frame_, config_) - reach));
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, stft_frame_start(next_frame_, config_) - reach));
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from - held_from_));
     held_from_ = keep_from;
 }
@@ -173,14 +172,14 @@ void PowerSpectrumStream::finish_with(std::span<const float> samples)
     const std::size_t frames = stft_frame_count(samples.size(), config_);
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
-        load_frame(samples, 0, samples.size(), frame, config_, window_, fft_->time());
+        load_stft_frame(samples, 0, samples.size(), frame, config_, window_, fft_->time());
         transform(frame);
     }
 }
 
 void PowerSpectrumStream::emit(std::size_t frame, std::size_t length)
 {
-    load_frame(held_, held_from_, length, frame, config_, window_, fft_->time());
+    load_stft_frame(held_, held_from_, length, frame, config_, window_, fft_->time());
     transform(frame);
 }
 

@@ -44,6 +44,16 @@ std::vector<double> fft_frequencies(double sample_rate, std::size_t n_fft);
 void for_each_power_spectrum(std::span<const float> samples, const StftConfig& config,
                              const std::function<void(std::size_t, std::span<const float>)>& visit);
 
+// The first sample frame `frame` reads, before any reflection (negative before the signal).
+std::ptrdiff_t stft_frame_start(std::size_t frame, const StftConfig& config);
+
+// Frame `frame` of a signal of `length` samples, multiplied by `window`, into `out` (n_fft values).
+// `held` are the samples [held_from, held_from + held.size()) of the signal and must include every
+// sample the frame reads, its reflections included.
+void load_stft_frame(std::span<const float> held, std::size_t held_from, std::size_t length,
+                     std::size_t frame, const StftConfig& config, std::span<const float> window,
+                     std::span<float> out);
+
 class RealFft;
 
 // for_each_power_spectrum of a signal handed over block by block: the same frames with the same

@@ -1,5 +1,6 @@
 #include "dsp/audio_io.hpp"
 #include "dsp/audio_stream.hpp"
+#include "dsp/block_read_ahead.hpp"
 #include "support/wav_header.hpp"
 #include "test_signals.hpp"
 
@@ -126,9 +127,56 @@ TEST_F(AudioIo, BlocksAndPlacesReadTheSamplesOfTheWholeDecode)
         EXPECT_EQ(file.read(0, 3), slice(0, 3));
         EXPECT_EQ(file.read(frames - 5, frames + 100), slice(frames - 5, frames)); // clamped to the end
         EXPECT_TRUE(file.read(frames + 1, frames + 9).empty());
+        for (const auto& [first, length] :
+             {std::pair<std::size_t, std::size_t>{16380, 20}, {0, 3}, {17, 30000}})
+        {
+            std::vector<float> into(length);
+            EXPECT_EQ(file.read_into(first, into), length);
+            EXPECT_EQ(into, slice(first, first + length)) << first;
+        }
+        std::vector<float> past_the_end(100, -1.0f);
+        EXPECT_EQ(file.read_into(frames - 5, past_the_end), 5u);
+        EXPECT_EQ(std::vector<float>(past_the_end.begin(), past_the_end.begin() + 5),
+                  slice(frames - 5, frames));
+        EXPECT_EQ(past_the_end[5], -1.0f);
     }
     EXPECT_THROW(MonoBlocks(dir_ / "missing.wav"), std::runtime_error);
     EXPECT_THROW(MonoFile(dir_ / "missing.wav"), std::runtime_error);
+}
+
+// Blocks read ahead on a second thread reach the caller in order, whole, at any depth; what the caller
+// throws stops the reading and reaches the caller.
+TEST_F(AudioIo, BlocksReadAheadJoinToTheWholeDecode)
+{
+    constexpr std::size_t frames = 300000; // several blocks
+    std::vector<float> stereo(2 * frames);
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+    {
+        stereo[i] = 0.5f * static_cast<float>(std::sin(0.003 * static_cast<double>(i % 7919)));
+    }
+    const auto path = write("ahead.wav", stereo, 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const MonoAudio whole = decode_mono(path);
+    for (const std::size_t depth : {0u, 1u, 3u})
+    {
+        MonoBlocks blocks(path);
+        std::vector<float> joined;
+        for_each_block_read_ahead(blocks, depth,
+                                  [&](std::span<const float> block)
+                                  { joined.insert(joined.end(), block.begin(), block.end()); });
+        EXPECT_EQ(joined, whole.samples) << "depth " << depth;
+    }
+    MonoBlocks blocks(path);
+    std::size_t taken = 0;
+    EXPECT_THROW(for_each_block_read_ahead(blocks, 2,
+                                           [&](std::span<const float>)
+                                           {
+                                               if (++taken == 2)
+                                               {
+                                                   throw std::runtime_error("enough");
+                                               }
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(taken, 2u);
 }
 
 TEST_F(AudioIo, RefusesRatesNoRecordingHas)

@@ -3,6 +3,7 @@
 #include "console/spinner.hpp"
 #include "dsp/parallel_each.hpp"
 #include "export/sampler/clip_audio.hpp"
+#include "export/sampler/clip_candidates.hpp"
 #include "export/sampler/clip_detection.hpp"
 #include "export/sampler/stem_features.hpp"
 #include "midi/midi_reader.hpp"
@@ -17,7 +18,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <optional>
+#include <thread>
 
 namespace ferrow::sampler
 {
@@ -151,6 +154,32 @@ std::size_t detection_workers(const std::vector<std::filesystem::path>& paths)
     return std::clamp<std::size_t>(detection_budget_bytes / largest, 1, dsp::file_workers());
 }
 
+// The cores left to each of the stems detected at once transform its frames while it is read; past
+// eight threads a stem's reading, not its transforms, sets the pace.
+std::size_t transform_workers(std::size_t stems_at_once)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(cores / std::max<std::size_t>(1, stems_at_once), 1, 8);
+}
+
+// Stems whose hits are heard in their audio take several times as long as the others: they start
+// first, so that no stem detected at once is left running alone at the end.
+std::vector<std::size_t> detection_order(const models::ProcessingManifest& manifest,
+                                         const std::vector<models::ProcessedFile>& stems)
+{
+    const auto hits_heard = [&](const models::ProcessedFile& stem)
+    {
+        return offers_one_shots(stem.stem_type) &&
+               std::none_of(manifest.midi_files.begin(), manifest.midi_files.end(),
+                            [&](const models::ProcessedFile& midi)
+                            { return midi.stem_type == stem.stem_type; });
+    };
+    std::vector<std::size_t> order(stems.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return hits_heard(stems[i]); });
+    return order;
+}
+
 struct StemCandidates
 {
     std::vector<DetectedClip> clips;
@@ -160,7 +189,8 @@ struct StemCandidates
 StemCandidates stem_candidates(const models::ProcessingManifest& manifest,
                                const config::TavrinPrepConfig& config, const models::ProcessedFile& stem,
                                const std::filesystem::path& path,
-                               const std::vector<models::Section>& sections, double tempo_bpm)
+                               const std::vector<models::Section>& sections, double tempo_bpm,
+                               std::size_t workers)
 {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
@@ -171,7 +201,7 @@ StemCandidates stem_candidates(const models::ProcessingManifest& manifest,
     {
         const StemGuide guide{manifest.bar_times, midi_part(config, manifest, stem.stem_type),
                               static_cast<int>(models::beats_per_bar_of(manifest.time_signature))};
-        return {detect_stem_clips(path, stem.stem_type, sections, tempo_bpm, guide), std::nullopt};
+        return {detect_stem_clips(path, stem.stem_type, sections, tempo_bpm, guide, workers), std::nullopt};
     }
     catch (const std::exception& failure)
     {
@@ -234,11 +264,16 @@ CandidateCollection collect_candidates(const models::ProcessingManifest& manifes
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> clips_so_far{0};
     console::Spinner spinner(fmt::format("Detecting clips in {} stems...", stems.size()));
+    const std::size_t stems_at_once = std::min(stems.size(), detection_workers(paths));
+    const std::size_t workers_per_stem = transform_workers(stems_at_once);
+    const std::vector<std::size_t> order = detection_order(manifest, stems);
     dsp::parallel_each(
-        stems.size(), detection_workers(paths),
-        [&](std::size_t i)
+        stems.size(), stems_at_once,
+        [&](std::size_t turn)
         {
-            found[i] = stem_candidates(manifest, config, stems[i], paths[i], sections, tempo_bpm);
+            const std::size_t i = order[turn];
+            found[i] =
+                stem_candidates(manifest, config, stems[i], paths[i], sections, tempo_bpm, workers_per_stem);
             spinner.set_message(fmt::format("Detecting clips ({}/{} stems, {} clips so far)...", ++done,
                                             stems.size(), clips_so_far += found[i].clips.size()));
         });

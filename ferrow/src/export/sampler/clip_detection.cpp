@@ -82,9 +82,9 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
 std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
                                             models::StemType stem_type,
                                             const std::vector<models::Section>& sections, double tempo_bpm,
-                                            const StemGuide& guide)
+                                            const StemGuide& guide, std::size_t workers)
 {
-    return detect_in(StemFeatures(stem_path), stem_path, stem_type, sections, tempo_bpm, guide);
+    return detect_in(StemFeatures(stem_path, workers), stem_path, stem_type, sections, tempo_bpm, guide);
 }
 
 } // namespace ferrow::sampler

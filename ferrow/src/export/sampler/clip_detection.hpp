@@ -44,11 +44,12 @@ std::vector<DetectedClip> detect_clips(std::span<const float> samples, int sampl
                                        const StemGuide& guide = {});
 
 // detect_clips on the stem file as the average of its channels at its own rate: decoded once for its
-// features, then only the stretches the candidates need are read again, so a long stem is never held
-// whole. Throws std::runtime_error naming the file when it cannot be read.
+// features (transformed on `workers` threads, with the same candidates for any number), then only the
+// stretches the candidates need are read again, so a long stem is never held whole. Throws
+// std::runtime_error naming the file when it cannot be read.
 std::vector<DetectedClip> detect_stem_clips(const std::filesystem::path& stem_path,
                                             models::StemType stem_type,
                                             const std::vector<models::Section>& sections, double tempo_bpm,
-                                            const StemGuide& guide = {});
+                                            const StemGuide& guide = {}, std::size_t workers = 1);
 
 } // namespace ferrow::sampler

@@ -88,14 +88,24 @@ double next_hit_after(std::span<const StemHit> hits, double time)
 // kick, notes the MIDI part lacks) still end the one-shot.
 double next_heard_attack(const StemFeatures& features, double start, double rise, double limit)
 {
-    for (double centre = start + min_hit_seconds + scan_step_seconds / 2.0; centre < limit;
-         centre += scan_step_seconds)
+    // The places are searched a few at a time on the stem's threads; the first that holds an
+    // attack wins, as when they are searched one by one.
+    constexpr std::size_t places_per_search = 32;
+    std::vector<StemFeatures::AttackQuery> places;
+    for (double centre = start + min_hit_seconds + scan_step_seconds / 2.0; centre < limit;)
     {
-        const auto attack = features.attack(centre, scan_step_seconds / 2.0);
-        const double at = attack ? static_cast<double>(attack->start) / features.sample_rate() : 0.0;
-        if (attack && attack->rise >= min_share_of_hit_rise * rise && at > start + min_hit_seconds)
+        places.clear();
+        for (; centre < limit && places.size() < places_per_search; centre += scan_step_seconds)
         {
-            return at;
+            places.push_back({centre, scan_step_seconds / 2.0});
+        }
+        for (const std::optional<dsp::Attack>& attack : features.attacks(places))
+        {
+            const double at = attack ? static_cast<double>(attack->start) / features.sample_rate() : 0.0;
+            if (attack && attack->rise >= min_share_of_hit_rise * rise && at > start + min_hit_seconds)
+            {
+                return at;
+            }
         }
     }
     return limit + next_hit_guard_seconds;
@@ -213,8 +223,10 @@ std::optional<DetectedClip> cut_one_shot(const StemContext& stem, std::span<cons
 {
     const StemFeatures& features = stem.features;
     const double rate = features.sample_rate();
+    // The cut ends by the next listed hit at the latest, so only that far is read at once.
+    const double furthest = std::min(next_hit_after(hits, hit.time), hit.time + longest_one_shot_seconds);
     features.read_ahead(features.slice(hit.time - attack_before_seconds - attack_lookback_seconds,
-                                       hit.time + longest_one_shot_seconds + attack_lookback_seconds));
+                                       furthest + attack_after_seconds + attack_lookback_seconds));
     const double centre = hit.time + (attack_after_seconds - attack_before_seconds) / 2.0;
     const auto attack = features.attack(centre, (attack_after_seconds + attack_before_seconds) / 2.0);
     if (!attack)
@@ -272,22 +284,34 @@ std::vector<StemHit> hits_from_audio(const StemFeatures& features)
         1, static_cast<std::size_t>(features.sample_rate() * audio_hit_gap_seconds / StemFeatures::hop));
     // An onset is only as exact as its analysis frame: its attack lies within a frame of it.
     const double frame_seconds = static_cast<double>(StemFeatures::hop) / features.sample_rate();
+    const std::vector<double> onsets = features.backtracked_onsets(gap);
     std::vector<StemHit> hits;
     double loudest = 0.0;
     std::vector<double> peaks;
-    for (const double onset : features.backtracked_onsets(gap))
+    // The attacks of a stretch of onsets are searched together, then their peaks read while that
+    // stretch of the stem is still at hand.
+    constexpr std::size_t onsets_per_search = 64;
+    std::vector<StemFeatures::AttackQuery> places;
+    for (std::size_t first = 0; first < onsets.size(); first += onsets_per_search)
     {
-        const auto attack =
-            features.attack(onset + frame_seconds / 2.0, frame_seconds + attack_before_seconds);
-        if (!attack)
+        places.clear();
+        for (std::size_t i = first; i < std::min(onsets.size(), first + onsets_per_search); ++i)
         {
-            continue;
+            places.push_back({onsets[i] + frame_seconds / 2.0, frame_seconds + attack_before_seconds});
         }
-        const double time = static_cast<double>(attack->start) / features.sample_rate();
-        const double peak = peak_level(features.samples(features.slice(time, time + audio_velocity_seconds)));
-        hits.push_back({time, StemHit::none_key, 0});
-        peaks.push_back(peak);
-        loudest = std::max(loudest, peak);
+        for (const std::optional<dsp::Attack>& attack : features.attacks(places))
+        {
+            if (!attack)
+            {
+                continue;
+            }
+            const double time = static_cast<double>(attack->start) / features.sample_rate();
+            const double peak =
+                peak_level(features.samples(features.slice(time, time + audio_velocity_seconds)));
+            hits.push_back({time, StemHit::none_key, 0});
+            peaks.push_back(peak);
+            loudest = std::max(loudest, peak);
+        }
     }
     for (std::size_t i = 0; i < hits.size(); ++i)
     {

@@ -1,9 +1,13 @@
 #include "export/sampler/stem_features.hpp"
 
 #include "dsp/audio_stream.hpp"
+#include "dsp/block_read_ahead.hpp"
 #include "dsp/mel.hpp"
 #include "dsp/onset.hpp"
+#include "dsp/parallel_each.hpp"
+#include "dsp/power_spectrum_rows.hpp"
 #include "dsp/stft.hpp"
+#include "export/sampler/stem_rereads.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,9 +35,27 @@ constexpr std::size_t onset_at = chroma_at + pitch_classes;
 constexpr std::size_t onset_square_at = onset_at + 1;
 constexpr std::size_t values_per_frame = onset_square_at + 1;
 
+// One frame's cepstra from its dB mel bands and the band-major basis below.
+void frame_cepstra(std::span<const float> frame, std::span<const double> basis, std::span<float> out)
+{
+    std::array<double, coefficients> sums{};
+    for (std::size_t n = 0; n < frame.size(); ++n)
+    {
+        const auto value = static_cast<double>(frame[n]);
+        for (std::size_t k = 0; k < coefficients; ++k)
+        {
+            sums[k] += basis[n * coefficients + k] * value;
+        }
+    }
+    for (std::size_t k = 0; k < coefficients; ++k)
+    {
+        out[k] = static_cast<float>(sums[k]);
+    }
+}
+
 // The orthonormal DCT-II of each dB mel frame, first `coefficients` terms (as dsp::mfcc computes it,
 // here from the mel spectrogram the onset strength also uses, so the stem is transformed once).
-std::vector<float> cepstra(const dsp::FrameMatrix& mel_db)
+std::vector<float> cepstra(const dsp::FrameMatrix& mel_db, std::size_t workers)
 {
     const std::size_t bands = mel_db.bins;
     // Band-major basis: each band adds to all coefficients at once, twelve independent sums instead of
@@ -50,23 +72,19 @@ std::vector<float> cepstra(const dsp::FrameMatrix& mel_db)
         }
     }
     std::vector<float> out(mel_db.frames * coefficients);
-    for (std::size_t t = 0; t < mel_db.frames; ++t)
-    {
-        const auto frame = mel_db.frame(t);
-        std::array<double, coefficients> sums{};
-        for (std::size_t n = 0; n < bands; ++n)
-        {
-            const auto value = static_cast<double>(frame[n]);
-            for (std::size_t k = 0; k < coefficients; ++k)
-            {
-                sums[k] += basis[n * coefficients + k] * value;
-            }
-        }
-        for (std::size_t k = 0; k < coefficients; ++k)
-        {
-            out[t * coefficients + k] = static_cast<float>(sums[k]);
-        }
-    }
+    // Each frame is its own transform, so runs of frames go to different threads.
+    constexpr std::size_t frames_per_run = 4096;
+    const std::size_t runs = (mel_db.frames + frames_per_run - 1) / frames_per_run;
+    dsp::parallel_each(runs, workers,
+                       [&](std::size_t run)
+                       {
+                           const std::size_t end = std::min(mel_db.frames, (run + 1) * frames_per_run);
+                           for (std::size_t t = run * frames_per_run; t < end; ++t)
+                           {
+                               frame_cepstra(mel_db.frame(t), basis,
+                                             std::span<float>(out).subspan(t * coefficients, coefficients));
+                           }
+                       });
     return out;
 }
 
@@ -126,6 +144,14 @@ constexpr double reread_lead_seconds = 0.1;
 constexpr double reread_seconds = 2.0;
 constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
 
+// What is kept of the stretches read again: a read-ahead with the stretch reached for beyond it.
+std::size_t kept_samples(int sample_rate)
+{
+    return static_cast<std::size_t>((read_ahead_seconds + reread_seconds + 2 * reread_lead_seconds) *
+                                    std::max(0, sample_rate));
+}
+constexpr std::size_t read_ahead_blocks = 2;
+
 } // namespace
 
 // Squares and spectra of the samples handed over block by block, so that a stem never has to be held
@@ -134,7 +160,8 @@ constexpr double read_ahead_seconds = 20.0; // eight bars at 96 BPM
 class StemFeatures::Pass
 {
 public:
-    Pass(int sample_rate, std::size_t expected_samples) : sample_rate_(sample_rate)
+    Pass(int sample_rate, std::size_t expected_samples, std::size_t workers)
+        : sample_rate_(sample_rate), workers_(workers)
     {
         block_squares_.reserve(expected_samples / block + 1);
         block_squares_.push_back(0.0);
@@ -165,8 +192,8 @@ public:
 
     void finish_with(std::span<const float> samples)
     {
-        add_squares(samples);
-        spectral([&] { spectra_->finish_with(samples); });
+        push(samples);
+        finish();
     }
 
     std::size_t sample_count() const { return sample_count_; }
@@ -206,18 +233,26 @@ private:
         const std::size_t frames = dsp::stft_frame_count(expected_samples, mel_config_.stft);
         mel_.reserve(frames * bands_.size());
         chroma_.reserve(frames * pitch_classes);
-        // One pass over the spectra feeds both the mel bands and the pitch classes.
+        // One pass over the spectra feeds both the mel bands and the pitch classes: each frame's row
+        // holds its bands, then its classes.
+        const std::size_t bands = bands_.size();
         spectra_.emplace(
-            mel_config_.stft,
-            [this](std::size_t frame, std::span<const float> power)
+            mel_config_.stft, bands + pitch_classes, workers_,
+            [this, bands](std::span<const float> power, std::span<float> row)
             {
-                mel_.resize((frame + 1) * bands_.size());
-                chroma_.resize((frame + 1) * pitch_classes);
-                dsp::apply_filter_bank(bands_, power,
-                                       std::span<float>(mel_).subspan(frame * bands_.size(), bands_.size()));
-                pitch_map_->profile(power,
-                                    std::span<float>(chroma_).subspan(frame * pitch_classes, pitch_classes));
-                frames_ = frame + 1;
+                dsp::apply_filter_bank(bands_, power, row.first(bands));
+                pitch_map_->profile(power, row.subspan(bands, pitch_classes));
+            },
+            [this, bands](std::size_t first_frame, std::span<const float> rows)
+            {
+                for (std::size_t at = 0; at < rows.size(); at += bands + pitch_classes)
+                {
+                    const auto bands_of_frame = rows.subspan(at, bands);
+                    const auto classes_of_frame = rows.subspan(at + bands, pitch_classes);
+                    mel_.insert(mel_.end(), bands_of_frame.begin(), bands_of_frame.end());
+                    chroma_.insert(chroma_.end(), classes_of_frame.begin(), classes_of_frame.end());
+                }
+                frames_ = first_frame + rows.size() / (bands + pitch_classes);
             });
     }
 
@@ -241,27 +276,36 @@ private:
     void add_squares(std::span<const float> samples)
     {
         sample_count_ += samples.size();
-        double squares = squares_;
-        for (const float sample : samples)
-        {
-            squares += static_cast<double>(sample) * static_cast<double>(sample);
-        }
-        squares_ = squares;
         while (!samples.empty())
         {
+            if (pending_count_ == 0 && samples.size() >= block)
+            {
+                // Blocks mostly come whole: the running total (one sum in sample order) and the
+                // block's own sum in one pass, so the total's long chain of additions hides the rest.
+                squares_ = add_block(samples.first(block), squares_);
+                samples = samples.subspan(block);
+                continue;
+            }
             const std::size_t taken = std::min(block - pending_count_, samples.size());
+            for (const float sample : samples.first(taken))
+            {
+                squares_ += static_cast<double>(sample) * static_cast<double>(sample);
+            }
             std::copy_n(samples.begin(), taken,
                         pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_));
             pending_count_ += taken;
             samples = samples.subspan(taken);
             if (pending_count_ == block)
             {
-                add_block();
+                add_block(pending_, 0.0); // its samples are in the running total already
+                pending_count_ = 0;
             }
         }
     }
 
-    void add_block()
+    // Stores the running sum of squares at the end of `samples` (one block) and gives `total` with
+    // their squares added one by one.
+    double add_block(std::span<const float> samples, double total)
     {
         // Four partial sums break the dependency chain of one long sum.
         std::array<double, 4> partial{};
@@ -269,13 +313,15 @@ private:
         {
             for (std::size_t j = 0; j < 4; ++j)
             {
-                const auto sample = static_cast<double>(pending_[i + j]);
-                partial[j] += sample * sample;
+                const auto sample = static_cast<double>(samples[i + j]);
+                const double square = sample * sample;
+                partial[j] += square;
+                total += square;
             }
         }
         block_total_ += (partial[0] + partial[1]) + (partial[2] + partial[3]);
         block_squares_.push_back(block_total_);
-        pending_count_ = 0;
+        return total;
     }
 
     std::size_t frame_features(std::vector<float>& onset_envelope, std::vector<double>& frame_sums)
@@ -284,9 +330,9 @@ private:
         mel.frames = frames_;
         mel.bins = bands_.size();
         mel.values = std::move(mel_);
-        dsp::power_to_db(mel.values);
+        dsp::power_to_db(mel.values, dsp::default_top_db, workers_);
         onset_envelope = dsp::onset_strength_of_db_mel(mel, mel_config_.stft);
-        const std::vector<float> mfcc = cepstra(mel);
+        const std::vector<float> mfcc = cepstra(mel, workers_);
         if (onset_envelope.size() != frames_)
         {
             throw std::runtime_error("frame features disagree in length");
@@ -321,6 +367,7 @@ private:
     }
 
     int sample_rate_ = 0;
+    std::size_t workers_ = 1;
     std::size_t sample_count_ = 0;
     double squares_ = 0.0;
     std::array<float, block> pending_{};
@@ -331,32 +378,41 @@ private:
     dsp::MelConfig mel_config_;
     std::vector<dsp::MelBand> bands_;
     std::optional<PitchClassMap> pitch_map_;
-    std::optional<dsp::PowerSpectrumStream> spectra_; // none once the frame analysis failed
-    std::vector<float> mel_;                          // mel power, frame-major
-    std::vector<float> chroma_;                       // pitch classes, frame-major
+    std::optional<dsp::PowerSpectrumRows> spectra_; // none once the frame analysis failed
+    std::vector<float> mel_;                        // mel power, frame-major
+    std::vector<float> chroma_;                     // pitch classes, frame-major
     std::size_t frames_ = 0;
 };
 
 StemFeatures::StemFeatures(std::span<const float> samples, int sample_rate)
     : samples_(samples), sample_rate_(sample_rate)
 {
-    Pass pass(sample_rate, samples.size());
+    Pass pass(sample_rate, samples.size(), 1);
     pass.finish_with(samples);
     take(pass);
 }
 
-StemFeatures::StemFeatures(const std::filesystem::path& path)
+StemFeatures::StemFeatures(const std::filesystem::path& path, std::size_t workers) : workers_(workers)
 {
     dsp::MonoBlocks blocks(path);
     sample_rate_ = blocks.sample_rate();
-    Pass pass(sample_rate_, blocks.expected_frames());
-    for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+    Pass pass(sample_rate_, blocks.expected_frames(), workers);
+    if (workers > 1)
     {
-        pass.push(block);
+        // Decoding the next blocks overlaps with summing and handing out the ones before.
+        dsp::for_each_block_read_ahead(blocks, read_ahead_blocks,
+                                       [&](std::span<const float> block) { pass.push(block); });
+    }
+    else
+    {
+        for (auto block = blocks.next(); !block.empty(); block = blocks.next())
+        {
+            pass.push(block);
+        }
     }
     pass.finish();
     take(pass);
-    file_ = std::make_unique<dsp::MonoFile>(path);
+    rereads_ = std::make_unique<StemRereads>(path, sample_count_, kept_samples(sample_rate_));
 }
 
 StemFeatures::~StemFeatures() = default;
@@ -367,10 +423,8 @@ std::size_t StemFeatures::held_bytes(std::size_t sample_count, int sample_rate)
     const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) +
                                   values_per_frame * sizeof(double) +
                                   (pitch_classes + coefficients + 1) * sizeof(float);
-    // The stretch read again as floats, and as the stereo frames it is averaged from.
-    const auto reread =
-        static_cast<std::size_t>((read_ahead_seconds + reread_seconds) * std::max(0, sample_rate)) * 3 *
-        sizeof(float);
+    // The stretches read again as floats, and as the stereo frames they are averaged from.
+    const std::size_t reread = kept_samples(sample_rate) * 3 * sizeof(float);
     return frames * per_frame + sample_count / block * sizeof(double) + reread;
 }
 
@@ -396,48 +450,28 @@ std::span<const float> StemFeatures::samples(SampleRange range) const
 {
     range.last = std::min(range.last, sample_count_);
     range.first = std::min(range.first, range.last);
-    if (!file_)
+    if (!rereads_)
     {
         return samples_.subspan(range.first, range.size());
     }
-    for (std::size_t i : {used_last_, 1 - used_last_})
-    {
-        if (stretches_[i].holds(range))
-        {
-            used_last_ = i;
-            return std::span<const float>(stretches_[i].samples)
-                .subspan(range.first - stretches_[i].from, range.size());
-        }
-    }
+    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
     const auto reach = static_cast<std::size_t>(reread_seconds * sample_rate_);
-    return read_stretch({range.first, std::max(range.last, range.first + reach)}, range);
+    if (!rereads_->holds(range))
+    {
+        rereads_->bring_in(
+            {range.first - std::min(range.first, lead), std::max(range.last, range.first + reach) + lead});
+    }
+    return rereads_->samples(range);
 }
 
 void StemFeatures::read_ahead(SampleRange range) const
 {
     range.last = std::min({range.last, sample_count_,
                            range.first + static_cast<std::size_t>(read_ahead_seconds * sample_rate_)});
-    if (file_ && range.first < range.last && !stretches_[0].holds(range) && !stretches_[1].holds(range))
+    if (rereads_)
     {
-        read_stretch(range, {range.first, range.first});
+        rereads_->bring_in(range);
     }
-}
-
-// Reads `wanted` and a little around it into the stretch used longer ago, and returns `range` of it.
-std::span<const float> StemFeatures::read_stretch(SampleRange wanted, SampleRange range) const
-{
-    const auto lead = static_cast<std::size_t>(reread_lead_seconds * sample_rate_);
-    const std::size_t from = wanted.first - std::min(wanted.first, lead);
-    const std::size_t to = std::min(sample_count_, wanted.last + lead);
-    used_last_ = 1 - used_last_;
-    Stretch& stretch = stretches_[used_last_];
-    stretch.samples = file_->read(from, to);
-    stretch.from = from;
-    if (stretch.samples.size() != to - from)
-    {
-        throw std::runtime_error("the stem file ended early on a second read");
-    }
-    return std::span<const float>(stretch.samples).subspan(range.first - from, range.size());
 }
 
 std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double reach_seconds) const
@@ -446,6 +480,38 @@ std::optional<dsp::Attack> StemFeatures::attack(double around_seconds, double re
         dsp::attack_window(sample_count_, sample_rate_, around_seconds, reach_seconds);
     return dsp::attack_start_in(samples({window.first, window.end}), window, sample_rate_, around_seconds,
                                 reach_seconds);
+}
+
+std::vector<std::optional<dsp::Attack>> StemFeatures::attacks(std::span<const AttackQuery> queries) const
+{
+    std::vector<std::optional<dsp::Attack>> found(queries.size());
+    // Each search reads its own copy of its window, so a batch holds little while the threads work.
+    constexpr std::size_t searches_per_batch = 256;
+    std::vector<dsp::AttackWindow> windows;
+    std::vector<std::vector<float>> parts;
+    for (std::size_t first = 0; first < queries.size(); first += searches_per_batch)
+    {
+        const std::size_t count = std::min(searches_per_batch, queries.size() - first);
+        windows.clear();
+        parts.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const AttackQuery& query = queries[first + i];
+            windows.push_back(
+                dsp::attack_window(sample_count_, sample_rate_, query.around_seconds, query.reach_seconds));
+            const auto part = samples({windows.back().first, windows.back().end});
+            parts[i].assign(part.begin(), part.end());
+        }
+        dsp::parallel_each(count, workers_,
+                           [&](std::size_t i)
+                           {
+                               const AttackQuery& query = queries[first + i];
+                               found[first + i] =
+                                   dsp::attack_start_in(parts[i], windows[i], sample_rate_,
+                                                        query.around_seconds, query.reach_seconds);
+                           });
+    }
+    return found;
 }
 
 double StemFeatures::rms(SampleRange range) const

@@ -8,7 +8,6 @@
 #include "dsp/attack.hpp"
 #include "export/sampler/clip_measures.hpp"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -16,13 +15,10 @@
 #include <span>
 #include <vector>
 
-namespace ferrow::dsp
-{
-class MonoFile;
-}
-
 namespace ferrow::sampler
 {
+
+class StemRereads;
 
 class StemFeatures
 {
@@ -33,8 +29,9 @@ public:
     // frame analysis fails, the frame measures fall back to their neutral values (see below).
     StemFeatures(std::span<const float> samples, int sample_rate);
     // The stem file as the average of its channels at its own rate (decode_mono's samples), read
-    // through once block by block. Throws std::runtime_error naming the file when it cannot be read.
-    explicit StemFeatures(const std::filesystem::path& path);
+    // through once block by block while `workers` threads transform it (the same features with any
+    // number). Throws std::runtime_error naming the file when it cannot be read.
+    explicit StemFeatures(const std::filesystem::path& path, std::size_t workers = 1);
     StemFeatures(const StemFeatures&) = delete;
     StemFeatures& operator=(const StemFeatures&) = delete;
     ~StemFeatures();
@@ -65,6 +62,15 @@ public:
     // dsp::attack_start on the stem, reading only the samples it looks at.
     std::optional<dsp::Attack> attack(double around_seconds, double reach_seconds) const;
 
+    struct AttackQuery
+    {
+        double around_seconds = 0.0;
+        double reach_seconds = 0.0;
+    };
+    // attack() of each query, in their order: the samples are read one query after another, the
+    // searches run on the stem's threads.
+    std::vector<std::optional<dsp::Attack>> attacks(std::span<const AttackQuery> queries) const;
+
     // Onsets picked (standard peak picking, not backtracked) on the stem's onset strength within the
     // frames centred in the range, the envelope scaled to 0..1 over those frames, as if the stretch
     // were analysed alone. 0 without frame analysis.
@@ -92,22 +98,9 @@ private:
     void take(Pass& pass);
 
     std::span<const float> samples_; // the stem in memory, when it is not read from its file
-    std::unique_ptr<dsp::MonoFile> file_;
-    // The two stretches of the file read last: a candidate's start and end, or a loop's edges and the
-    // beats between them, are each read once.
-    struct Stretch
-    {
-        std::vector<float> samples;
-        std::size_t from = 0; // its first sample in the stem
-        bool holds(SampleRange range) const
-        {
-            return range.first >= from && range.last <= from + samples.size();
-        }
-    };
-    std::span<const float> read_stretch(SampleRange wanted, SampleRange range) const;
-    mutable std::array<Stretch, 2> stretches_;
-    mutable std::size_t used_last_ = 0;
+    std::unique_ptr<StemRereads> rereads_;
     int sample_rate_ = 0;
+    std::size_t workers_ = 1;
     std::size_t sample_count_ = 0;
     double level_ = 0.0;
     std::vector<double> block_squares_; // running sum of squares at every block boundary

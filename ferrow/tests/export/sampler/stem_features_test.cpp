@@ -41,41 +41,51 @@ struct StemFile
 };
 
 // Read from its file, a stem is measured exactly as when it is held whole, whatever order the
-// stretches are asked for in: forwards, back again, across what one read brings in, at the end.
+// stretches are asked for in (forwards, back again, across what one read brings in, at the end) and
+// however many threads transform it.
 TEST(StemFeatures, ReadFromItsFileMeasuresAsHeldWhole)
 {
     const StemFile stem;
     const dsp::MonoAudio whole = dsp::decode_mono(stem.path);
     const StemFeatures held(whole.samples, whole.sample_rate);
-    const StemFeatures read(stem.path);
-
-    ASSERT_EQ(read.sample_count(), held.sample_count());
-    EXPECT_EQ(read.sample_rate(), rate);
-    EXPECT_EQ(read.level(), rms(whole.samples));
-    EXPECT_EQ(read.backtracked_onsets(3), held.backtracked_onsets(3));
-    const std::vector<std::pair<double, double>> stretches = {
-        {0.0, 0.01},  {1.0, 9.0},    {0.5, 0.7},   {19.9, 20.3}, {2.0, 29.0}, {25.0, 31.0},
-        {3.0, 3.001}, {30.99, 31.0}, {12.3, 16.7}, {0.0, 31.0},  {30.0, 40.0}};
-    for (const auto& [start, end] : stretches)
+    for (const std::size_t workers : {1u, 2u, 5u})
     {
-        const SampleRange range = held.slice(start, end);
-        EXPECT_EQ(read.rms(range), held.rms(range)) << start << " to " << end;
-        EXPECT_EQ(read.fingerprint(range), held.fingerprint(range)) << start;
-        EXPECT_EQ(read.onset_count(range), held.onset_count(range)) << start;
-        const auto from_file = read.samples(range);
-        const auto in_memory = held.samples(range);
-        EXPECT_TRUE(std::equal(from_file.begin(), from_file.end(), in_memory.begin(), in_memory.end()))
-            << start;
-    }
-    for (const double time : {0.5, 29.5, 4.0, 30.99, 17.25})
-    {
-        const auto from_file = read.attack(time, 0.01);
-        const auto in_memory = dsp::attack_start(whole.samples, rate, time, 0.01);
-        ASSERT_EQ(from_file.has_value(), in_memory.has_value()) << time;
-        if (in_memory)
+        const StemFeatures read(stem.path, workers);
+        ASSERT_EQ(read.sample_count(), held.sample_count());
+        EXPECT_EQ(read.sample_rate(), rate);
+        EXPECT_EQ(read.level(), rms(whole.samples));
+        EXPECT_EQ(read.backtracked_onsets(3), held.backtracked_onsets(3)) << workers << " threads";
+        const std::vector<std::pair<double, double>> stretches = {
+            {0.0, 0.01},  {1.0, 9.0},    {0.5, 0.7},   {19.9, 20.3}, {2.0, 29.0}, {25.0, 31.0},
+            {3.0, 3.001}, {30.99, 31.0}, {12.3, 16.7}, {0.0, 31.0},  {30.0, 40.0}};
+        for (const auto& [start, end] : stretches)
         {
-            EXPECT_EQ(from_file->start, in_memory->start) << time;
-            EXPECT_EQ(from_file->rise, in_memory->rise) << time;
+            const SampleRange range = held.slice(start, end);
+            EXPECT_EQ(read.rms(range), held.rms(range)) << start << " to " << end;
+            EXPECT_EQ(read.fingerprint(range), held.fingerprint(range))
+                << start << ", " << workers << " threads";
+            EXPECT_EQ(read.onset_count(range), held.onset_count(range)) << start;
+            const auto from_file = read.samples(range);
+            const auto in_memory = held.samples(range);
+            EXPECT_TRUE(std::equal(from_file.begin(), from_file.end(), in_memory.begin(), in_memory.end()))
+                << start;
+        }
+        const std::vector<StemFeatures::AttackQuery> places = {{0.5, 0.01},   {29.5, 0.01},  {4.0, 0.01},
+                                                               {30.99, 0.01}, {17.25, 0.01}, {2.0, 0.5}};
+        const auto searched_together = read.attacks(places);
+        for (std::size_t i = 0; i < places.size(); ++i)
+        {
+            const auto [time, reach] = places[i];
+            const auto in_memory = dsp::attack_start(whole.samples, rate, time, reach);
+            for (const auto& from_file : {read.attack(time, reach), searched_together[i]})
+            {
+                ASSERT_EQ(from_file.has_value(), in_memory.has_value()) << time;
+                if (in_memory)
+                {
+                    EXPECT_EQ(from_file->start, in_memory->start) << time;
+                    EXPECT_EQ(from_file->rise, in_memory->rise) << time;
+                }
+            }
         }
     }
 }
@@ -90,7 +100,7 @@ TEST(StemFeatures, DetectionOnTheFileFindsTheClipsOfTheStemHeldWhole)
                                                    {"verse", 8.0, 31.0, 5, 16, 0.8}};
     const auto expected =
         detect_clips(whole.samples, whole.sample_rate, stem.path, models::StemType::DRUMS, sections, 120.0);
-    const auto found = detect_stem_clips(stem.path, models::StemType::DRUMS, sections, 120.0);
+    const auto found = detect_stem_clips(stem.path, models::StemType::DRUMS, sections, 120.0, {}, 3);
 
     ASSERT_EQ(found.size(), expected.size());
     ASSERT_GE(found.size(), 5u);
