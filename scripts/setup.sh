@@ -17,6 +17,9 @@ packages=(
   # real plug-in hosts for the smoke tests, and an X server with a pointer and screenshots for the
   # Standalone window
   lilv-utils jalv jackd2 xvfb xdotool imagemagick
+  # an X server that reports a display's refresh rate, for the idle window benchmark: Xorg with the
+  # dummy video driver, and xprop to announce the work area a window manager would
+  xserver-xorg-core xserver-xorg-video-dummy x11-utils
   # LV2 metadata validation (lv2_validate from lv2-dev runs sord_validate)
   sordi
   # the Debian package: ferrow's manual page from its --help, and lintian's checks of the package

@@ -1,6 +1,7 @@
 // Real-time budget of the renderer: 64 looping stereo voices in 512-sample blocks at 48 kHz must
 // leave the host almost all of the block's 10.7 ms, and cost little more than the plainest loop
-// that plays the same clips.
+// that plays the same clips. With the same 64 pads loaded and nothing playing, a block is what an
+// idle window's audio callback costs, 94 times a second.
 #include "EngineQuestions.h"
 #include "ProcessorDriver.h"
 
@@ -15,10 +16,10 @@ namespace
 constexpr int blockSize = 512;
 
 // 64 loops of four seconds of stereo noise at 44.1 kHz, one group per pad, all started at once on
-// a 48 kHz engine, so that every voice interpolates between samples.
+// a 48 kHz engine, so that every voice interpolates between samples; or loaded and none started.
 struct SixtyFourLoops
 {
-    SixtyFourLoops()
+    explicit SixtyFourLoops(bool started = true)
     {
         juce::Random random(3);
         auto package = TestPackages::makePackage();
@@ -37,6 +38,8 @@ struct SixtyFourLoops
                                  juce::Colour(0xff000000u + static_cast<juce::uint32>(pad)));
         }
         driver.install(std::move(package));
+        if (!started)
+            return;
         driver.processor.withEngine(
             [](SamplerEngine& engine)
             {
@@ -120,6 +123,20 @@ void processBlockWith64LoopingVoices(benchmark::State& state)
     }
 }
 
+void processBlockWhileNothingPlays(benchmark::State& state)
+{
+    SixtyFourLoops loops(false);
+    loops.renderBlock();
+    if (!voices(loops.driver.processor).empty())
+        state.SkipWithError("expected no voices");
+
+    for (auto _ : state)
+    {
+        loops.renderBlock();
+        benchmark::DoNotOptimize(loops.buffer.getReadPointer(0));
+    }
+}
+
 // The engine's blocks and the floor's, alternating, so that both see the same machine.
 void voicesAgainstInterpolatingLoop(benchmark::State& state)
 {
@@ -155,6 +172,10 @@ void voicesAgainstInterpolatingLoop(benchmark::State& state)
 
 BENCHMARK(processBlockWith64LoopingVoices)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(processBlockWhileNothingPlays)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(voicesAgainstInterpolatingLoop)

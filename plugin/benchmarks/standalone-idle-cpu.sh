@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# How much of one core the Standalone app uses while its window sits idle: under a real X server
-# (xvfb-run), with a package loaded and audio on a dummy JACK server, nothing pressed. Waits until
-# the window is up and settled, then reads the process's CPU time over the given seconds, and each
-# thread's share and wake-ups per second. Most of what remains is JUCE's and JACK's: the window's
-# vertical-blank timer (100 Hz under Xvfb, which reports no refresh rate), JUCE's timer thread that
-# drives it and the JACK client thread's callback, 94 a second at 512 frames.
-# usage: standalone-idle-cpu.sh <Standalone program> <tavrin-standalone-settings> [seconds, default 20]
+# How much of one core the Standalone app uses while its window sits idle: under a real X server,
+# with a package loaded and audio on a dummy JACK server, nothing pressed. Waits until the window is
+# up and settled, then reads the process's CPU time over the given seconds, and each thread's share
+# and wake-ups per second. Most of what remains is JUCE's and JACK's: the window's vertical-blank
+# timer (at the display's refresh rate), JUCE's timer thread that drives it and the JACK client
+# thread's callback, 94 a second at 512 frames. The server is Xvfb, which reports no refresh rate,
+# so JUCE falls back to 100 Hz; --xorg runs Xorg with the dummy video driver at 60 Hz instead, the
+# rate of a usual desktop, which needs an Xorg that may be started here (as root, say).
+# usage: standalone-idle-cpu.sh [--xorg] <Standalone program> <tavrin-standalone-settings> [seconds, default 20]
 set -euo pipefail
+server=xvfb
+if [ "${1:-}" = "--xorg" ]; then
+  server=xorg
+  shift
+  for tool in Xorg:xserver-xorg-core xprop:x11-utils; do
+    command -v "${tool%%:*}" >/dev/null || { echo "${tool%%:*} is missing (Debian package ${tool#*:})"; exit 1; }
+  done
+fi
 app=$(realpath "$1") settings_tool=$(realpath "$2") seconds=${3:-20}
 work=$(mktemp -d)
 source "$(dirname "$0")/../hostcheck/dummy-jack.sh"
+source "$(dirname "$0")/../hostcheck/dummy-xorg.sh"
 cleanup() {
   stop_dummy_jack
   rm -rf "$work"
@@ -49,4 +60,8 @@ join "$work/threads.before" "$work/threads.after" | awk -v s="$start" -v e="$end
   '$6 > $3 { printf "  thread %-16s %5.2f %%  %4.0f wake-ups/s\n", $2, ($6 - $3) / 1e7 / (e - s), ($7 - $4) / (e - s) }'
 MEASURE
 chmod +x "$work/measure.sh"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$work/measure.sh" "$app" "$work" "$seconds"
+if [ "$server" = xorg ]; then
+  run_on_dummy_xorg "$work" "$work/measure.sh" "$app" "$work" "$seconds"
+else
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$work/measure.sh" "$app" "$work" "$seconds"
+fi

@@ -6,27 +6,46 @@
 
 namespace
 {
-// The identifiers of the panel's knobs, faders and buttons by position, made once rather than on
-// every repaint.
 template <size_t N>
-const std::array<juce::String, N>& controlIds(const char* kind)
+std::array<juce::String, N> makeControlIds(const char* kind)
 {
-    static const auto ids = [kind]
-    {
-        std::array<juce::String, N> made;
-        for (size_t i = 0; i < N; ++i)
-            made[i] = EditorTexts::controlId(kind, static_cast<int>(i));
-        return made;
-    }();
+    std::array<juce::String, N> made;
+    for (size_t i = 0; i < N; ++i)
+        made[i] = EditorTexts::controlId(kind, static_cast<int>(i));
+    return made;
+}
+
+// The identifiers of the panel's knobs, faders and buttons by position, made once rather than on
+// every repaint. Each kind has a table of its own: there are as many faders as buttons.
+struct ControlIds
+{
+    std::array<juce::String, EditorLayout::numKnobs> knobs = makeControlIds<EditorLayout::numKnobs>("knob");
+    std::array<juce::String, EditorLayout::numFaders> faders =
+        makeControlIds<EditorLayout::numFaders>("fader");
+    std::array<juce::String, EditorLayout::numMomentaries> buttons =
+        makeControlIds<EditorLayout::numMomentaries>("button");
+};
+
+const ControlIds& controlIds()
+{
+    static const ControlIds ids;
     return ids;
 }
 
+// Each control is looked for first at its place in the engine's default list, knobs, then faders,
+// then buttons, where it stays unless a test takes controls away; a search by id costs a few
+// hundred text comparisons a frame.
 template <size_t N>
-void readControlValues(const SamplerEngine& engine, const std::array<juce::String, N>& ids,
+void readControlValues(const SamplerEngine& engine, size_t firstPlace, const std::array<juce::String, N>& ids,
                        std::array<float, N>& values)
 {
+    const auto& controls = engine.getControls();
     for (size_t i = 0; i < N; ++i)
-        values[i] = engine.getControlValue(ids[i]);
+    {
+        const auto place = firstPlace + i;
+        values[i] = place < controls.size() && controls[place].id == ids[i] ? controls[place].value
+                                                                            : engine.getControlValue(ids[i]);
+    }
 }
 
 void readWaveform(const SamplerEngine& engine, int padIndex, PadView& view)
@@ -67,11 +86,40 @@ void readBank(const SamplerEngine& engine, EditorSnapshot& snapshot)
     snapshot.bankName = banks.empty() ? juce::String() : banks[static_cast<size_t>(snapshot.bankIndex)].name;
 }
 
+// An installed package never changes, so pads last read for the same package and bank differ only
+// in their lit and queued marks; only those are read again, sparing a frame while nothing happens
+// the copies of 64 names and waveforms.
+void readGridPads(const SamplerEngine& engine, const std::bitset<PadBank::numPads>& queuedPads,
+                  EditorSnapshot& snapshot)
+{
+    const auto samePads =
+        snapshot.padsGeneration == snapshot.packageGeneration && snapshot.padsBank == snapshot.bankIndex;
+    for (size_t i = 0; i < snapshot.pads.size(); ++i)
+    {
+        auto& view = snapshot.pads[i];
+        const auto index = static_cast<int>(i);
+        if (samePads)
+        {
+            view.lit = engine.isPadLit(index);
+            view.queued = queuedPads[i];
+            continue;
+        }
+        readPad(engine, index, queuedPads, view);
+        if (view.empty)
+            view.waveform.clear(); // an empty pad in the grid draws no content
+        else
+            readWaveform(engine, index, view);
+    }
+    snapshot.padsGeneration = snapshot.packageGeneration;
+    snapshot.padsBank = snapshot.bankIndex;
+}
+
 void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoPadIndex)
 {
     const auto& package = engine.getPackage();
     snapshot.packageGeneration = engine.getPackageGeneration();
-    snapshot.songTitle = package.songTitle.isEmpty() ? juce::String("No Track Loaded") : package.songTitle;
+    static const juce::String noTitle("No Track Loaded");
+    snapshot.songTitle = package.songTitle.isEmpty() ? noTitle : package.songTitle;
     snapshot.statusMessage = engine.getStatus();
     snapshot.learnActive = engine.isMidiLearnActive();
     snapshot.learnControlChosen = engine.getLearnTargetId().isNotEmpty();
@@ -80,26 +128,21 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     snapshot.syncName = HostGrid::syncName(engine.getSyncMode());
     snapshot.hostBpm = engine.isFollowingHost() ? engine.getHostBpm() : 0.0;
     readBank(engine, snapshot);
-    snapshot.triggerModeName = engine.isStutterMode() ? "Stutter" : "Trigger";
+    snapshot.triggerModeName = EditorTexts::triggerModeName(engine.isStutterMode());
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
     snapshot.controllerProfileName = ControllerFeedback::getProfileName(engine.getControllerProfile());
     snapshot.toggleLoops = engine.getLoopMode() == SamplerEngine::LoopMode::toggle;
     snapshot.stretchMode = engine.getStretchMode();
 
-    readControlValues(engine, controlIds<EditorLayout::numKnobs>("knob"), snapshot.knobValues);
-    readControlValues(engine, controlIds<EditorLayout::numFaders>("fader"), snapshot.faderValues);
-    readControlValues(engine, controlIds<EditorLayout::numMomentaries>("button"), snapshot.momentaryValues);
+    constexpr auto firstFader = static_cast<size_t>(EditorLayout::numKnobs);
+    constexpr auto firstButton = firstFader + EditorLayout::numFaders;
+    const auto& ids = controlIds();
+    readControlValues(engine, 0, ids.knobs, snapshot.knobValues);
+    readControlValues(engine, firstFader, ids.faders, snapshot.faderValues);
+    readControlValues(engine, firstButton, ids.buttons, snapshot.momentaryValues);
 
     const auto queuedPads = engine.getQueuedPads();
-    for (size_t i = 0; i < snapshot.pads.size(); ++i)
-    {
-        auto& view = snapshot.pads[i];
-        readPad(engine, static_cast<int>(i), queuedPads, view);
-        if (view.empty)
-            view.waveform.clear(); // an empty pad in the grid draws no content
-        else
-            readWaveform(engine, static_cast<int>(i), view);
-    }
+    readGridPads(engine, queuedPads, snapshot);
 
     snapshot.lastTriggeredPad = engine.getLastTriggeredPad();
     const auto infoPad = infoPadIndex < 0 ? snapshot.lastTriggeredPad : infoPadIndex;

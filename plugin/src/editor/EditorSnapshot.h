@@ -53,6 +53,9 @@ struct EditorSnapshot
     std::array<float, EditorLayout::numMomentaries> momentaryValues{};
 
     std::array<PadView, EditorLayout::numPads> pads;
+    // The package generation and bank `pads` were read for; none before the first read.
+    int padsGeneration = -1;
+    int padsBank = -1;
 
     // The selected pad, shown large in the centre panel with its playhead (0 to 1), and the pad the
     // engine last started, which the selection follows when a controller plays.
@@ -62,8 +65,10 @@ struct EditorSnapshot
 };
 
 // Refills `snapshot` from the processor under one hold of its lock. Waveform lists keep their
-// capacity between repaints, so a steady repaint allocates nothing for them. The info panel shows
-// pad `infoPadIndex` of the current bank, or the last triggered pad when it is negative.
+// capacity between repaints, so a steady repaint allocates nothing for them, and the grid's pads
+// are read anew only when the package or the bank changed since this snapshot was last filled, so
+// a snapshot is refilled from one processor only. The info panel shows pad `infoPadIndex` of the
+// current bank, or the last triggered pad when it is negative.
 void readEditorSnapshot(const TavrinSamplerAudioProcessor& processor, EditorSnapshot& snapshot,
                         int infoPadIndex = -1);
 

@@ -46,7 +46,7 @@ TavrinSamplerAudioProcessorEditor::TavrinSamplerAudioProcessorEditor(TavrinSampl
     lastSeenTriggeredPad =
         processor.withEngine([](const SamplerEngine& engine) { return engine.getLastTriggeredPad(); });
     marks.selectedPad = lastSeenTriggeredPad;
-    readEditorSnapshot(processor, snapshot, marks.selectedPad);
+    readEditorSnapshot(processor, *snapshot, marks.selectedPad);
     shownMarks = marks;
     setSize(EditorLayout::width, EditorLayout::height);
     setOpaque(true);
@@ -88,13 +88,13 @@ void TavrinSamplerAudioProcessorEditor::resized()
 
 void TavrinSamplerAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    painter.paint(g, getLocalBounds(), layout, snapshot, shownMarks);
+    painter.paint(g, getLocalBounds(), layout, *snapshot, shownMarks);
 }
 
 juce::RectangleList<int> TavrinSamplerAudioProcessorEditor::refresh()
 {
-    readEditorSnapshot(processor, incoming, marks.selectedPad);
-    auto changed = EditorChanges::changedAreas(layout, snapshot, shownMarks, incoming, marks);
+    readEditorSnapshot(processor, *incoming, marks.selectedPad);
+    auto changed = EditorChanges::changedAreas(layout, *snapshot, shownMarks, *incoming, marks);
     std::swap(snapshot, incoming);
     shownMarks = marks;
     changed.clipTo(getLocalBounds());
@@ -334,10 +334,10 @@ void TavrinSamplerAudioProcessorEditor::makeFrame()
     }
     getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
     auto& modeButton = getHeaderButton(EditorLayout::mode);
-    modeButton.setButtonText(stutter ? "Stutter" : "Trigger");
+    modeButton.setButtonText(EditorTexts::triggerModeName(stutter));
     modeButton.setToggleState(stutter, juce::dontSendNotification);
-    getHeaderButton(EditorLayout::load)
-        .setButtonText(processor.isRestoredPackageMissing() ? "Reload" : "Load");
+    static const juce::String reload("Reload"), load("Load");
+    getHeaderButton(EditorLayout::load).setButtonText(processor.isRestoredPackageMissing() ? reload : load);
     refresh();
     prepareNeighbourBanks();
 }
@@ -347,18 +347,18 @@ void TavrinSamplerAudioProcessorEditor::prepareNeighbourBanks()
     // A quarter of a bank per frame keeps each frame's extra work within a few milliseconds.
     constexpr int padsPerFrame = EditorLayout::numPads / 4;
     constexpr int stepsPerBank = EditorLayout::numPads / padsPerFrame;
-    if (preparedGeneration != snapshot.packageGeneration || preparedBank != snapshot.bankIndex)
+    if (preparedGeneration != snapshot->packageGeneration || preparedBank != snapshot->bankIndex)
     {
-        preparedGeneration = snapshot.packageGeneration;
-        preparedBank = snapshot.bankIndex;
+        preparedGeneration = snapshot->packageGeneration;
+        preparedBank = snapshot->bankIndex;
         preparingStep = 0;
     }
-    const auto count = snapshot.bankCount;
+    const auto count = snapshot->bankCount;
     const auto neighbours = std::min(count - 1, 2); // of two banks, the next is the previous one too
     if (preparingStep >= neighbours * stepsPerBank)
         return;
     const auto direction = preparingStep < stepsPerBank ? 1 : -1;
-    const auto bank = ((snapshot.bankIndex + direction) % count + count) % count;
+    const auto bank = ((snapshot->bankIndex + direction) % count + count) % count;
     const auto first = (preparingStep % stepsPerBank) * padsPerFrame;
     ++preparingStep;
     if (first == 0 && !readBankPads(processor, bank, neighbourPads))

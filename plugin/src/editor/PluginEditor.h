@@ -74,8 +74,10 @@ private:
 
     EditorLayout layout;
     EditorMarks marks;
-    // What the window shows, and the next read, kept apart so both keep their capacity.
-    EditorSnapshot snapshot, incoming;
+    // What the window shows, and the next read, kept apart so both keep their capacity and handed
+    // over by swapping the pointers, not the 65 pads each holds.
+    std::unique_ptr<EditorSnapshot> snapshot = std::make_unique<EditorSnapshot>();
+    std::unique_ptr<EditorSnapshot> incoming = std::make_unique<EditorSnapshot>();
     EditorMarks shownMarks;
     EditorPainter painter;
     // Which package and bank the neighbours are being prepared for, how far that has come, and the

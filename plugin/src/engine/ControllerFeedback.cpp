@@ -78,16 +78,18 @@ PadStateBytes makePadStateBytes(ControllerProfile profile, const PadAssignment& 
 
 juce::String getProfileName(ControllerProfile profile)
 {
+    // Shared rather than made anew on each of the editor's frames.
+    static const juce::String generic("Generic 8x8"), push("Ableton Push"), launchpad("Launchpad X");
     switch (profile)
     {
     case ControllerProfile::generic8x8:
-        return "Generic 8x8";
+        return generic;
     case ControllerProfile::abletonPush:
-        return "Ableton Push";
+        return push;
     case ControllerProfile::launchpadX:
-        return "Launchpad X";
+        return launchpad;
     }
-    return "Generic 8x8";
+    return generic;
 }
 
 int paletteIndexForColour(juce::Colour colour)

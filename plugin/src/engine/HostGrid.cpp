@@ -75,7 +75,9 @@ double nextGridPoint(const HostPosition& position, double quantizationBeats, dou
 
 juce::String syncName(SyncMode mode)
 {
-    return mode == SyncMode::internal ? "Internal" : "Host";
+    // Shared rather than made anew on each of the editor's frames.
+    static const juce::String internal("Internal"), host("Host");
+    return mode == SyncMode::internal ? internal : host;
 }
 
 SyncMode syncFromName(const juce::String& text)

@@ -1,5 +1,6 @@
 #include "engine/LaunchGrid.h"
 
+#include <array>
 #include <cmath>
 
 namespace LaunchGrid
@@ -61,10 +62,18 @@ juce::int64 longPressSamples(double sampleRate, double bpm)
 
 juce::String quantizationName(double quantizationBeats)
 {
-    for (const auto& named : namedQuantizations)
-        if (named.beats == quantizationBeats)
-            return named.name;
-    return "1 bar";
+    // Made once and shared: the editor asks for the name on every frame.
+    static const auto names = []
+    {
+        std::array<juce::String, std::size(namedQuantizations)> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = namedQuantizations[i].name;
+        return made;
+    }();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (namedQuantizations[i].beats == quantizationBeats)
+            return names[i];
+    return names.back(); // "1 bar"
 }
 
 double nextQuantization(double quantizationBeats)

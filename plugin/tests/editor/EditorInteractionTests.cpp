@@ -125,6 +125,34 @@ TEST_F(EditorInteraction, MomentaryHoldsUntilReleaseOrLeavingTheWindow)
                                                      controlChange(89, 127), controlChange(89, 0)}));
 }
 
+// What the window shows of each button follows that button alone: a held one lights, and a fader
+// above half way lights none.
+TEST_F(EditorInteraction, AHeldMomentaryLightsOnScreenAndAFaderLightsNone)
+{
+    const auto buttonArea = layout().momentaryAreas[9];
+    const auto buttonPixels = [this, box = buttonArea.toNearestInt()]
+    {
+        const auto image = render();
+        std::vector<juce::uint32> pixels;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                pixels.push_back(image.getPixelAt(x, y).getARGB());
+        return pixels;
+    };
+    const auto released = buttonPixels();
+
+    const auto fader = layout().faderAreas[9];
+    mouseDown({fader.getCentreX(), fader.getY() + 2.0f});
+    mouseUp({fader.getCentreX(), fader.getY() + 2.0f});
+    ASSERT_GT(value("fader10"), 0.5f);
+    EXPECT_EQ(buttonPixels(), released);
+
+    mouseDown(centreOf(buttonArea));
+    EXPECT_NE(buttonPixels(), released);
+    mouseUp(centreOf(buttonArea));
+    EXPECT_EQ(buttonPixels(), released);
+}
+
 TEST_F(EditorInteraction, TransportButtonSendsOnPress)
 {
     mouseDown(centreOf(layout().transportAreas[0]));
