@@ -69,6 +69,9 @@ private:
         Look look;
         size_t hash = 0;
         juce::Image image;
+        // The part of `image` that holds any colour, sharing its pixels, so that copying skips the rest.
+        juce::Image visible;
+        juce::Point<int> visibleOffset;
         juce::uint64 lastShown = 0;
     };
 
@@ -92,6 +95,9 @@ private:
     using DrawLayer = void (*)(juce::Graphics&, juce::Rectangle<float>, const PadView&);
 
     static size_t hashOf(const Look& look);
+    // The smallest area of `image` outside which every pixel is transparent: a dark pad's margin,
+    // kept for the glow of a lit one, would otherwise be blended in vain on every copy.
+    static juce::Rectangle<int> coloured(const juce::Image& image);
     size_t find(const Look& look, size_t hash) const;
     size_t placeForNewPicture();
     void draw(Picture& picture, SlotLayers& layers, juce::Rectangle<float> area, juce::Rectangle<int> extent);
