@@ -6,6 +6,8 @@
 #include "dsp/parallel_each.hpp"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace ferrow::bpm_detection
 {
@@ -27,6 +29,22 @@ std::optional<double> read_full_mix(const std::filesystem::path& path,
     signal.finish();
     pitch = std::move(signal);
     return sound_start_of_frames(rms.finish(), blocks.sample_rate());
+}
+
+// The rhythm source and the full mix cost several times a plain scan (a spectrum or a pitch signal
+// besides the levels), so they start first: the pass ends with its longest read, not after it.
+std::vector<std::size_t> longest_reads_first(const std::vector<ReadFile>& files,
+                                             const std::filesystem::path& rhythm_source,
+                                             const std::filesystem::path& mix)
+{
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto rank = [&](std::size_t i) {
+        return files[i].path == rhythm_source ? 0 : files[i].path == mix ? 1 : 2;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    return order;
 }
 
 } // namespace
@@ -67,10 +85,11 @@ SongPass read_song(const models::ProjectInventory& inventory, bool every_file, b
     {
         pass.files.push_back({mix, std::nullopt, nullptr});
     }
-    dsp::parallel_each(pass.files.size(), dsp::file_workers(),
-                       [&](std::size_t i)
+    const std::vector<std::size_t> order = longest_reads_first(pass.files, pass.rhythm_source_path, mix);
+    dsp::parallel_each(order.size(), dsp::file_workers(),
+                       [&](std::size_t k)
                        {
-                           ReadFile& file = pass.files[i];
+                           ReadFile& file = pass.files[order[k]];
                            try
                            {
                                if (file.path == pass.rhythm_source_path)

@@ -100,7 +100,8 @@ std::vector<std::string> ffmpeg_arguments(const fs::path& source, const fs::path
 }
 
 ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::path& output_path,
-                                  double offset_seconds, const config::TavrinPrepConfig& config)
+                                  double offset_seconds, const config::TavrinPrepConfig& config,
+                                  const ConvertedHandler& on_converted)
 {
     ProcessedAudio result{output_path, {}};
     if (config.skip_existing && !config.force && fs::exists(result.output_path))
@@ -126,6 +127,10 @@ ProcessedAudio process_audio_file(const models::DiscoveredFile& file, const fs::
             {
                 run_ffmpeg(ffmpeg_arguments(file.path, partial,
                                             trim ? std::optional(offset_seconds) : std::nullopt, config));
+                if (on_converted)
+                {
+                    on_converted();
+                }
             });
         if (convert)
         {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,11 +39,17 @@ struct ProcessedAudio
     std::vector<std::string> steps; // notes for the manifest
 };
 
+// Called once ffmpeg has written a file in full, when only syncing it to the disk, checking it and
+// renaming it into place remain: a caller that limits how many conversions run at once can start
+// the next one then. Not called for files that are copied, skipped or not written in a dry run.
+using ConvertedHandler = std::function<void()>;
+
 // Writes one file as `output_path` (the caller names it, normally the stems folder joined with
 // generate_output_filename). A failed, killed or unstartable ffmpeg and file-system errors are
 // thrown; a fault of the output location as files::OutputLocationError.
 ProcessedAudio process_audio_file(const models::DiscoveredFile& file,
                                   const std::filesystem::path& output_path, double offset_seconds,
-                                  const config::TavrinPrepConfig& config);
+                                  const config::TavrinPrepConfig& config,
+                                  const ConvertedHandler& on_converted = {});
 
 } // namespace ferrow::audio_processing

@@ -5,6 +5,7 @@
 #include "files/output_folder.hpp"
 #include "files/run_footprint.hpp"
 #include "files/wav_completeness.hpp"
+#include "files/writeback.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,7 +117,10 @@ void write_whole(const fs::path& target, const std::function<void(const fs::path
     const fs::path partial = partial_path(target);
     try
     {
-        write(partial);
+        {
+            const WritebackWhileWriting writeback(partial);
+            write(partial);
+        }
         if (const std::error_code fault = injected_fault(target))
             throw cannot_write_file(target, fault);
         if (!fs::exists(partial))

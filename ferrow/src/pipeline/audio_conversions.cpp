@@ -47,13 +47,14 @@ std::vector<const models::DiscoveredFile*> audio_in_order(const models::ProjectI
 AudioConversions::AudioConversions(const models::ProjectInventory& inventory,
                                    const config::TavrinPrepConfig& config, double trim_offset)
     : config_(config), trim_offset_(trim_offset), files_(audio_in_order(inventory)),
-      paths_(output_paths(files_, config.stems_dir())), results_(files_.size())
+      paths_(output_paths(files_, config.stems_dir())), results_(files_.size()), turns_(dsp::file_workers())
 {
     for (auto& result : results_)
     {
         taken_.push_back(result.get_future());
     }
-    for (std::size_t w = 0; w < std::min(files_.size(), dsp::file_workers()); ++w)
+    // Twice the conversions at once: as many files again may be syncing.
+    for (std::size_t w = 0; w < std::min(files_.size(), 2 * dsp::file_workers()); ++w)
     {
         workers_.push_back(std::async(std::launch::async, [this] { work(); }));
     }
@@ -78,6 +79,7 @@ void AudioConversions::work()
 {
     for (std::size_t i = next_++; i < files_.size(); i = next_++)
     {
+        ConversionTurns::Turn turn = turns_.take(i);
         if (const std::exception_ptr fault = location_fault())
         {
             results_[i].set_exception(fault);
@@ -85,8 +87,8 @@ void AudioConversions::work()
         }
         try
         {
-            results_[i].set_value(
-                audio_processing::process_audio_file(*files_[i], paths_[i], trim_offset_, config_));
+            results_[i].set_value(audio_processing::process_audio_file(*files_[i], paths_[i], trim_offset_,
+                                                                       config_, [&turn] { turn.end(); }));
         }
         catch (const files::OutputLocationError&)
         {

@@ -1,11 +1,13 @@
 // The conversions of a run's audio files, started as soon as the trim offset is known so that they
 // overlap with whatever the run still works out (the tempo analysis in silence alignment). Files are
-// taken in order by a few threads; their results are collected in the same order.
+// converted in order, a few at a time; a converted file is synced to the disk while the next ones
+// convert. Their results are collected in the same order.
 #pragma once
 
 #include "audio/audio_processing.hpp"
 #include "models/config.hpp"
 #include "models/models.hpp"
+#include "pipeline/conversion_turns.hpp"
 
 #include <atomic>
 #include <cstddef>
@@ -51,6 +53,7 @@ private:
     std::vector<std::filesystem::path> paths_;
     std::vector<std::promise<audio_processing::ProcessedAudio>> results_;
     std::vector<std::future<audio_processing::ProcessedAudio>> taken_;
+    ConversionTurns turns_;
     std::atomic<std::size_t> next_{0};
     std::mutex fault_mutex_;
     std::exception_ptr location_fault_;      // the first fault of the output location, under fault_mutex_

@@ -2,6 +2,8 @@
 #include "audio/child_process.hpp"
 #include "discovery/audio_probe.hpp"
 #include "discovery/discovery.hpp"
+#include "files/wav_completeness.hpp"
+#include "files/whole_file.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wav_file.hpp"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 namespace ferrow::audio_processing
@@ -169,6 +172,35 @@ TEST_F(AudioProcessing, ConvertsA44kHz24BitMonoStemToStereoFloatAt48kHz)
     }
     EXPECT_NEAR(peak, 0.5F / std::numbers::sqrt2_v<float>, 0.01F);
     EXPECT_NEAR(rising_zero_crossings, 441, 2);
+}
+
+// What a caller may start beside the sync relies on: ffmpeg is done and its file complete, but the
+// file is not in place yet.
+TEST_F(AudioProcessing, SaysWhenTheConvertedFileIsWrittenBeforeItIsSyncedAndPutInPlace)
+{
+    const auto file = song_file("2 Bass.wav", sine(1, 44100, 0.5, 441.0), SampleFormat::PCM_24);
+    const fs::path output = output_for(file);
+    int calls = 0;
+    std::optional<std::string> fault_when_converted;
+
+    process_audio_file(file, output, 0.0, config_,
+                       [&]
+                       {
+                           ++calls;
+                           EXPECT_FALSE(fs::exists(output));
+                           fault_when_converted = files::wav_size_fault(files::partial_path(output));
+                       });
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(fault_when_converted, std::nullopt) << "the file was not complete yet";
+    EXPECT_TRUE(fs::exists(output));
+
+    // A copy or a skipped file converts nothing.
+    const auto fitting = song_file("1 Drums.wav", ramp(48000, 480), SampleFormat::FLOAT);
+    process_audio_file(fitting, output_for(fitting), 0.0, config_, [&] { ++calls; });
+    config_.skip_existing = true;
+    process_audio_file(file, output, 0.0, config_, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(AudioProcessing, TrimsHalfASecondFromTheStartOfTheSamples)

@@ -5,6 +5,7 @@
 #include "fixtures/folder_tree.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "support/file_text.hpp"
+#include "support/page_cache.hpp"
 #include "support/small_disk.hpp"
 
 #include <unistd.h>
@@ -12,8 +13,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace ferrow::files
 {
@@ -65,6 +69,41 @@ TEST_F(WholeFile, AWriterInterruptedBeforeTheRenameLeavesTheOldFile)
 
     EXPECT_THROW(write_whole(target_, [](const fs::path&) {}), std::runtime_error) << "nothing written";
     EXPECT_EQ(read_text(target_), "old");
+}
+
+// So that the sync before the rename finds the file's pages mostly written.
+TEST_F(WholeFile, AFileBeingWrittenGoesToTheDiskBeforeItIsSynced)
+{
+    if (const auto reason = test::writeback_unseen_in(dir_.path()))
+        GTEST_SKIP() << *reason;
+    std::uint64_t dirty_while_writing = 1;
+    write_whole(dir_.path() / "stem.raw",
+                [&](const fs::path& partial)
+                {
+                    std::ofstream out(partial, std::ios::binary);
+                    const std::string megabyte(1 << 20, 'x');
+                    for (int i = 0; i < 8; ++i)
+                        out << megabyte;
+                    out.flush();
+                    dirty_while_writing = test::dirty_pages_after(partial, std::chrono::seconds(5));
+                });
+    EXPECT_EQ(dirty_while_writing, 0U);
+}
+
+// The writeback holds the partial file it found; a writer that replaces it still lands whole.
+TEST_F(WholeFile, AWriterThatReplacesItsPartialFileStillLandsWhole)
+{
+    const fs::path report = dir_.path() / "report.json";
+    write_whole(report,
+                [](const fs::path& partial)
+                {
+                    std::ofstream(partial) << "first try";
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    fs::remove(partial);
+                    std::ofstream(partial) << "{}";
+                });
+    EXPECT_EQ(read_text(report), "{}");
+    EXPECT_FALSE(fs::exists(partial_path(report)));
 }
 
 TEST_F(WholeFile, WriteFailuresNameTheTarget)
