@@ -6,6 +6,7 @@
 #include "analysis/section_labels.hpp"
 #include "analysis/section_segmentation.hpp"
 #include "dsp/audio_stream.hpp"
+#include "dsp/parallel_each.hpp"
 #include "midi/midi_reader.hpp"
 #include "models/feature_run.hpp"
 #include "models/time_signature.hpp"
@@ -116,6 +117,28 @@ std::optional<std::vector<double>> streamed_stem_rms(const std::filesystem::path
                      });
 }
 
+// Each stem's loudness per bar, the stems streamed side by side; the loudness of those read and the
+// notes of those that could not be come in the stems' order.
+std::vector<std::vector<double>> streamed_stems_rms(const std::vector<std::filesystem::path>& stems,
+                                                    std::span<const BarSpan> bars,
+                                                    std::vector<std::string>& skipped)
+{
+    std::vector<std::optional<std::vector<double>>> found(stems.size());
+    std::vector<std::vector<std::string>> notes(stems.size());
+    dsp::parallel_each(stems.size(), dsp::file_workers(),
+                       [&](std::size_t i) { found[i] = streamed_stem_rms(stems[i], bars, notes[i]); });
+    std::vector<std::vector<double>> stem_rms;
+    for (std::size_t i = 0; i < stems.size(); ++i)
+    {
+        if (found[i])
+        {
+            stem_rms.push_back(std::move(*found[i]));
+        }
+        skipped.insert(skipped.end(), notes[i].begin(), notes[i].end());
+    }
+    return stem_rms;
+}
+
 std::vector<midi::Instrument> midi_parts_of(const std::vector<std::filesystem::path>& files,
                                             std::vector<std::string>& skipped)
 {
@@ -204,14 +227,7 @@ models::SectionDetectionResult detect_sections(const SongSources& sources, std::
     const double duration = mix_duration(mix.samples());
     BarFeatures features;
     const std::vector<BarSpan> bars = mix.finish(features);
-    std::vector<std::vector<double>> stem_rms;
-    for (const auto& stem : sources.stems)
-    {
-        if (auto rms = streamed_stem_rms(stem, bars, skipped))
-        {
-            stem_rms.push_back(std::move(*rms));
-        }
-    }
+    const std::vector<std::vector<double>> stem_rms = streamed_stems_rms(sources.stems, bars, skipped);
     return sections_of(std::move(features), bars, duration, stem_rms,
                        midi_parts_of(sources.midi_files, skipped));
 }

@@ -72,8 +72,14 @@ std::optional<Rise> strongest_attack(std::span<const float> mono, std::ptrdiff_t
     for (std::ptrdiff_t at = centre - reach; at <= centre + reach; at += step)
     {
         const double after_level = rms(mono, {at, at + rise});
+        // Too faint to be an attack whatever came before: most of a sparse stem is, and the
+        // background is seven times as long to measure as the rise.
+        if (after_level < min_attack_level)
+        {
+            continue;
+        }
         const double before_level = rms(mono, {at - before, at});
-        if (after_level < min_attack_level || after_level < min_attack_ratio * before_level)
+        if (after_level < min_attack_ratio * before_level)
         {
             continue;
         }

@@ -490,7 +490,9 @@ TEST_F(SectionRun, ADryRunWritesNothing)
 TEST_F(SectionRun, UnreadableStemsAndMidiAreLeftOutWithAWarning)
 {
     SongSources song = write_song();
+    ASSERT_GE(song.stems.size(), 3u);
     std::ofstream(song.stems[1], std::ios::trunc) << "not a wave file";
+    std::ofstream(song.stems.back(), std::ios::trunc) << "not a wave file";
     std::ofstream(song.midi_files[0], std::ios::trunc) << "not a MIDI file";
 
     const auto [result, invocation] = run_detect_sections(song, bar_times_, config_);
@@ -498,6 +500,8 @@ TEST_F(SectionRun, UnreadableStemsAndMidiAreLeftOutWithAWarning)
     EXPECT_EQ(labels_of(result), (std::vector<std::string>{"intro", "verse", "chorus"}));
     EXPECT_THAT(invocation.warnings,
                 testing::ElementsAre(testing::StartsWith("detect-sections left out 2 Bass.wav: "),
+                                     testing::StartsWith("detect-sections left out " +
+                                                         song.stems.back().filename().string() + ": "),
                                      testing::StartsWith("detect-sections left out Drums.mid: ")));
     EXPECT_TRUE(fs::exists(config_.reports_dir() / "sections.json"));
 }

@@ -43,21 +43,27 @@ TEST(AttackStart, OpensJustBeforeTheFirstSoundOfTheStrongestAttack)
         const char* name;
         float low_tone;
         std::optional<std::size_t> burst; // sample of its first sound
+        float burst_gain = 0.4f;
+        bool found = true;
     };
+    // The burst's first difference opens at about 0.7 × its gain: 2.5e-3 lies above −60 dB, 0.7e-3
+    // below it, both in silence, where any sound is twice its background.
     const Case cases[] = {
         {"a hit in silence", 0.0f, 24000},
         {"a hat over a ringing low note", 0.6f, 24000 + 300},
-        {"a held low note alone", 0.6f, std::nullopt},
-        {"silence", 0.0f, std::nullopt},
+        {"a faint hit just above -60 dB", 0.0f, 24000, 2.5e-3f},
+        {"a hit just below -60 dB", 0.0f, 24000, 0.7e-3f, false},
+        {"a held low note alone", 0.6f, std::nullopt, 0.0f, false},
+        {"silence", 0.0f, std::nullopt, 0.0f, false},
     };
     for (const Case& test : cases)
     {
         std::vector<float> mono(48000, 0.0f);
         add_low_tone(mono, test.low_tone);
         if (test.burst)
-            add_burst(mono, *test.burst, 0.4f);
+            add_burst(mono, *test.burst, test.burst_gain);
         const auto attack = attack_start(mono, rate, 0.5, 0.02);
-        ASSERT_EQ(attack.has_value(), test.burst.has_value()) << test.name;
+        ASSERT_EQ(attack.has_value(), test.found) << test.name;
         if (attack)
         {
             EXPECT_LE(attack->start, *test.burst) << test.name << ": never after the first sound";

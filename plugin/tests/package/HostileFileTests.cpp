@@ -250,6 +250,8 @@ TEST(HostileFilesDeathTest, RunningOutOfMemoryIsAnError)
             juce::String error;
             const auto ok = processor.loadPackage(manifest, error);
             std::fprintf(stderr, "%s\n", error.toRawUTF8());
+            // The child ends without unwinding, so its own copy of the folder goes here.
+            folder.path().deleteRecursively();
             std::exit(ok ? 1 : 0);
         },
         testing::ExitedWithCode(0), "Not enough memory to load the sampler package: ");

@@ -129,8 +129,8 @@ std::optional<std::vector<midi::Note>> midi_part(const config::TavrinPrepConfig&
 
 // Stems detected side by side share this much room for their features, so that a long song runs fewer
 // stems at once instead of holding more of them, and the export never holds more than the processing
-// before it.
-constexpr std::size_t detection_budget_bytes = std::size_t{64} << 20;
+// before it (which peaks near 56 MB on a two-minute song, some 20 MB of it the program itself).
+constexpr std::size_t detection_budget_bytes = std::size_t{52} << 20;
 
 // As many stems at once as the longest leaves room for, one at least.
 std::size_t detection_workers(const std::vector<std::filesystem::path>& paths)

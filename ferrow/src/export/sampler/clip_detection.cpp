@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace ferrow::sampler
 {
@@ -46,10 +47,21 @@ std::vector<DetectedClip> detect_in(const StemFeatures& features, const std::fil
     // Loops found by a loop-point finder would come first; this project has none.
     std::vector<DetectedClip> clips;
     const double bar = beat_length * guide.beats_per_bar;
+    // Hits heard in the audio are placed section by section, each while its section is read back for
+    // its loops and fills.
+    std::optional<AudioHits> heard_hits;
+    if (offers_one_shots(stem_type) && !guide.midi_notes)
+    {
+        heard_hits.emplace(features);
+    }
     for (const models::Section& section : sections_within_duration(sections, features.duration()))
     {
         // Loops and fills lie on the bar lines nearest the section's ends.
         features.read_ahead(features.slice(section.start_time - bar, section.end_time + bar));
+        if (heard_hits)
+        {
+            heard_hits->place_until(section.end_time + bar);
+        }
         append(clips, loop_candidates(stem, section));
         append(clips, fill_candidates(stem, section));
     }
@@ -57,7 +69,7 @@ std::vector<DetectedClip> detect_in(const StemFeatures& features, const std::fil
     if (offers_one_shots(stem_type))
     {
         const std::vector<StemHit> hits =
-            guide.midi_notes ? hits_from_notes(*guide.midi_notes) : hits_from_audio(features);
+            heard_hits ? heard_hits->finish() : hits_from_notes(*guide.midi_notes);
         append(clips, one_shot_candidates(stem, hits));
         std::stable_sort(clips.begin(), clips.end(), clip_sort_less);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -280,44 +281,57 @@ std::vector<StemHit> hits_from_notes(std::span<const midi::Note> notes)
 
 std::vector<StemHit> hits_from_audio(const StemFeatures& features)
 {
-    const auto gap = std::max<std::size_t>(
-        1, static_cast<std::size_t>(features.sample_rate() * audio_hit_gap_seconds / StemFeatures::hop));
+    return AudioHits(features).finish();
+}
+
+AudioHits::AudioHits(const StemFeatures& features)
+    : features_(features),
+      onsets_(features.backtracked_onsets(std::max<std::size_t>(
+          1, static_cast<std::size_t>(features.sample_rate() * audio_hit_gap_seconds / StemFeatures::hop))))
+{
+}
+
+void AudioHits::place_until(double end_seconds)
+{
     // An onset is only as exact as its analysis frame: its attack lies within a frame of it.
-    const double frame_seconds = static_cast<double>(StemFeatures::hop) / features.sample_rate();
-    const std::vector<double> onsets = features.backtracked_onsets(gap);
-    std::vector<StemHit> hits;
-    double loudest = 0.0;
-    std::vector<double> peaks;
+    const double frame_seconds = static_cast<double>(StemFeatures::hop) / features_.sample_rate();
     // The attacks of a stretch of onsets are searched together, then their peaks read while that
     // stretch of the stem is still at hand.
     constexpr std::size_t onsets_per_search = 64;
     std::vector<StemFeatures::AttackQuery> places;
-    for (std::size_t first = 0; first < onsets.size(); first += onsets_per_search)
+    while (placed_ < onsets_.size() && onsets_[placed_] < end_seconds)
     {
         places.clear();
-        for (std::size_t i = first; i < std::min(onsets.size(), first + onsets_per_search); ++i)
+        for (;
+             placed_ < onsets_.size() && onsets_[placed_] < end_seconds && places.size() < onsets_per_search;
+             ++placed_)
         {
-            places.push_back({onsets[i] + frame_seconds / 2.0, frame_seconds + attack_before_seconds});
+            places.push_back({onsets_[placed_] + frame_seconds / 2.0, frame_seconds + attack_before_seconds});
         }
-        for (const std::optional<dsp::Attack>& attack : features.attacks(places))
+        for (const std::optional<dsp::Attack>& attack : features_.attacks(places))
         {
             if (!attack)
             {
                 continue;
             }
-            const double time = static_cast<double>(attack->start) / features.sample_rate();
+            const double time = static_cast<double>(attack->start) / features_.sample_rate();
             const double peak =
-                peak_level(features.samples(features.slice(time, time + audio_velocity_seconds)));
-            hits.push_back({time, StemHit::none_key, 0});
-            peaks.push_back(peak);
-            loudest = std::max(loudest, peak);
+                peak_level(features_.samples(features_.slice(time, time + audio_velocity_seconds)));
+            hits_.push_back({time, StemHit::none_key, 0});
+            peaks_.push_back(peak);
+            loudest_ = std::max(loudest_, peak);
         }
     }
-    for (std::size_t i = 0; i < hits.size(); ++i)
+}
+
+std::vector<StemHit> AudioHits::finish()
+{
+    place_until(std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < hits_.size(); ++i)
     {
-        hits[i].velocity = loudest > 0.0 ? static_cast<int>(std::lround(127.0 * peaks[i] / loudest)) : 0;
+        hits_[i].velocity = loudest_ > 0.0 ? static_cast<int>(std::lround(127.0 * peaks_[i] / loudest_)) : 0;
     }
-    return hits;
+    return std::move(hits_);
 }
 
 std::string drum_sound_name(int key)

@@ -32,6 +32,30 @@ std::vector<StemHit> hits_from_notes(std::span<const midi::Note> notes);
 // the peak of the 30 ms after each (the loudest hit 127).
 std::vector<StemHit> hits_from_audio(const StemFeatures& features);
 
+// hits_from_audio a stretch of the stem at a time, so that a stretch's hits are placed while the
+// measures around them have its samples at hand and the stem is read back once, not twice. The same
+// hits however the stretches are cut.
+class AudioHits
+{
+public:
+    // Keeps a reference to `features`: they must outlive this object.
+    explicit AudioHits(const StemFeatures& features);
+
+    // Places the onsets before `end_seconds` that are not placed yet.
+    void place_until(double end_seconds);
+
+    // The hits of all onsets, the ones left placed first; velocities from the loudest of them all.
+    std::vector<StemHit> finish();
+
+private:
+    const StemFeatures& features_;
+    std::vector<double> onsets_;
+    std::size_t placed_ = 0;
+    std::vector<StemHit> hits_;
+    std::vector<double> peaks_;
+    double loudest_ = 0.0;
+};
+
 // "Kick", "Snare", "Clap", "Closed Hat", "Open Hat", "Crash", "Ride", "Tom", …; "Perc" for a key the
 // General MIDI drum map does not name.
 std::string drum_sound_name(int key);

@@ -423,8 +423,11 @@ std::size_t StemFeatures::held_bytes(std::size_t sample_count, int sample_rate)
     const std::size_t per_frame = dsp::MelConfig{}.n_mels * sizeof(float) +
                                   values_per_frame * sizeof(double) +
                                   (pitch_classes + coefficients + 1) * sizeof(float);
-    // The stretches read again as floats, and as the stereo frames they are averaged from.
-    const std::size_t reread = kept_samples(sample_rate) * 3 * sizeof(float);
+    // The stretches read again are kept as mono floats; the file's frames they are averaged from pass
+    // through a buffer of one chunk at a time (stereo at most, as the stems are written).
+    constexpr std::size_t channels = 2;
+    const std::size_t reread =
+        kept_samples(sample_rate) * sizeof(float) + StemRereads::chunk_samples * channels * sizeof(float);
     return frames * per_frame + sample_count / block * sizeof(double) + reread;
 }
 

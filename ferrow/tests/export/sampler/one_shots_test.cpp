@@ -125,6 +125,33 @@ TEST(OneShots, WithoutMidiTheHitsHeardInTheAudio)
     expect_single_hits(shots, sound_starts(notes));
 }
 
+// Placed stretch by stretch as sections come, the hits and their velocities (scaled to the loudest of
+// all, wherever it falls) are those of the whole stem at once.
+TEST(OneShots, HitsHeardStretchByStretchAsAllAtOnce)
+{
+    const std::vector<midi::Note> notes = groove();
+    const std::vector<float> mono = render(notes, 8.5);
+    const StemFeatures features(mono, rate);
+    const std::vector<StemHit> whole = hits_from_audio(features);
+    ASSERT_GE(whole.size(), 4U);
+    const std::vector<std::vector<double>> cuts = {
+        {}, {0.0}, {1.0, 2.5, 2.5, 6.0}, {4.0, 1.0}, {whole[1].time, whole[2].time}, {100.0},
+    };
+    for (const std::vector<double>& ends : cuts)
+    {
+        AudioHits hits(features);
+        for (const double end : ends)
+            hits.place_until(end);
+        const std::vector<StemHit> placed = hits.finish();
+        ASSERT_EQ(placed.size(), whole.size()) << ends.size() << " cuts";
+        for (std::size_t i = 0; i < whole.size(); ++i)
+        {
+            EXPECT_EQ(placed[i].time, whole[i].time) << i;
+            EXPECT_EQ(placed[i].velocity, whole[i].velocity) << i;
+        }
+    }
+}
+
 TEST(OneShots, OtherStemsGiveAFewOfTheirMostSolitaryNotes)
 {
     std::vector<midi::Note> notes;
