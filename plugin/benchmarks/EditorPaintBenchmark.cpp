@@ -7,9 +7,12 @@
 //   whole window painted each time: within 5 ms, one frame, once both banks have been seen. At
 //   twice the pixels (a HiDPI screen) the pictures are kept at that scale. Stepping on through
 //   eight banks shows each bank anew, past what the pad pictures keep: the cost of a first visit;
-//   with eight frames before each step, the editor has drawn the next bank's pads ahead.
+//   with eight frames before each step, the editor has drawn the next bank's pads ahead; with 32
+//   frames before each jump three banks on, it has drawn every bank ahead.
 // - steadyRepaintWhileOneVoicePlays: one audio block moves the sounding pad's playhead, and only
 //   what the frame found changed is painted: within 3 ms.
+// - bankSwitchRepaintingWhatChangedAtTwiceThePixels: the two banks take turns at twice the pixels
+//   and only what the frame found changed is painted, as the window does on a real switch.
 // - idleFrame: nothing changes; the frame's read finds nothing to paint.
 #include "EditorImage.h"
 #include "EngineQuestions.h"
@@ -60,7 +63,8 @@ enum class Change
     none,
     everyPadLitOrPutOut,
     bank,
-    unseenBank
+    unseenBank,
+    jumpThreeBanks
 };
 
 struct EditorOnPlayingPackage
@@ -80,6 +84,19 @@ struct EditorOnPlayingPackage
                       juce::SoftwareImageType()};
 };
 
+void make(Change change, SamplerEngine& engine)
+{
+    if (change == Change::everyPadLitOrPutOut)
+        for (int pad = 0; pad < PadBank::numPads; ++pad)
+            SamplerEngineTestAccess::setPadLit(engine, pad, !engine.isPadLit(pad));
+    if (change == Change::bank)
+        engine.setCurrentBank(1 - engine.getCurrentBank());
+    if (change == Change::unseenBank)
+        engine.setCurrentBank((engine.getCurrentBank() + 1) % numBanks);
+    if (change == Change::jumpThreeBanks)
+        engine.setCurrentBank((engine.getCurrentBank() + 3) % numBanks);
+}
+
 // `framesBetween` frames pass, untimed, before each change.
 void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f, int framesBetween = 0)
 {
@@ -95,17 +112,7 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f,
                 bench.editor->makeFrame();
             state.ResumeTiming();
         }
-        bench.driver.processor.withEngine(
-            [change](SamplerEngine& engine)
-            {
-                if (change == Change::everyPadLitOrPutOut)
-                    for (int pad = 0; pad < PadBank::numPads; ++pad)
-                        SamplerEngineTestAccess::setPadLit(engine, pad, !engine.isPadLit(pad));
-                if (change == Change::bank)
-                    engine.setCurrentBank(1 - engine.getCurrentBank());
-                if (change == Change::unseenBank)
-                    engine.setCurrentBank((engine.getCurrentBank() + 1) % numBanks);
-            });
+        bench.driver.processor.withEngine([change](SamplerEngine& engine) { make(change, engine); });
         bench.editor->refresh();
         juce::Graphics g(bench.image);
         g.addTransform(juce::AffineTransform::scale(scale));
@@ -115,9 +122,12 @@ void paintRepeatedly(benchmark::State& state, Change change, float scale = 1.0f,
 }
 
 // Paints what one frame's read found changed, as the window would after the frame's repaints.
-void paintChangedAreas(benchmark::State& state, int blockSize)
+void paintChangedAreas(benchmark::State& state, int blockSize, Change change = Change::none,
+                       float scale = 1.0f)
 {
     EditorOnPlayingPackage bench;
+    bench.image = bench.image.rescaled(static_cast<int>(scale * EditorLayout::width),
+                                       static_cast<int>(scale * EditorLayout::height));
     juce::int64 changedPixels = 0;
     for (auto _ : state)
     {
@@ -127,12 +137,14 @@ void paintChangedAreas(benchmark::State& state, int blockSize)
             bench.driver.renderBlock(blockSize);
             state.ResumeTiming();
         }
+        bench.driver.processor.withEngine([change](SamplerEngine& engine) { make(change, engine); });
         const auto changed = bench.editor->refresh();
         for (const auto& area : changed)
             changedPixels += static_cast<juce::int64>(area.getWidth()) * area.getHeight();
         if (changed.isEmpty())
             continue;
         juce::Graphics g(bench.image);
+        g.addTransform(juce::AffineTransform::scale(scale));
         g.reduceClipRegion(changed);
         bench.editor->paintEntireComponent(g, true);
         benchmark::ClobberMemory();
@@ -166,6 +178,11 @@ void fullPaintAfterSteppingToABankPreparedAhead(benchmark::State& state)
     paintRepeatedly(state, Change::unseenBank, 1.0f, 8);
 }
 
+void fullPaintAfterJumpingToABankDrawnAhead(benchmark::State& state)
+{
+    paintRepeatedly(state, Change::jumpThreeBanks, 1.0f, 32);
+}
+
 void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
 {
     paintRepeatedly(state, Change::bank, 2.0f);
@@ -174,6 +191,11 @@ void fullPaintAfterEveryBankSwitchAtTwiceThePixels(benchmark::State& state)
 void steadyRepaintWhileOneVoicePlays(benchmark::State& state)
 {
     paintChangedAreas(state, 512);
+}
+
+void bankSwitchRepaintingWhatChangedAtTwiceThePixels(benchmark::State& state)
+{
+    paintChangedAreas(state, 0, Change::bank, 2.0f);
 }
 
 void idleFrame(benchmark::State& state)
@@ -202,11 +224,19 @@ BENCHMARK(fullPaintAfterSteppingToABankPreparedAhead)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(fullPaintAfterJumpingToABankDrawnAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(fullPaintAfterEveryBankSwitchAtTwiceThePixels)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(steadyRepaintWhileOneVoicePlays)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(bankSwitchRepaintingWhatChangedAtTwiceThePixels)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -26,6 +26,7 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     refreshPanel(bounds, scale, layout, snapshot, marks);
+    padPictures.usePackage(snapshot.packageGeneration, snapshot.bankCount);
     drawPhysicalPixels(g, panel, bounds.getPosition().toFloat() * scale, scale);
     EditorPainting::drawPlayhead(g, layout.padInfoWaveform, snapshot.playheadProgress);
     for (size_t i = 0; i < layout.padAreas.size(); ++i)
@@ -40,12 +41,13 @@ void EditorPainter::paint(juce::Graphics& g, juce::Rectangle<int> bounds, const 
     }
 }
 
-void EditorPainter::preparePads(const EditorLayout& layout,
+void EditorPainter::preparePads(const EditorLayout& layout, const EditorSnapshot& shown,
                                 const std::array<PadView, EditorLayout::numPads>& pads,
                                 const EditorMarks& marks, int first, int count)
 {
     if (!panel.isValid())
         return;
+    padPictures.usePackage(shown.packageGeneration, shown.bankCount);
     for (auto i = first; i < std::min(first + count, EditorLayout::numPads); ++i)
     {
         const auto slot = static_cast<size_t>(i);

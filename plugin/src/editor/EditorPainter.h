@@ -18,10 +18,14 @@ public:
     void paint(juce::Graphics& g, juce::Rectangle<int> bounds, const EditorLayout& layout,
                const EditorSnapshot& snapshot, const EditorMarks& marks);
 
-    // Draws ahead the pictures of pads `first` to `first + count - 1` as a frame showing `pads` with
-    // `marks` would need them, at the scale last painted; nothing before the first paint.
-    void preparePads(const EditorLayout& layout, const std::array<PadView, EditorLayout::numPads>& pads,
-                     const EditorMarks& marks, int first, int count);
+    // Draws ahead the pictures of pads `first` to `first + count - 1` as a frame showing `pads` of
+    // another bank of the package `shown` shows, with `marks`, would need them, at the scale last
+    // painted; nothing before the first paint.
+    void preparePads(const EditorLayout& layout, const EditorSnapshot& shown,
+                     const std::array<PadView, EditorLayout::numPads>& pads, const EditorMarks& marks,
+                     int first, int count);
+
+    const PadPictures& getPadPictures() const { return padPictures; }
 
 private:
     void refreshPanel(juce::Rectangle<int> bounds, float scale, const EditorLayout& layout,

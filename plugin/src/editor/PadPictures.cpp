@@ -1,5 +1,6 @@
 #include "editor/PadPictures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -53,8 +54,25 @@ juce::Rectangle<float> placeOnImage(juce::Graphics& g, juce::Rectangle<float> ar
 }
 } // namespace
 
+size_t PadPictures::capacityFor(int bankCount)
+{
+    const auto banks = std::max(std::min(bankCount, maxBanksKept) + 2, 4);
+    return static_cast<size_t>(banks) * EditorLayout::numPads;
+}
+
 PadPictures::PadPictures()
 {
+    pictures.reserve(capacity);
+    shownInSlot.fill(noPicture);
+}
+
+void PadPictures::usePackage(int generation, int bankCount)
+{
+    if (generation == packageGeneration)
+        return;
+    packageGeneration = generation;
+    capacity = capacityFor(bankCount);
+    pictures = {};
     pictures.reserve(capacity);
     shownInSlot.fill(noPicture);
 }
@@ -81,11 +99,13 @@ PadPictures::Placed PadPictures::picture(size_t slot, juce::Rectangle<float> are
             made.look = wanted;
             made.hash = hash;
             draw(made, slotLayers[slot], area, extent);
+            ++picturesDrawn;
         }
         shownInSlot[slot] = index;
     }
     pictures[index].lastShown = ++clock;
-    return {pictures[index].image, extent.getPosition()};
+    const auto& shown = pictures[index];
+    return {shown.visible, extent.getPosition() + shown.visibleOffset};
 }
 
 size_t PadPictures::hashOf(const Look& look)
@@ -126,6 +146,24 @@ size_t PadPictures::placeForNewPicture()
     return oldest;
 }
 
+juce::Rectangle<int> PadPictures::coloured(const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(x, y))->getAlpha() != 0)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 void PadPictures::draw(Picture& picture, SlotLayers& layers, juce::Rectangle<float> area,
                        juce::Rectangle<int> extent)
 {
@@ -144,6 +182,9 @@ void PadPictures::draw(Picture& picture, SlotLayers& layers, juce::Rectangle<flo
                     surfaceOffset.x, surfaceOffset.y);
     EditorPainting::drawPadMarks(pad, placeOnImage(pad, area, scale, extent.getPosition()), look.view,
                                  look.selected, look.hovered);
+    const auto visible = coloured(picture.image);
+    picture.visible = picture.image.getClippedImage(visible);
+    picture.visibleOffset = visible.getPosition();
 }
 
 const juce::Image& PadPictures::refreshedLayer(Layer& layer, juce::Rectangle<float> area, float scale,

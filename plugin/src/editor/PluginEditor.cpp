@@ -5,6 +5,7 @@
 #include "editor/EditorChanges.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorTexts.h"
+#include "editor/PadPainting.h"
 #include "engine/LaunchGrid.h"
 
 namespace
@@ -35,6 +36,21 @@ void colourHeaderButton(juce::TextButton& button)
     button.setColour(juce::TextButton::buttonOnColourId, EditorColours::accent);
     button.setColour(juce::TextButton::textColourOffId, EditorColours::text);
     button.setColour(juce::TextButton::textColourOnId, juce::Colours::black);
+}
+
+// The pixels every pad's picture may cover.
+juce::Rectangle<int> padGridExtent(const EditorLayout& layout)
+{
+    return EditorPainting::padExtent(layout.padAreas.front().getUnion(layout.padAreas.back()));
+}
+
+// The `order`th bank to draw ahead when bank `shown` of `count` is shown: the next, the previous,
+// the one after the next, and so on, so that the banks a step reaches are ready first.
+int bankDrawnAhead(int shown, int count, int order)
+{
+    const auto distance = order / 2 + 1;
+    const auto offset = order % 2 == 0 ? distance : -distance;
+    return ((shown + offset) % count + count) % count;
 }
 } // namespace
 
@@ -338,11 +354,12 @@ void TavrinSamplerAudioProcessorEditor::makeFrame()
     modeButton.setToggleState(stutter, juce::dontSendNotification);
     static const juce::String reload("Reload"), load("Load");
     getHeaderButton(EditorLayout::load).setButtonText(processor.isRestoredPackageMissing() ? reload : load);
-    refresh();
-    prepareNeighbourBanks();
+    // A frame that repaints pads may have pictures of its own to draw: drawing ahead waits.
+    if (!refresh().intersectsRectangle(padGridExtent(layout)))
+        drawBanksAhead();
 }
 
-void TavrinSamplerAudioProcessorEditor::prepareNeighbourBanks()
+void TavrinSamplerAudioProcessorEditor::drawBanksAhead()
 {
     // A quarter of a bank per frame keeps each frame's extra work within a few milliseconds.
     constexpr int padsPerFrame = EditorLayout::numPads / 4;
@@ -354,19 +371,18 @@ void TavrinSamplerAudioProcessorEditor::prepareNeighbourBanks()
         preparingStep = 0;
     }
     const auto count = snapshot->bankCount;
-    const auto neighbours = std::min(count - 1, 2); // of two banks, the next is the previous one too
-    if (preparingStep >= neighbours * stepsPerBank)
+    const auto banksAhead = std::min(count, PadPictures::maxBanksKept) - 1;
+    if (preparingStep >= banksAhead * stepsPerBank)
         return;
-    const auto direction = preparingStep < stepsPerBank ? 1 : -1;
-    const auto bank = ((snapshot->bankIndex + direction) % count + count) % count;
+    const auto bank = bankDrawnAhead(snapshot->bankIndex, count, preparingStep / stepsPerBank);
     const auto first = (preparingStep % stepsPerBank) * padsPerFrame;
     ++preparingStep;
-    if (first == 0 && !readBankPads(processor, bank, neighbourPads))
+    if (first == 0 && !readBankPads(processor, bank, aheadPads))
     {
-        preparingStep = neighbours * stepsPerBank;
+        preparingStep = banksAhead * stepsPerBank;
         return;
     }
-    painter.preparePads(layout, neighbourPads, shownMarks, first, padsPerFrame);
+    painter.preparePads(layout, *snapshot, aheadPads, shownMarks, first, padsPerFrame);
 }
 
 void TavrinSamplerAudioProcessorEditor::openFileChooser()

@@ -48,14 +48,17 @@ public:
 
     const EditorLayout& getLayout() const { return layout; }
     const EditorMarks& getMarks() const { return marks; }
+    const EditorPainter& getPainter() const { return painter; }
     juce::TextButton& getHeaderButton(EditorLayout::HeaderButton which);
 
 private:
     void buttonClicked(juce::Button* button) override;
     void openFileChooser();
-    // Draws the pictures of the banks beside the shown one ahead of a switch, a part per frame
-    // until both are ready and then nothing, so that stepping to one costs a frame of copying.
-    void prepareNeighbourBanks();
+    // Draws the pictures of the package's other banks ahead of a switch, nearest the shown bank
+    // first, a part per frame until all are ready and then nothing, so that a step or a jump from a
+    // controller to any of them costs a frame of copying. Starts over with each bank shown, finding
+    // kept pictures cheaply and drawing only those that gave way meanwhile.
+    void drawBanksAhead();
 
     bool pressPresetSlot(juce::Point<int> point, const juce::MouseEvent& event);
     bool pressSetting(juce::Point<int> point);
@@ -80,12 +83,12 @@ private:
     std::unique_ptr<EditorSnapshot> incoming = std::make_unique<EditorSnapshot>();
     EditorMarks shownMarks;
     EditorPainter painter;
-    // Which package and bank the neighbours are being prepared for, how far that has come, and the
-    // neighbour bank's pads being drawn.
+    // Which package and bank the other banks are being drawn ahead for, how far that has come, and
+    // the pads of the bank being drawn.
     int preparedGeneration = -1;
     int preparedBank = -1;
     int preparingStep = 0;
-    std::array<PadView, EditorLayout::numPads> neighbourPads;
+    std::array<PadView, EditorLayout::numPads> aheadPads;
     int mouseHeldPad = -1;
     int lastSeenTriggeredPad = 0;
     int heldMomentary = -1;
