@@ -138,7 +138,7 @@ juce::String TavrinSamplerAudioProcessor::getLaunchQuantizationName() const
 juce::String TavrinSamplerAudioProcessor::getTriggerModeName() const
 {
     const juce::ScopedLock lock(processorLock);
-    return engine.isStutterMode() ? "Stutter" : "Trigger";
+    return LaunchGrid::triggerModeName(engine.isStutterMode());
 }
 
 PadAssignment TavrinSamplerAudioProcessor::getPad(int padIndex) const

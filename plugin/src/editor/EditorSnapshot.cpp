@@ -128,7 +128,7 @@ void readEngine(const SamplerEngine& engine, EditorSnapshot& snapshot, int infoP
     snapshot.syncName = HostGrid::syncName(engine.getSyncMode());
     snapshot.hostBpm = engine.isFollowingHost() ? engine.getHostBpm() : 0.0;
     readBank(engine, snapshot);
-    snapshot.triggerModeName = EditorTexts::triggerModeName(engine.isStutterMode());
+    snapshot.triggerModeName = LaunchGrid::triggerModeName(engine.isStutterMode());
     snapshot.quantizationName = LaunchGrid::quantizationName(engine.getLaunchQuantizationBeats());
     snapshot.controllerProfileName = ControllerFeedback::getProfileName(engine.getControllerProfile());
     snapshot.toggleLoops = engine.getLoopMode() == SamplerEngine::LoopMode::toggle;

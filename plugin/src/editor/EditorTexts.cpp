@@ -61,12 +61,6 @@ juce::String padInfoText(bool packageLoaded, bool padEmpty, const juce::String& 
     return padEmpty ? juce::String("No clip on this pad") : padName;
 }
 
-juce::String triggerModeName(bool stutter)
-{
-    static const juce::String stutterName("Stutter"), triggerName("Trigger");
-    return stutter ? stutterName : triggerName;
-}
-
 juce::String controlId(const char* kind, int index)
 {
     return juce::String(kind) + juce::String(index + 1);

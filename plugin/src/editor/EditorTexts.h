@@ -32,9 +32,6 @@ juce::String versionText();
 // "No clip on this pad" for an empty pad of a loaded package, else the pad's name.
 juce::String padInfoText(bool packageLoaded, bool padEmpty, const juce::String& padName);
 
-// "Stutter" or "Trigger", the same text each time, not a copy: the editor shows it on every frame.
-juce::String triggerModeName(bool stutter);
-
 // "knob3", "fader10", "button1": the identifier of the control at a 0-based index.
 juce::String controlId(const char* kind, int index);
 } // namespace EditorTexts

@@ -350,7 +350,7 @@ void TavrinSamplerAudioProcessorEditor::makeFrame()
     }
     getHeaderButton(EditorLayout::launch).setButtonText(quantizationName);
     auto& modeButton = getHeaderButton(EditorLayout::mode);
-    modeButton.setButtonText(EditorTexts::triggerModeName(stutter));
+    modeButton.setButtonText(LaunchGrid::triggerModeName(stutter));
     modeButton.setToggleState(stutter, juce::dontSendNotification);
     static const juce::String reload("Reload"), load("Load");
     getHeaderButton(EditorLayout::load).setButtonText(processor.isRestoredPackageMissing() ? reload : load);

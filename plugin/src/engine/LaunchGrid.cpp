@@ -76,6 +76,12 @@ juce::String quantizationName(double quantizationBeats)
     return names.back(); // "1 bar"
 }
 
+juce::String triggerModeName(bool stutter)
+{
+    static const juce::String stutterName("Stutter"), triggerName("Trigger");
+    return stutter ? stutterName : triggerName;
+}
+
 double nextQuantization(double quantizationBeats)
 {
     constexpr auto count = std::size(namedQuantizations);

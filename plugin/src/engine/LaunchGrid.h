@@ -28,6 +28,9 @@ juce::int64 longPressSamples(double sampleRate, double bpm);
 // "1/16" ... "1 bar" for the grid sizes the editor steps through; anything else reads as a bar.
 juce::String quantizationName(double quantizationBeats);
 
+// "Stutter" or "Trigger", the same text each time, not a copy: the editor shows it on every frame.
+juce::String triggerModeName(bool stutter);
+
 // The grid size after the given one, wrapping from a bar (or an unknown size) back to 1/16.
 double nextQuantization(double quantizationBeats);
 
